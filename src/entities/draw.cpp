@@ -1,0 +1,58 @@
+// The world and effect draw passes: each visible edict placed, sized and
+// coloured, then drawn by its own on_draw.
+#include "entities/draw.h"
+
+#include "entities/edict.h"
+#include "platform/gl.h"
+#include "shell/display.h"
+
+int g_last_bound_texture = -1;
+
+static bool Drawable(const Edict& e) { return e.inuse && (e.flags & kEdictVisible) && e.on_draw; }
+
+// Size and colour, then the edict's own drawing in its local coordinates.
+static void ScaleColourDraw(Edict* e) {
+  glScalef(e->scale, e->scale, e->scale);
+  glColor4fv(e->color);
+  e->on_draw(e);
+}
+
+void DrawWorldEdicts() {
+  g_last_bound_texture = -1;
+  glDisable(GL_DEPTH_TEST);
+  for (int i = 0; i < g_edicts.count; ++i) {
+    Edict* e = &g_edicts.slots[i];
+    if (!Drawable(*e)) continue;
+    glPushMatrix();
+    glTranslatef(e->origin[0], e->origin[1], e->origin[2]);
+    glRotatef(e->angles[1], 0.0f, 1.0f, 0.0f);
+    glRotatef(e->angles[0], 1.0f, 0.0f, 0.0f);
+    glRotatef(e->angles[2], 0.0f, 0.0f, 1.0f);
+    ScaleColourDraw(e);
+    glPopMatrix();
+  }
+}
+
+void DrawEffectEdicts() {
+  g_last_bound_texture = -1;
+  glDepthMask(GL_FALSE);
+  glEnable(GL_DEPTH_TEST);
+  for (int i = 0; i < g_effects.count; ++i) {
+    Edict* e = &g_effects.slots[i];
+    if (!Drawable(*e)) continue;
+    glPushMatrix();
+    glTranslatef(e->origin[0], e->origin[1], e->origin[2]);
+    if (e->flags & kEdictFaceCamera) {
+      glRotatef(g_view_angles[1], 0.0f, 1.0f, 0.0f);
+      glRotatef(g_view_angles[0], 1.0f, 0.0f, 0.0f);
+    } else {
+      glRotatef(e->angles[0], 1.0f, 0.0f, 0.0f);
+      glRotatef(e->angles[1], 0.0f, 1.0f, 0.0f);
+    }
+    glRotatef(e->angles[2], 0.0f, 0.0f, 1.0f);
+    ScaleColourDraw(e);
+    glPopMatrix();
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+}

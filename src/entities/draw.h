@@ -1,0 +1,8 @@
+// The world and effect draw passes, and the last bound texture.
+#pragma once
+
+// GL texture name an on_draw bound last, or -1 when unknown.
+extern int g_last_bound_texture;
+
+void DrawWorldEdicts();
+void DrawEffectEdicts();

@@ -1,0 +1,106 @@
+// One frame: think, clear, view, the draw passes, the overlays, the
+// darkening and the swap; and the display toggles flipped by the keys.
+#include "frame/compose.h"
+
+#include "entities/draw.h"
+#include "entities/edict.h"
+#include "frame/beat.h"
+#include "frame/world.h"
+#include "overlays/sound_overlay.h"
+#include "platform/gl.h"
+#include "platform/platform.h"
+#include "shell/display.h"
+
+std::uint32_t g_display_flags = kInitialDisplayFlags;
+std::uint32_t g_overlay_flags = kInitialOverlayFlags;
+float g_fade_value = 1.0f;
+
+static constexpr float kFadeStep = 0.004f;
+
+// The quad at z = -4 that covers the window at the run's projection.
+static void DrawScreenQuad() {
+  glBegin(GL_TRIANGLE_STRIP);
+  glVertex3f(-5.2f, -4.0f, -4.0f);
+  glVertex3f(5.2f, -4.0f, -4.0f);
+  glVertex3f(-5.2f, 4.0f, -4.0f);
+  glVertex3f(5.2f, 4.0f, -4.0f);
+  glEnd();
+}
+
+static void ApplyFreeCamera() {
+  glLoadIdentity();
+  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
+  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
+  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
+}
+
+void ComposeFrame(VisModule* module) {
+  const std::uint32_t flags = g_display_flags;
+
+  UpdateBeatAndThink(module, kSpectrumMode);
+
+  glClear((flags & kClearColour) ? (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) : GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_MODELVIEW);
+
+  glLoadIdentity();
+
+  ApplyFreeCamera();
+
+  DrawWorldEdicts();
+
+  if (flags & kShowSoundOverlay) {
+    glPushMatrix();
+    DrawSoundOverlay(module);
+    glPopMatrix();
+  }
+
+  DrawEffectEdicts();
+
+  glLoadIdentity();
+
+  float alpha = 0.0f;
+  bool darken = false;
+  if (flags & kGlobalLighting) {
+    alpha = 1.0f - g_beat_level;
+    darken = true;
+  } else if (g_fade_value > 0.0f) {
+    g_fade_value -= kFadeStep;
+    alpha = g_fade_value;
+    darken = true;
+  }
+  if (darken) {
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, alpha);
+    DrawScreenQuad();
+    glEnable(GL_TEXTURE_2D);
+  }
+
+  glFlush();
+  plat::Platform().swap_buffers(g_device_context);
+}
+
+void HandleKeyDown(unsigned virtual_key) {
+  switch (virtual_key) {
+    case plat::kVkEscape: plat::Platform().post_quit(); break;
+    case plat::kVkF1: g_display_flags ^= kShowHelp; break;
+    case plat::kVkF2: g_overlay_flags ^= kShowSpectrumBars; break;
+    case plat::kVkF3: g_overlay_flags ^= kShowWaveform; break;
+    case plat::kVkF4:
+      if (g_display_flags & kShowConsole) {
+        g_display_flags &= ~kShowConsole;
+        g_display_flags |= kClearColour;
+      } else {
+        g_display_flags &= ~kClearColour;
+        g_display_flags |= kShowConsole;
+      }
+      break;
+    case plat::kVkF5: g_display_flags ^= kShowHud; break;
+    case plat::kVkF6: g_display_flags ^= kShowSoundOverlay; break;
+    case plat::kVkF7: g_display_flags ^= kGlobalLighting; break;
+    case plat::kVkF8:
+      if (g_kept.ginny) g_kept.ginny->flags ^= kEdictVisible;
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,109 @@
+// The seam between the portable plug-in code and the operating system.
+//
+// Every system primitive the shell needs is an operation of one
+// PlatformServices record. A backend (win32, sdl, offscreen, or the unit
+// tests' fake) fills one in and installs it with SetPlatform before the host
+// calls the plug-in's entries. Handles are opaque: on Windows they are the
+// HWND, HDC, HGLRC and HINSTANCE of the calls the shell names.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace plat {
+
+using Handle = void*;
+
+// Window messages and virtual-key codes, with their Windows values, as the
+// portable window procedure sees them in every backend.
+enum Message : unsigned {
+  kWmCreate = 0x0001,
+  kWmDestroy = 0x0002,
+  kWmMove = 0x0003,
+  kWmEraseBkgnd = 0x0014,
+  kWmKeyDown = 0x0100,
+};
+
+enum VirtualKey : unsigned {
+  kVkEscape = 0x1B,
+  kVkF1 = 0x70,
+  kVkF2 = 0x71,
+  kVkF3 = 0x72,
+  kVkF4 = 0x73,
+  kVkF5 = 0x74,
+  kVkF6 = 0x75,
+  kVkF7 = 0x76,
+  kVkF8 = 0x77,
+};
+
+// The portable window procedure. Returns true when it handled the message
+// (its result is then 0); false hands the message to the system's default
+// handling (DefWindowProcA on Windows).
+using WindowProc = bool (*)(Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+
+// Pixel format request of the GL context set-up.
+struct PixelFormatRequest {
+  int color_bits;  // 16
+  int red_bits, green_bits, blue_bits;  // 8 each
+  int depth_bits;  // 16
+  bool double_buffer;
+};
+
+struct PlatformServices {
+  const char* name;
+
+  // Window class: RegisterClassA with CS_HREDRAW | CS_VREDRAW | CS_OWNDC and
+  // nothing else; true for a non-zero class atom.
+  bool (*register_window_class)(Handle instance, const char* class_name, WindowProc proc);
+  void (*unregister_window_class)(const char* class_name, Handle instance);
+
+  // ChangeDisplaySettingsA with width, height and depth, CDS_FULLSCREEN; true on success.
+  bool (*enter_display_mode)(int width, int height, int bits_per_pixel);
+  // ChangeDisplaySettingsA(NULL, 0).
+  void (*restore_display_mode)();
+
+  // CreateWindowExA(WS_EX_TOPMOST, class, title, WS_POPUP, x, y, w, h, ...), hidden.
+  Handle (*create_window)(const char* class_name, const char* title, int x, int y, int width, int height,
+                          Handle instance);
+  void (*show_window)(Handle window);
+  void (*set_foreground_window)(Handle window);
+  void (*set_focus)(Handle window);
+  void (*destroy_window)(Handle window);
+  // GetWindowRect: the window's left and top edges in screen pixels.
+  bool (*window_position)(Handle window, int* left, int* top);
+
+  Handle (*get_dc)(Handle window);
+  void (*release_dc)(Handle window, Handle dc);
+  // ChoosePixelFormat then SetPixelFormat; results unchecked by the caller.
+  void (*set_pixel_format)(Handle dc, const PixelFormatRequest& request);
+  Handle (*create_gl_context)(Handle dc);
+  void (*make_current)(Handle dc, Handle gl_context);
+  void (*delete_gl_context)(Handle gl_context);
+  void (*swap_buffers)(Handle dc);
+
+  void (*show_cursor)(bool show);
+  // MessageBoxA with one OK button; returns when it is closed.
+  void (*message_box)(Handle owner, const char* text, const char* caption);
+  // PostQuitMessage(0).
+  void (*post_quit)();
+
+  // GetModuleFileNameA: the library's full file name, cut to size - 1
+  // characters; returns the length written.
+  unsigned (*module_file_name)(Handle instance, char* buffer, unsigned size);
+  // GetPrivateProfileIntA and WritePrivateProfileStringA.
+  int (*profile_int)(const char* section, const char* key, int default_value, const char* path);
+  bool (*profile_write_string)(const char* section, const char* key, const char* value, const char* path);
+
+  // timeGetTime: milliseconds, wrapping at 2^32.
+  std::uint32_t (*millis)();
+
+  // Opens a file named by one of the code's fixed paths ("c:/Glimmerax/gfx/...")
+  // for binary reading; nullptr when it cannot be opened.
+  std::FILE* (*open_fixed_path)(const char* path);
+};
+
+// The installed backend. Hosts install theirs before the first entry call.
+void SetPlatform(const PlatformServices* services);
+const PlatformServices& Platform();
+
+}  // namespace plat

@@ -1,0 +1,110 @@
+// The display window, its GL context with the run's projection, and the
+// default GL state.
+#include "shell/display.h"
+
+#include <cmath>
+
+#include "frame/compose.h"
+#include "frame/world.h"
+#include "platform/gl.h"
+#include "shell/plugin.h"
+#include "shell/settings.h"
+
+plat::Handle g_window = nullptr;
+plat::Handle g_device_context = nullptr;
+plat::Handle g_gl_context = nullptr;
+
+float g_view_origin[3];
+float g_view_angles[3];
+
+// Just under a quarter turn, as single precision holds 0.78539777.
+static constexpr float kHalfFieldOfView = 0.7853977680206299f;
+static constexpr double kAspect = 1.2999999523162842;  // 1.3f, not 4/3
+static constexpr double kNearPlane = 4.0;
+static constexpr double kFarPlane = 4096.0;
+static constexpr float kInitialViewHeight = 40.0f;
+
+bool RegisterPluginWindowClass(VisModule* module) {
+  return plat::Platform().register_window_class(module->library_instance, kWindowClassName, PluginWindowProc);
+}
+
+void EnterFullScreenMode() {
+  if (!plat::Platform().enter_display_mode(kScreenWidth, kScreenHeight, kScreenBits))
+    ReportFatalError("SYS: Unable to allocate fullscreen device context. Quitting...\n");
+}
+
+plat::Handle CreatePluginWindow(VisModule* module) {
+  g_window = plat::Platform().create_window(kWindowClassName, kWindowTitle, 0, 0, kScreenWidth, kScreenHeight,
+                                            module->library_instance);
+  return g_window;
+}
+
+void CreateGLContext(plat::Handle window, plat::Handle device_context) {
+  const auto& p = plat::Platform();
+  (void)window;
+  const plat::PixelFormatRequest request = {16, 8, 8, 8, 16, true};
+  p.set_pixel_format(device_context, request);
+  g_gl_context = p.create_gl_context(device_context);
+  p.make_current(device_context, g_gl_context);
+
+  SetupWorld();
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const double top = kNearPlane * std::tan(static_cast<double>(kHalfFieldOfView));
+  const double right = kAspect * top;
+  glFrustum(-right, right, -top, top, kNearPlane, kFarPlane);
+
+  g_view_origin[1] = kInitialViewHeight;
+}
+
+void ApplyDefaultGLState() {
+  glFlush();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glEnable(GL_DEPTH_TEST);
+  glCullFace(GL_BACK);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glPolygonMode(GL_FRONT, GL_FILL);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_POLYGON_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_ALPHA_TEST);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void ReleaseGLContext(plat::Handle window, plat::Handle device_context, plat::Handle gl_context) {
+  const auto& p = plat::Platform();
+  p.make_current(nullptr, nullptr);
+  p.delete_gl_context(gl_context);
+  p.release_dc(window, device_context);
+}
+
+bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+  (void)lparam;
+  switch (message) {
+    case plat::kWmCreate:
+    case plat::kWmEraseBkgnd:
+      return true;
+    case plat::kWmDestroy:
+      plat::Platform().post_quit();
+      return true;
+    case plat::kWmMove: {
+      int left = 0, top = 0;
+      if (plat::Platform().window_position(g_window ? g_window : window, &left, &top)) {
+        g_saved_x = left;
+        g_saved_y = top;
+      }
+      return true;
+    }
+    case plat::kWmKeyDown:
+      HandleKeyDown(static_cast<unsigned>(wparam));
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,108 @@
+// The host's records and the plug-in's entries: Init, Render, Quit, Config.
+#include "shell/plugin.h"
+
+#include "entities/motion.h"
+#include "frame/compose.h"
+#include "shell/display.h"
+#include "shell/settings.h"
+
+#ifdef _WIN32
+#define GLIMMERAX_EXPORT __declspec(dllexport)
+#else
+#define GLIMMERAX_EXPORT __attribute__((visibility("default")))
+#endif
+
+std::uint32_t g_world_time = 0;
+std::uint32_t g_next_tick_time = 0;
+float g_animation_phase = 0.0f;
+
+static constexpr const char* kPluginTitle = "Quorvane - Glimmerax";
+static constexpr std::uint32_t kFirstTickDelay = 500;
+static constexpr std::uint32_t kTickInterval = 50;
+
+static VisModule g_module = {
+    "Glimmerax",  // description
+    nullptr,      // parent window
+    nullptr,      // library instance
+    0,            // sample rate
+    0,            // channel count
+    15,           // latency
+    15,           // delay between frames
+    2,            // spectrum channels
+    2,            // waveform channels
+    {},           // spectrum data
+    {},           // waveform data
+    Config,
+    Init,
+    Render,
+    Quit,
+    nullptr,
+};
+
+static VisHeader g_header = {kVisHeaderVersion, kPluginTitle, GetModule};
+
+extern "C" GLIMMERAX_EXPORT VisHeader* winampVisGetHeader() { return &g_header; }
+
+VisModule* GetModule(int index) { return index == 0 ? &g_module : nullptr; }
+
+void Config(VisModule* module) {
+  plat::Platform().message_box(module->parent_window,
+                               "Glimmerax\n"
+                               "\n"
+                               "A little dance hall that dances to your music.\n"
+                               "\n"
+                               "Code, models and pictures: the Glimmerax developers.\n"
+                               "Keys: Esc quits, F1 shows the help screen.",
+                               kPluginTitle);
+}
+
+int Init(VisModule* module) {
+  const auto& p = plat::Platform();
+  ReadSettings(module);
+  if (!RegisterPluginWindowClass(module)) {
+    p.message_box(module->parent_window, "Error registering window class", kPluginTitle);
+    return 1;
+  }
+  EnterFullScreenMode();
+  plat::Handle window = CreatePluginWindow(module);
+  if (!window) {
+    p.message_box(module->parent_window, "Error creating window", kPluginTitle);
+    return 1;
+  }
+  g_device_context = p.get_dc(window);
+  CreateGLContext(window, g_device_context);
+  p.show_window(window);
+  p.set_foreground_window(window);
+  p.set_focus(window);
+  p.show_cursor(false);
+  ApplyDefaultGLState();
+  g_next_tick_time = g_world_time + kFirstTickDelay;
+  return 0;
+}
+
+int Render(VisModule* module) {
+  const std::uint32_t now = plat::Platform().millis();
+  if (now > g_next_tick_time) {
+    g_world_time = now;
+    g_next_tick_time = now + kTickInterval;
+    TimerPass();
+  }
+  MotionPass();
+  g_animation_phase += 0.5f;
+  ComposeFrame(module);
+  if (g_animation_phase >= 1.0f) g_animation_phase = 0.0f;
+  return 0;
+}
+
+void Quit(VisModule* module) {
+  const auto& p = plat::Platform();
+  ReleaseGLContext(g_window, g_device_context, g_gl_context);
+  g_gl_context = nullptr;
+  g_device_context = nullptr;
+  WriteSettings(module);
+  p.restore_display_mode();
+  p.show_cursor(true);
+  p.destroy_window(g_window);
+  g_window = nullptr;
+  p.unregister_window_class(kWindowClassName, module->library_instance);
+}

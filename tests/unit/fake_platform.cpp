@@ -1,0 +1,131 @@
+// The unit tests' backend of the seam.
+#include "fake_platform.h"
+
+#include <cstdlib>
+
+#include "platform/posix/posix.h"
+
+namespace fake {
+
+static State g_state;
+static int g_window_object, g_dc_object, g_context_objects[64];
+
+plat::Handle FakeWindow() { return &g_window_object; }
+plat::Handle FakeDC() { return &g_dc_object; }
+
+static void Log(const char* name) { g_state.calls.emplace_back(name); }
+
+static const plat::PlatformServices kFake = {
+    "fake",
+    [](plat::Handle, const char*, plat::WindowProc proc) {
+      Log("register_window_class");
+      if (!g_state.register_ok) return false;
+      g_state.class_registered = true;
+      g_state.window_proc = proc;
+      return true;
+    },
+    [](const char*, plat::Handle) {
+      Log("unregister_window_class");
+      g_state.class_registered = false;
+    },
+    [](int, int, int) {
+      Log("enter_display_mode");
+      g_state.fullscreen = g_state.display_mode_ok;
+      return g_state.display_mode_ok;
+    },
+    [] {
+      Log("restore_display_mode");
+      g_state.fullscreen = false;
+    },
+    [](const char*, const char*, int, int, int, int, plat::Handle) -> plat::Handle {
+      Log("create_window");
+      return g_state.create_window_ok ? FakeWindow() : nullptr;
+    },
+    [](plat::Handle) {
+      Log("show_window");
+      if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmMove, 0, 0);
+    },
+    [](plat::Handle) { Log("set_foreground_window"); },
+    [](plat::Handle) { Log("set_focus"); },
+    [](plat::Handle) {
+      Log("destroy_window");
+      if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmDestroy, 0, 0);
+    },
+    [](plat::Handle window, int* left, int* top) {
+      if (window != FakeWindow()) return false;
+      *left = g_state.window_left;
+      *top = g_state.window_top;
+      return true;
+    },
+    [](plat::Handle) -> plat::Handle {
+      Log("get_dc");
+      return FakeDC();
+    },
+    [](plat::Handle, plat::Handle) { Log("release_dc"); },
+    [](plat::Handle, const plat::PixelFormatRequest&) { Log("set_pixel_format"); },
+    [](plat::Handle) -> plat::Handle {
+      Log("create_gl_context");
+      return &g_context_objects[g_state.contexts_created++ % 64];
+    },
+    [](plat::Handle, plat::Handle context) {
+      Log("make_current");
+      g_state.current_gl_context = context;
+    },
+    [](plat::Handle context) {
+      Log("delete_gl_context");
+      if (context) ++g_state.contexts_deleted;
+    },
+    [](plat::Handle) {
+      Log("swap_buffers");
+      ++g_state.swaps;
+    },
+    [](bool show) {
+      Log(show ? "show_cursor" : "hide_cursor");
+      g_state.cursor_shown = show;
+    },
+    [](plat::Handle owner, const char* text, const char* caption) {
+      Log("message_box");
+      g_state.boxes.push_back({owner, text, caption});
+    },
+    [] {
+      Log("post_quit");
+      ++g_state.quits;
+    },
+    [](plat::Handle, char* buffer, unsigned size) -> unsigned {
+      const std::string& name = g_state.module_file_name;
+      const unsigned length = static_cast<unsigned>(name.size() < size ? name.size() : size - 1);
+      name.copy(buffer, length);
+      buffer[length] = '\0';
+      return length;
+    },
+    [](const char* section, const char* key, int default_value, const char* path) {
+      auto file = g_state.profile.find(path);
+      if (file == g_state.profile.end()) return default_value;
+      auto value = file->second.find(std::string(section) + "/" + key);
+      if (value == file->second.end()) return default_value;
+      return static_cast<int>(std::strtol(value->second.c_str(), nullptr, 10));
+    },
+    [](const char* section, const char* key, const char* value, const char* path) {
+      g_state.profile[path][std::string(section) + "/" + key] = value;
+      return true;
+    },
+    [] { return g_state.clock; },
+    [](const char* path) {
+      g_state.opened_paths.emplace_back(path);
+      return plat::posix::OpenFixedPath(path);
+    },
+};
+
+State& Install() {
+  g_state = State();
+  plat::SetPlatform(&kFake);
+  return g_state;
+}
+
+State& Get() { return g_state; }
+
+bool SendMessage(unsigned message, std::uintptr_t wparam) {
+  return g_state.window_proc ? g_state.window_proc(FakeWindow(), message, wparam, 0) : false;
+}
+
+}  // namespace fake

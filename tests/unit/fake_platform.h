@@ -1,0 +1,58 @@
+// The unit tests' backend of the seam: a scripted clock, recorded message
+// boxes, quits and system calls, an in-memory profile, and files read from a
+// root folder through the same fixed-path mapping as the Linux backends.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+struct MessageBox {
+  plat::Handle owner;
+  std::string text;
+  std::string caption;
+};
+
+struct State {
+  // Scripted results.
+  std::uint32_t clock = 0;            // what millis() returns
+  bool register_ok = true;
+  bool display_mode_ok = true;
+  bool create_window_ok = true;
+  int window_left = 0, window_top = 0;
+  std::string module_file_name = "C:\\Player\\Plugins\\Glimmerax.dll";
+
+  // Recorded.
+  std::vector<std::string> calls;     // system calls in order ("make_current", ...)
+  std::vector<MessageBox> boxes;
+  int quits = 0;
+  bool class_registered = false;
+  bool cursor_shown = true;
+  bool fullscreen = false;
+  plat::WindowProc window_proc = nullptr;
+  plat::Handle current_gl_context = nullptr;
+  int contexts_created = 0, contexts_deleted = 0;
+  int swaps = 0;
+
+  // The private profile: path -> "section/key" -> value.
+  std::map<std::string, std::map<std::string, std::string>> profile;
+  std::vector<std::string> opened_paths;  // fixed paths asked for, in order
+};
+
+// Resets the state and installs the fake as the platform.
+State& Install();
+State& Get();
+
+// Sends a message to the installed window procedure, as a backend would.
+bool SendMessage(unsigned message, std::uintptr_t wparam = 0);
+
+// Handles the fake hands out.
+plat::Handle FakeWindow();
+plat::Handle FakeDC();
+
+}  // namespace fake

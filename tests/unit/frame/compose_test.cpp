@@ -1,0 +1,365 @@
+// One frame: the copy of the display flags, think before drawing, the clear,
+// the free camera, the passes, the fade and the global dimming with the
+// screen quad, the swap; and the key table through the window procedure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entities/edict.h"
+#include "entities/vecmath.h"
+#include "fake_platform.h"
+#include "frame/beat.h"
+#include "frame/compose.h"
+#include "frame/world.h"
+#include "glrec.h"
+#include "shell/display.h"
+#include "shell/plugin.h"
+
+namespace {
+
+// The flags after world setup without the sound overlay, whose drawing is
+// tested with its own unit.
+constexpr std::uint32_t kQuietFlags = kInitialDisplayFlags & ~kShowSoundOverlay;
+
+class ComposeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_ = &fake::Install();
+    glrec::Reset();
+    ResetEdictLists();
+    std::memset(&module_, 0, sizeof(module_));
+    saved_fade_ = g_fade_value;
+    saved_working_ = g_working_level;
+    g_display_flags = kQuietFlags;
+    g_overlay_flags = kInitialOverlayFlags;
+    g_kept = KeptEdicts{};
+    g_fade_value = 0.0f;  // fade over unless a test wants it
+    g_working_level = 0.15f;
+    g_beat_level = 0.0f;
+    for (float& v : g_view_origin) v = 0.0f;
+    for (float& v : g_view_angles) v = 0.0f;
+    g_view_origin[1] = 40.0f;
+  }
+  void TearDown() override {
+    ResetEdictLists();
+    g_kept = KeptEdicts{};
+    g_fade_value = saved_fade_;
+    g_working_level = saved_working_;
+    g_display_flags = kInitialDisplayFlags;
+    g_overlay_flags = kInitialOverlayFlags;
+  }
+
+  void Frame() {
+    glrec::Reset();
+    ComposeFrame(&module_);
+  }
+
+  // Alpha of the darkening quad of the last frame, or a negative value far
+  // out of range when there was none.
+  static double DarkeningAlpha() {
+    for (const auto& v : glrec::Vertices())
+      if (v.primitive == GL_TRIANGLE_STRIP && v.color[0] == 0 && v.color[1] == 0 && v.color[2] == 0) return v.color[3];
+    return -100.0;
+  }
+  static bool Darkened() { return DarkeningAlpha() != -100.0; }
+
+  fake::State* fake_ = nullptr;
+  VisModule module_;
+  float saved_fade_ = 0.0f, saved_working_ = 0.0f;
+};
+
+TEST_F(ComposeTest, FadeInDarkensTheFirstFramesLess) {
+  g_fade_value = 1.0f;  // as at load
+  Frame();
+  EXPECT_FLOAT_EQ(DarkeningAlpha(), 0.996f);
+  for (int i = 2; i <= 10; ++i) Frame();
+  EXPECT_NEAR(DarkeningAlpha(), 0.96, 1e-6);
+  EXPECT_NEAR(g_fade_value, 0.96, 1e-6);
+}
+
+TEST_F(ComposeTest, FadeEndsForGoodAfter250Frames) {
+  g_fade_value = 1.0f;
+  int darkened = 0;
+  for (int i = 0; i < 300; ++i) {
+    Frame();
+    darkened += Darkened();
+  }
+  EXPECT_EQ(darkened, 250);
+  EXPECT_LE(g_fade_value, 0.0f);
+  EXPECT_GT(g_fade_value, -0.004f);
+}
+
+TEST_F(ComposeTest, TheQuadCoversTheWindowAtZMinus4WithTexturingOff) {
+  g_fade_value = 0.5f;
+  g_view_angles[1] = 77.0f;  // the view does not move the quad
+  g_view_origin[0] = 30.0f;
+  Frame();
+  std::vector<std::array<double, 4>> quad;
+  for (const auto& v : glrec::Vertices())
+    if (v.primitive == GL_TRIANGLE_STRIP) quad.push_back(v.eye);
+  const std::vector<std::array<double, 4>> corners = {
+      {-5.2, -4, -4, 1}, {5.2, -4, -4, 1}, {-5.2, 4, -4, 1}, {5.2, 4, -4, 1}};
+  ASSERT_EQ(quad.size(), 4u);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(quad[i][k], corners[i][k], 1e-6) << i << " " << k;
+
+  const auto names = glrec::CallNames();
+  const auto begin = std::find(names.begin(), names.end(), "glBegin");
+  ASSERT_NE(begin, names.end());
+  ASSERT_GE(begin - names.begin(), 2);
+  EXPECT_EQ(*(begin - 2), "glDisable");
+  EXPECT_EQ(*(begin - 1), "glColor4f");
+  const auto disable = glrec::Calls()[begin - names.begin() - 2];
+  EXPECT_EQ(disable.args[0], GL_TEXTURE_2D);
+  const std::vector<std::string> tail = {"glEnd", "glEnable", "glFlush"};
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()), tail);
+  EXPECT_EQ(glrec::Calls()[names.size() - 2].args[0], GL_TEXTURE_2D);
+  EXPECT_TRUE(glrec::Enabled(GL_TEXTURE_2D));
+  EXPECT_EQ(fake_->swaps, 1);
+  EXPECT_EQ(fake_->calls.back(), "swap_buffers");
+}
+
+TEST_F(ComposeTest, GlobalLightingDarkensByOneMinusTheBeatLevelAndHoldsTheFade) {
+  struct Case {
+    float working;  // before the frame; decays by 0.1
+    double alpha;
+  };
+  const Case cases[] = {{0.3f, 0.8}, {0.15f, 0.85}, {1.6f, -0.5}, {1.0f, 0.1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.working);
+    g_display_flags = kQuietFlags | kGlobalLighting;
+    g_fade_value = 0.5f;
+    g_working_level = c.working;
+    Frame();
+    EXPECT_NEAR(DarkeningAlpha(), c.alpha, 1e-6);  // GL clamps 1 - 1.5 into 0: no darkening
+    EXPECT_EQ(g_fade_value, 0.5f);
+  }
+}
+
+TEST_F(ComposeTest, F7DuringTheFadeHoldsItAndReleasingResumes) {
+  g_fade_value = 1.0f;
+  Frame();
+  Frame();
+  const float held = g_fade_value;
+  HandleKeyDown(plat::kVkF7);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(g_fade_value, held);
+  EXPECT_NEAR(DarkeningAlpha(), 1.0 - g_beat_level, 1e-6);
+  HandleKeyDown(plat::kVkF7);
+  Frame();
+  EXPECT_FLOAT_EQ(g_fade_value, held - 0.004f);
+  EXPECT_FLOAT_EQ(DarkeningAlpha(), g_fade_value);
+}
+
+TEST_F(ComposeTest, NoDarkeningOnceTheFadeIsOver) {
+  g_fade_value = 0.0f;
+  Frame();
+  EXPECT_FALSE(Darkened());
+  EXPECT_EQ(glrec::Count("glBegin"), 0);
+  EXPECT_EQ(g_fade_value, 0.0f);
+}
+
+// Changes the display word while the frame thinks.
+void FlipFlagsOnFrame(Edict*, VisModule*) {
+  g_display_flags ^= kClearColour | kGlobalLighting;
+}
+
+TEST_F(ComposeTest, DecisionsUseTheFlagsAsTheyWereWhenTheFrameBegan) {
+  AllocEdict()->on_frame = FlipFlagsOnFrame;
+  g_fade_value = 0.5f;
+  g_working_level = 0.35f;  // beat 0.25 this frame, 0.15 the next
+  Frame();
+  ASSERT_EQ(glrec::Count("glClear"), 1);
+  EXPECT_EQ(glrec::CallsNamed("glClear")[0].args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  EXPECT_FLOAT_EQ(DarkeningAlpha(), 0.496f);  // the fade, not the dimming
+  EXPECT_EQ(g_display_flags, (kQuietFlags ^ kClearColour) | kGlobalLighting);
+
+  // The next frame sees the change (and flips it back while thinking).
+  Frame();
+  EXPECT_EQ(glrec::CallsNamed("glClear")[0].args[0], GL_DEPTH_BUFFER_BIT);
+  EXPECT_NEAR(DarkeningAlpha(), 0.85, 1e-6);
+  EXPECT_FLOAT_EQ(g_fade_value, 0.496f);
+}
+
+TEST_F(ComposeTest, ClearsColourOnlyWhenAsked) {
+  g_display_flags = kQuietFlags;
+  Frame();
+  EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g_display_flags = kQuietFlags & ~kClearColour;
+  Frame();
+  EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_DEPTH_BUFFER_BIT);
+  EXPECT_EQ(glrec::Count("glClear"), 1);
+}
+
+// Leaves a mark in the GL call list while thinking.
+void MarkOnFrame(Edict* self, VisModule*) {
+  glPointSize(static_cast<float>(self->state));
+}
+
+// Draws its local origin.
+void PointDraw(Edict*) {
+  glBegin(GL_POINTS);
+  glVertex3f(0, 0, 0);
+  glEnd();
+}
+
+TEST_F(ComposeTest, ThinksBeforeClearingAndDrawsWorldThenEffectsThenSwaps) {
+  Edict* e = AllocEdict();
+  e->state = 3;
+  e->on_frame = MarkOnFrame;
+  e->flags = kEdictVisible;
+  e->on_draw = PointDraw;
+  Edict* fx = AllocEffect();
+  fx->flags = kEdictVisible;
+  fx->on_draw = PointDraw;
+  Frame();
+  const auto names = glrec::CallNames();
+  auto at = [&](const std::string& name) {
+    return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  EXPECT_LT(at("glPointSize"), at("glClear"));
+  EXPECT_LT(at("glClear"), at("glMatrixMode"));
+  EXPECT_EQ(glrec::CallsNamed("glMatrixMode").at(0).args[0], GL_MODELVIEW);
+  EXPECT_LT(at("glMatrixMode"), at("glLoadIdentity"));
+  EXPECT_LT(at("glRotatef"), at("glDisable"));       // camera, then the world pass
+  EXPECT_LT(at("glDisable"), at("glDepthMask"));     // world pass, then effects
+  EXPECT_EQ(names.back(), "glFlush");
+  ASSERT_EQ(glrec::Vertices().size(), 2u);
+  EXPECT_EQ(glrec::ModelviewDepth(), 1);
+  EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));  // off from the effect pass on
+  EXPECT_TRUE(glrec::DepthMask());
+  EXPECT_EQ(fake_->swaps, 1);
+}
+
+TEST_F(ComposeTest, FreeCameraRotatesByPitchYawRollThenTranslates) {
+  const float origin[3] = {12, 40, -30};
+  const float angles[3] = {-20, 135, 10};
+  for (int k = 0; k < 3; ++k) {
+    g_view_origin[k] = origin[k];
+    g_view_angles[k] = angles[k];
+  }
+  // Three markers placed along the camera's own axes, ten units out.
+  float forward[3], right[3], up[3];
+  DirectionsFromAngles(angles, forward, right, up);
+  for (const float* axis : {forward, right, up}) {
+    Edict* e = AllocEdict();
+    e->flags = kEdictVisible;
+    e->scale = 1.0f;
+    e->on_draw = PointDraw;
+    for (int k = 0; k < 3; ++k) e->origin[k] = origin[k] + 10.0f * axis[k];
+  }
+  Frame();
+
+  const auto rotations = glrec::CallsNamed("glRotatef");
+  ASSERT_GE(rotations.size(), 3u);
+  EXPECT_EQ(rotations[0].args, (std::vector<double>{20, 1, 0, 0}));
+  EXPECT_EQ(rotations[1].args, (std::vector<double>{-135, 0, 1, 0}));
+  EXPECT_EQ(rotations[2].args, (std::vector<double>{-10, 0, 0, 1}));
+  EXPECT_EQ(glrec::CallsNamed("glTranslatef").at(0).args, (std::vector<double>{-12, -40, 30}));
+
+  const auto& v = glrec::Vertices();
+  ASSERT_GE(v.size(), 3u);
+  const std::array<double, 3> want[3] = {{0, 0, -10}, {10, 0, 0}, {0, 10, 0}};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v[i].eye[k], want[i][k], 1e-3) << "marker " << i << " axis " << k;
+}
+
+TEST_F(ComposeTest, SoundOverlayOnlyWithItsBitAndInsideAPushedMatrix) {
+  g_display_flags = kQuietFlags;
+  Frame();
+  EXPECT_EQ(glrec::Count("glPushMatrix"), 0);
+
+  g_display_flags = kQuietFlags | kShowSoundOverlay;
+  Frame();
+  EXPECT_GE(glrec::Count("glPushMatrix"), 1);
+  EXPECT_EQ(glrec::Count("glPushMatrix"), glrec::Count("glPopMatrix"));
+  EXPECT_EQ(glrec::ModelviewDepth(), 1);
+}
+
+struct KeyCase {
+  const char* name;
+  unsigned key;
+  std::uint32_t* word;
+  std::uint32_t bit;
+};
+
+class KeyTableTest : public ComposeTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTableTest, FlipsItsBitAndFlipsItBack) {
+  const KeyCase& c = GetParam();
+  const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
+  const std::uint32_t before = *c.word;
+  EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, c.key, 0));
+  EXPECT_EQ(*c.word, before ^ c.bit);
+  if (c.word == &g_display_flags) {
+    EXPECT_EQ(g_overlay_flags, overlay);
+  } else {
+    EXPECT_EQ(g_display_flags, display);
+  }
+  EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, c.key, 0));  // auto-repeat flips again
+  EXPECT_EQ(*c.word, before);
+  EXPECT_EQ(fake_->quits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTableTest,
+    ::testing::Values(KeyCase{"F1Help", plat::kVkF1, &g_display_flags, kShowHelp},
+                      KeyCase{"F2Bars", plat::kVkF2, &g_overlay_flags, kShowSpectrumBars},
+                      KeyCase{"F3Waveform", plat::kVkF3, &g_overlay_flags, kShowWaveform},
+                      KeyCase{"F5Hud", plat::kVkF5, &g_display_flags, kShowHud},
+                      KeyCase{"F6SoundOverlay", plat::kVkF6, &g_display_flags, kShowSoundOverlay},
+                      KeyCase{"F7GlobalLighting", plat::kVkF7, &g_display_flags, kGlobalLighting}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, F4AlternatesBackdropAndClearingAndTwiceRestores) {
+  g_display_flags = kInitialDisplayFlags;
+  HandleKeyDown(plat::kVkF4);
+  EXPECT_EQ(g_display_flags, (kInitialDisplayFlags & ~kClearColour) | kShowConsole);
+  HandleKeyDown(plat::kVkF4);
+  EXPECT_EQ(g_display_flags, kInitialDisplayFlags);
+
+  g_display_flags = kShowRoom;  // both off: the first F4 turns the backdrop on
+  HandleKeyDown(plat::kVkF4);
+  EXPECT_EQ(g_display_flags, kShowRoom | kShowConsole);
+  g_display_flags = kShowConsole | kClearColour;  // both on: the backdrop goes
+  HandleKeyDown(plat::kVkF4);
+  EXPECT_EQ(g_display_flags, static_cast<std::uint32_t>(kClearColour));
+}
+
+TEST_F(ComposeTest, F8FlipsTheArticulatedDancerOnlyWhenItExists) {
+  const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
+  g_kept.ginny = nullptr;
+  EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkF8, 0));
+  EXPECT_EQ(g_display_flags, display);
+  EXPECT_EQ(g_overlay_flags, overlay);
+
+  Edict* ginny = AllocEdict();
+  ginny->flags = kEdictSpawned;  // starts hidden
+  g_kept.ginny = ginny;
+  HandleKeyDown(plat::kVkF8);
+  EXPECT_EQ(ginny->flags, static_cast<std::uint32_t>(kEdictSpawned | kEdictVisible));
+  HandleKeyDown(plat::kVkF8);
+  EXPECT_EQ(ginny->flags, static_cast<std::uint32_t>(kEdictSpawned));
+  EXPECT_EQ(g_display_flags, display);
+}
+
+TEST_F(ComposeTest, EscapePostsQuitAndOtherKeysDoNothing) {
+  const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
+  for (unsigned key : {0x41u, 0x78u /* F9 */, 0x0Du, 0x20u, 0x6Fu}) {
+    EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, key, 0)) << key;
+  }
+  EXPECT_EQ(g_display_flags, display);
+  EXPECT_EQ(g_overlay_flags, overlay);
+  EXPECT_EQ(fake_->quits, 0);
+
+  EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkEscape, 0));
+  EXPECT_EQ(fake_->quits, 1);
+  EXPECT_EQ(g_display_flags, display);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The host records and the entries: header, module, Init/Render/Quit order,
+// the tick, the animation phase and the start-up failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "entities/edict.h"
+#include "fake_platform.h"
+#include "frame/compose.h"
+#include "glrec.h"
+#include "shell/display.h"
+#include "shell/plugin.h"
+#include "shell/settings.h"
+
+namespace {
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake_ = &fake::Install();
+    glrec::Reset();
+    g_report_guard = 0;
+    module_ = winampVisGetHeader()->get_module(0);
+    module_->library_instance = &instance_;
+    module_->parent_window = &parent_;
+  }
+  void TearDown() override { g_report_guard = 0; }
+
+  // Index of the first recorded system call of a name, or -1.
+  int CallIndex(const std::string& name) const {
+    auto it = std::find(fake_->calls.begin(), fake_->calls.end(), name);
+    return it == fake_->calls.end() ? -1 : static_cast<int>(it - fake_->calls.begin());
+  }
+
+  fake::State* fake_ = nullptr;
+  VisModule* module_ = nullptr;
+  int instance_ = 0, parent_ = 0;
+};
+
+TEST_F(PluginTest, HeaderAndModuleRecords) {
+  VisHeader* header = winampVisGetHeader();
+  EXPECT_EQ(header->version, 0x101);
+  EXPECT_STREQ(header->description, "Quorvane - Glimmerax");
+  ASSERT_EQ(header->get_module, &GetModule);
+  EXPECT_EQ(GetModule(1), nullptr);
+  EXPECT_EQ(GetModule(-1), nullptr);
+  VisModule* m = GetModule(0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_STREQ(m->description, "Glimmerax");
+  EXPECT_EQ(m->latency_ms, 15);
+  EXPECT_EQ(m->delay_ms, 15);
+  EXPECT_EQ(m->spectrum_channels, 2);
+  EXPECT_EQ(m->waveform_channels, 2);
+  EXPECT_EQ(m->config, &Config);
+  EXPECT_EQ(m->init, &Init);
+  EXPECT_EQ(m->render, &Render);
+  EXPECT_EQ(m->quit, &Quit);
+  EXPECT_EQ(m->user_data, nullptr);
+}
+
+TEST_F(PluginTest, ConfigShowsTheAboutBoxAndTouchesNothingElse) {
+  Config(module_);
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  EXPECT_EQ(fake_->boxes[0].owner, &parent_);
+  EXPECT_EQ(fake_->boxes[0].caption, "Quorvane - Glimmerax");
+  EXPECT_EQ(fake_->boxes[0].text.rfind("Glimmerax", 0), 0u);
+  EXPECT_EQ(fake_->calls, std::vector<std::string>{"message_box"});
+  EXPECT_TRUE(glrec::Calls().empty());
+}
+
+TEST_F(PluginTest, InitRunsItsStepsInOrder) {
+  fake_->clock = 10000;
+  ASSERT_EQ(Init(module_), 0);
+  const std::vector<std::string> order = {"register_window_class", "enter_display_mode", "create_window",
+                                          "get_dc", "set_pixel_format", "create_gl_context", "make_current",
+                                          "show_window", "set_foreground_window", "set_focus", "hide_cursor"};
+  int last = -1;
+  for (const std::string& step : order) {
+    const int at = CallIndex(step);
+    ASSERT_GE(at, 0) << step;
+    EXPECT_GT(at, last) << step;
+    last = at;
+  }
+  EXPECT_EQ(g_world_time, 10000u);
+  EXPECT_EQ(g_next_tick_time, 10500u);
+  EXPECT_TRUE(fake_->boxes.empty());
+  // Init step 7 leaves the model-view matrix selected after the projection.
+  EXPECT_EQ(glrec::MatrixModeNow(), static_cast<GLenum>(GL_MODELVIEW));
+  EXPECT_EQ(g_view_origin[1], 40.0f);
+  Quit(module_);
+}
+
+TEST_F(PluginTest, StartUpFailures) {
+  struct Case {
+    bool register_ok, create_ok;
+    const char* text;
+  };
+  const Case cases[] = {{false, true, "Error registering window class"}, {true, false, "Error creating window"}};
+  for (const Case& c : cases) {
+    fake_ = &fake::Install();
+    fake_->register_ok = c.register_ok;
+    fake_->create_window_ok = c.create_ok;
+    EXPECT_EQ(Init(module_), 1) << c.text;
+    ASSERT_EQ(fake_->boxes.size(), 1u) << c.text;
+    EXPECT_EQ(fake_->boxes[0].text, c.text);
+    EXPECT_EQ(fake_->boxes[0].caption, "Quorvane - Glimmerax");
+    EXPECT_EQ(fake_->boxes[0].owner, &parent_);
+    EXPECT_EQ(CallIndex("create_gl_context"), -1);
+  }
+}
+
+TEST_F(PluginTest, RefusedDisplayModeReportsAndInitStillCompletes) {
+  fake_->display_mode_ok = false;
+  EXPECT_EQ(Init(module_), 0);
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  EXPECT_EQ(fake_->boxes[0].text, "SYS: Unable to allocate fullscreen device context. Quitting...\n");
+  EXPECT_EQ(fake_->boxes[0].caption, "Plug-In: ERROR");
+  EXPECT_EQ(fake_->quits, 1);
+  // The window and the context are still made after the report.
+  EXPECT_GE(CallIndex("create_gl_context"), 0);
+  Quit(module_);
+}
+
+TEST_F(PluginTest, TickComesOnlyPastTheNextTickTime) {
+  fake_->clock = 1000;
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_EQ(g_next_tick_time, 1500u);
+
+  fake_->clock = 1500;  // equal is not past
+  EXPECT_EQ(Render(module_), 0);
+  EXPECT_EQ(g_world_time, 1000u);
+  EXPECT_EQ(g_next_tick_time, 1500u);
+
+  fake_->clock = 1501;
+  Render(module_);
+  EXPECT_EQ(g_world_time, 1501u);
+  EXPECT_EQ(g_next_tick_time, 1551u);
+
+  fake_->clock = 1540;  // less than 50 ms later: no tick
+  Render(module_);
+  EXPECT_EQ(g_world_time, 1501u);
+  EXPECT_EQ(fake_->swaps, 3);
+  Quit(module_);
+}
+
+TEST_F(PluginTest, TickComparesUnsignedAcrossTheWrap) {
+  fake_->clock = 0xFFFFFF00u;
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_EQ(g_next_tick_time, 0xFFFFFF00u + 500u);  // wraps to 0xF4
+  fake_->clock = 0xFFFFFFF0u;  // far above the wrapped next tick time
+  Render(module_);
+  EXPECT_EQ(g_world_time, 0xFFFFFFF0u);
+  Quit(module_);
+}
+
+std::vector<float> g_phases_seen;
+
+TEST_F(PluginTest, AnimationPhaseSeenByTheFrameAlternates) {
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_EQ(g_animation_phase, 0.0f);
+  // An edict that notes the phase the frame runs with.
+  Edict* probe = AllocEdict();
+  ASSERT_NE(probe, nullptr);
+  probe->on_frame = [](Edict*, VisModule*) { g_phases_seen.push_back(g_animation_phase); };
+  g_phases_seen.clear();
+  for (int i = 0; i < 4; ++i) Render(module_);
+  EXPECT_EQ(g_phases_seen, (std::vector<float>{0.5f, 1.0f, 0.5f, 1.0f}));
+  EXPECT_EQ(g_animation_phase, 0.0f);  // reset after the frame that reached 1
+  Quit(module_);
+}
+
+TEST_F(PluginTest, QuitUndoesInitInOrder) {
+  ASSERT_EQ(Init(module_), 0);
+  fake_->calls.clear();
+  Quit(module_);
+  const std::vector<std::string> expected = {"make_current",     "delete_gl_context", "release_dc",
+                                             "restore_display_mode", "show_cursor",   "destroy_window",
+                                             "post_quit",        "unregister_window_class"};
+  EXPECT_EQ(fake_->calls, expected);
+  EXPECT_EQ(fake_->current_gl_context, nullptr);
+  EXPECT_FALSE(fake_->class_registered);
+  EXPECT_TRUE(fake_->cursor_shown);
+  EXPECT_FALSE(fake_->fullscreen);
+}
+
+TEST_F(PluginTest, SecondRunRegistersAgainAndGetsANewContext) {
+  ASSERT_EQ(Init(module_), 0);
+  Quit(module_);
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_TRUE(fake_->class_registered);
+  EXPECT_EQ(fake_->contexts_created, 2);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+  Quit(module_);
+  EXPECT_EQ(fake_->contexts_deleted, 2);
+}
+
+}  // namespace

@@ -1,0 +1,792 @@
+// vishost: plays the media player's part for Glimmerax.dll under Wine.
+//
+//   vishost <dll> normal <outdir> [--bars] [--art]
+//   vishost <dll> fatal <outdir> <expected box text> none|plugin
+//
+// "normal" runs the plug-in twice in one loaded library: header and module
+// checks, the about box, Init, window checks, Render at the module's delay with
+// sound data, keys posted to the plug-in's window, screenshots, Esc, Quit and
+// plugin.ini read back. --bars expects the spectrum bars where the free camera
+// sees them (an empty hall); --art expects the hall itself on screen.
+// "fatal" expects exactly one error box with the given text (\n for a line
+// feed), owned by no window or by the plug-in's window, in the first run and
+// none in the second.
+//
+// Prints one "ok - ..." or "not ok - ..." line per check and exits 0 only
+// when every check passed.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The host's side of the published visualization interface.
+struct HostModule {
+  const char* description;
+  HWND parent_window;
+  HINSTANCE library_instance;
+  int sample_rate;
+  int channel_count;
+  int latency_ms;
+  int delay_ms;
+  int spectrum_channels;
+  int waveform_channels;
+  unsigned char spectrum_data[2][576];
+  unsigned char waveform_data[2][576];
+  void (*config)(HostModule*);
+  int (*init)(HostModule*);
+  int (*render)(HostModule*);
+  void (*quit)(HostModule*);
+  void* user_data;
+};
+static_assert(offsetof(HostModule, spectrum_data) == 36);
+static_assert(offsetof(HostModule, waveform_data) == 1188);
+static_assert(offsetof(HostModule, config) == 2340);
+static_assert(offsetof(HostModule, user_data) == 2356);
+
+struct HostHeader {
+  int version;
+  const char* description;
+  HostModule* (*get_module)(int index);
+};
+static_assert(sizeof(HostHeader) == 12);
+
+using GetHeaderFn = HostHeader* (*)();
+
+static constexpr const char* kClassName = "RiroruZiv";
+static constexpr const char* kTitle = "Quorvane - Glimmerax";
+static constexpr const char* kErrorCaption = "Plug-In: ERROR";
+static constexpr int kWidth = 640;
+static constexpr int kHeight = 480;
+
+// ---------------------------------------------------------------- checks
+
+static int g_passed = 0;
+static int g_failed = 0;
+
+static bool Check(bool ok, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static bool Check(bool ok, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::printf("%s - %s\n", ok ? "ok" : "not ok", text);
+  std::fflush(stdout);
+  (ok ? g_passed : g_failed)++;
+  return ok;
+}
+
+static std::string Escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+static std::string Unescaped(const char* s) {
+  std::string out;
+  for (; *s; ++s) {
+    if (s[0] == '\\' && s[1] == 'n') {
+      out += '\n';
+      ++s;
+    } else {
+      out += *s;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- message boxes
+
+// A box seen by the watcher thread: its caption and its text.
+struct Box {
+  std::string caption;
+  std::string text;
+  HWND owner;
+};
+
+static CRITICAL_SECTION g_box_lock;
+static std::vector<Box> g_boxes;
+static volatile LONG g_watching = 1;
+
+static BOOL CALLBACK FindStaticText(HWND child, LPARAM out) {
+  char cls[32] = {};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") != 0) return TRUE;
+  char text[2048] = {};
+  GetWindowTextA(child, text, sizeof text);
+  if (!text[0]) return TRUE;
+  *reinterpret_cast<std::string*>(out) = text;
+  return FALSE;
+}
+
+struct WatchState {
+  std::vector<HWND> closing;  // boxes recorded and told to close
+};
+
+static BOOL CALLBACK WatchWindow(HWND window, LPARAM state_ptr) {
+  auto& state = *reinterpret_cast<WatchState*>(state_ptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  char cls[32] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (std::strcmp(cls, "#32770") != 0) return TRUE;
+  if (std::find(state.closing.begin(), state.closing.end(), window) != state.closing.end()) return TRUE;
+
+  Box box;
+  box.owner = GetWindow(window, GW_OWNER);
+  char caption[256] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  box.caption = caption;
+  EnumChildWindows(window, FindStaticText, reinterpret_cast<LPARAM>(&box.text));
+  EnterCriticalSection(&g_box_lock);
+  g_boxes.push_back(box);
+  LeaveCriticalSection(&g_box_lock);
+  std::printf("# box \"%s\": \"%s\"\n", box.caption.c_str(), Escaped(box.text).c_str());
+  std::fflush(stdout);
+  state.closing.push_back(window);
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return TRUE;
+}
+
+// Finds every message box of this process, records it and closes it with OK.
+static DWORD WINAPI BoxWatcher(LPVOID) {
+  WatchState state;
+  while (InterlockedCompareExchange(&g_watching, 1, 1)) {
+    EnumWindows(WatchWindow, reinterpret_cast<LPARAM>(&state));
+    state.closing.erase(std::remove_if(state.closing.begin(), state.closing.end(),
+                                       [](HWND w) { return !IsWindow(w); }),
+                        state.closing.end());
+    Sleep(10);
+  }
+  return 0;
+}
+
+static std::vector<Box> Boxes() {
+  EnterCriticalSection(&g_box_lock);
+  std::vector<Box> copy = g_boxes;
+  LeaveCriticalSection(&g_box_lock);
+  return copy;
+}
+
+// ---------------------------------------------------------------- sound data
+
+// Silence: no spectrum, waveform samples at 0.
+static void FillConstant(HostModule* m, unsigned char spectrum, unsigned char waveform) {
+  std::memset(m->spectrum_data, spectrum, sizeof m->spectrum_data);
+  std::memset(m->waveform_data, waveform, sizeof m->waveform_data);
+}
+
+// A synthetic beat at 120 per minute: a bass hit every 500 ms that falls away,
+// the higher bands following it more softly, and a sine whose loudness follows
+// the hit. Waveform bytes are signed samples.
+static void FillBeat(HostModule* m, DWORD ms) {
+  const double phase = (ms % 500) / 500.0;
+  const double hit = std::exp(-6.0 * phase);
+  for (int ch = 0; ch < 2; ++ch) {
+    for (int i = 0; i < 576; ++i) {
+      const double band = i < 2 ? 1.0 : 0.6 / (1.0 + i * 0.1);
+      m->spectrum_data[ch][i] = static_cast<unsigned char>(std::min(255.0, 250.0 * hit * band + 8.0));
+      const double sample = 100.0 * (0.3 + 0.7 * hit) * std::sin(i * 0.05 + ms * 0.01);
+      m->waveform_data[ch][i] = static_cast<unsigned char>(static_cast<signed char>(std::lround(sample)));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- frames and messages
+
+static HWND PluginWindow() { return FindWindowA(kClassName, nullptr); }
+
+enum class Sound { kBeat, kSilence, kLoud, kStairs };
+
+// Spectrum bytes of the ten bars for kStairs: 0, 25, ..., 225.
+static constexpr int kStairStep = 25;
+
+static void FillStairs(HostModule* m) {
+  FillConstant(m, 0, 0x00);
+  for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < 10; ++i) m->spectrum_data[ch][i] = static_cast<unsigned char>(i * kStairStep);
+}
+
+static void FillSound(HostModule* m, Sound sound) {
+  switch (sound) {
+    case Sound::kBeat: FillBeat(m, GetTickCount()); break;
+    case Sound::kSilence: FillConstant(m, 0, 0x00); break;      // waveform at the middle line
+    case Sound::kLoud: FillConstant(m, 255, 0x7F); break;       // loudest band, top sample
+    case Sound::kStairs: FillStairs(m); break;
+  }
+}
+
+// Dispatches the thread's messages; true once the quit message came.
+static bool PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) return true;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return false;
+}
+
+// Time spent in Render, for the log.
+static double g_render_seconds = 0;
+static int g_render_calls = 0;
+
+// Renders up to `frames` frames at the module's delay, pumping messages
+// before each; returns true when the plug-in posted its quit message.
+static bool RunFrames(HostModule* m, int frames, Sound sound) {
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  for (int i = 0; i < frames; ++i) {
+    if (PumpMessages()) return true;
+    FillSound(m, sound);
+    QueryPerformanceCounter(&start);
+    m->render(m);
+    QueryPerformanceCounter(&end);
+    g_render_seconds += static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    ++g_render_calls;
+    Sleep(static_cast<DWORD>(m->delay_ms));
+  }
+  return PumpMessages();
+}
+
+// Pumps without rendering for `ms`; true when the quit message came.
+static bool WaitForQuit(DWORD ms) {
+  const DWORD start = GetTickCount();
+  do {
+    if (PumpMessages()) return true;
+    Sleep(5);
+  } while (GetTickCount() - start < ms);
+  return false;
+}
+
+static void PostKey(HWND window, WPARAM key) {
+  PostMessageA(window, WM_KEYDOWN, key, 0x00000001);
+}
+
+// ---------------------------------------------------------------- screenshots
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
+
+  int R(int x, int y) const { return (pixels[y * width + x] >> 16) & 0xFF; }
+  int G(int x, int y) const { return (pixels[y * width + x] >> 8) & 0xFF; }
+  int B(int x, int y) const { return pixels[y * width + x] & 0xFF; }
+};
+
+static std::string g_outdir;
+
+static void WriteBmp(const Shot& shot, const std::string& path) {
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  const DWORD bytes = static_cast<DWORD>(shot.pixels.size() * 4);
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + bytes;
+  info.biSize = sizeof info;
+  info.biWidth = shot.width;
+  info.biHeight = -shot.height;  // top-down
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  info.biCompression = BI_RGB;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(&file, sizeof file, 1, f);
+  std::fwrite(&info, sizeof info, 1, f);
+  std::fwrite(shot.pixels.data(), 1, bytes, f);
+  std::fclose(f);
+}
+
+// BitBlt of the screen into a 32-bit DIB, kept as <outdir>\<name>.bmp.
+static Shot Capture(const char* name) {
+  PumpMessages();
+  Sleep(150);  // let the X server show the last swap
+  Shot shot;
+  HDC screen = GetDC(nullptr);
+  shot.width = GetDeviceCaps(screen, HORZRES);
+  shot.height = GetDeviceCaps(screen, VERTRES);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = shot.width;
+  bi.bmiHeader.biHeight = -shot.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  shot.pixels.assign(p, p + static_cast<std::size_t>(shot.width) * shot.height);
+  for (auto& px : shot.pixels) px &= 0x00FFFFFF;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!g_outdir.empty()) WriteBmp(shot, g_outdir + "\\" + name + ".bmp");
+  return shot;
+}
+
+static bool PureGreen(const Shot& s, int x, int y) { return s.R(x, y) <= 40 && s.B(x, y) <= 40 && s.G(x, y) >= 200; }
+static bool Greenish(const Shot& s, int x, int y) {
+  return s.G(x, y) >= s.R(x, y) + 50 && s.G(x, y) >= s.B(x, y) + 50;
+}
+static bool Reddish(const Shot& s, int x, int y) {
+  return s.R(x, y) >= s.G(x, y) + 50 && s.R(x, y) >= s.B(x, y) + 50;
+}
+
+static int CountNonBlack(const Shot& s) {
+  int n = 0;
+  for (auto px : s.pixels)
+    if (((px >> 16) & 0xFF) > 24 || ((px >> 8) & 0xFF) > 24 || (px & 0xFF) > 24) ++n;
+  return n;
+}
+
+// The waveform line runs along the bottom from eye-space x 3.4 (column 529)
+// to the right edge. For each column, the row of its pure green pixel in the
+// bottom strip; returns the number of columns that have one and their median row.
+struct Line {
+  int columns = 0;
+  int median_row = -1;
+};
+static constexpr int kWaveLeft = 532, kWaveRight = 636, kWaveTop = 440;
+
+static Line FindWaveform(const Shot& s) {
+  Line line;
+  std::vector<int> rows;
+  if (s.width < kWidth || s.height < kHeight) return line;
+  for (int x = kWaveLeft; x < kWaveRight; ++x)
+    for (int y = kHeight - 1; y >= kWaveTop; --y)
+      if (PureGreen(s, x, y)) {
+        rows.push_back(y);
+        break;
+      }
+  line.columns = static_cast<int>(rows.size());
+  if (!rows.empty()) {
+    std::sort(rows.begin(), rows.end());
+    line.median_row = rows[rows.size() / 2];
+  }
+  return line;
+}
+
+// The ten bars and their pane, as the free camera at (0, 40, 0) sees them:
+// columns 298 to 342, base at row 280.
+struct Bars {
+  int green = 0, red = 0;
+  int top_row = kHeight;  // highest row of a green or red bar pixel
+};
+static constexpr int kBarsLeft = 285, kBarsRight = 356, kBarsTop = 220, kBarsBottom = 300;
+
+// Where bar i's top edge lies for spectrum byte v, seen from (0, 40, 0) at the
+// run's projection: the bars stand at depth 159.24, their base at height 13.2,
+// 1.6 + 12 v / 192 world units tall, 2.8 wide from x = -14.
+static constexpr double kBarsDepth = 159.24;
+static int BarColumn(int i) {
+  const double x = -14.0 + 2.8 * (i + 0.5);
+  return static_cast<int>(320.0 + 320.0 * (4.0 * x / kBarsDepth) / 5.1999957);
+}
+static double BarTopRow(int v) {
+  const double height = 0.4 * (4.0 + 30.0 * v * 0.0052083335);
+  return 240.0 - 240.0 * (13.2 + height - 40.0) / kBarsDepth;
+}
+
+// A bar's pixel, under the grey pane or not: red or green well above blue.
+static bool BarPixel(const Shot& s, int x, int y) { return std::max(s.R(x, y), s.G(x, y)) >= s.B(x, y) + 50; }
+
+// The highest bar pixel in a column of the bars' area, or -1.
+static int BarTop(const Shot& s, int x) {
+  for (int y = kBarsTop; y < kBarsBottom; ++y)
+    if (BarPixel(s, x, y)) return y;
+  return -1;
+}
+
+// Grey pane pixels (neither black nor a bar) in the bars' area.
+static int PanePixels(const Shot& s) {
+  int n = 0;
+  for (int y = kBarsTop; y < kBarsBottom; ++y)
+    for (int x = kBarsLeft; x < kBarsRight; ++x)
+      if (!BarPixel(s, x, y) && std::min({s.R(x, y), s.G(x, y), s.B(x, y)}) >= 40) ++n;
+  return n;
+}
+
+static Bars FindBars(const Shot& s) {
+  Bars bars;
+  if (s.width < kWidth || s.height < kHeight) return bars;
+  for (int y = kBarsTop; y < kBarsBottom; ++y)
+    for (int x = kBarsLeft; x < kBarsRight; ++x) {
+      const bool g = Greenish(s, x, y), r = Reddish(s, x, y);
+      bars.green += g;
+      bars.red += r;
+      if ((g || r) && y < bars.top_row) bars.top_row = y;
+    }
+  return bars;
+}
+
+// ---------------------------------------------------------------- plug-in state
+
+static bool ClassRegistered(HINSTANCE instance) {
+  WNDCLASSA wc;
+  return GetClassInfoA(instance, kClassName, &wc) != 0;
+}
+
+static bool CursorShowing() {
+  CURSORINFO ci = {};
+  ci.cbSize = sizeof ci;
+  return GetCursorInfo(&ci) && (ci.flags & CURSOR_SHOWING);
+}
+
+static DEVMODEA CurrentMode() {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+  return mode;
+}
+
+static std::string ModeText(const DEVMODEA& m) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%lux%lux%lu", static_cast<unsigned long>(m.dmPelsWidth),
+                static_cast<unsigned long>(m.dmPelsHeight), static_cast<unsigned long>(m.dmBitsPerPel));
+  return text;
+}
+
+// The window, its class and its pixel format as the display set-up makes them.
+static void CheckWindow(const char* run, HWND window, HINSTANCE instance) {
+  char title[128] = {};
+  GetWindowTextA(window, title, sizeof title);
+  Check(std::strcmp(title, kTitle) == 0, "%s: window title \"%s\"", run, title);
+  RECT r = {};
+  GetWindowRect(window, &r);
+  Check(r.left == 0 && r.top == 0 && r.right == kWidth && r.bottom == kHeight,
+        "%s: window at (0, 0) 640 x 480 (is %ld,%ld %ldx%ld)", run, r.left, r.top, r.right - r.left,
+        r.bottom - r.top);
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  const LONG exstyle = GetWindowLongA(window, GWL_EXSTYLE);
+  Check((style & WS_POPUP) && !(style & (WS_CAPTION | WS_THICKFRAME | WS_CHILD)) && (style & WS_VISIBLE),
+        "%s: visible borderless popup (style 0x%08lx)", run, static_cast<unsigned long>(style));
+  Check((exstyle & WS_EX_TOPMOST) != 0, "%s: topmost (exstyle 0x%08lx)", run, static_cast<unsigned long>(exstyle));
+  Check(GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(), "%s: window belongs to the host's thread",
+        run);
+  Check(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)) == instance,
+        "%s: window of the library instance", run);
+  const DWORD cls = GetClassLongA(window, GCL_STYLE);
+  Check(cls == (CS_HREDRAW | CS_VREDRAW | CS_OWNDC), "%s: class style 0x%lx", run, static_cast<unsigned long>(cls));
+  Check(GetClassLongPtrA(window, GCLP_HICON) == 0 && GetClassLongPtrA(window, GCLP_HCURSOR) == 0 &&
+            GetClassLongPtrA(window, GCLP_HBRBACKGROUND) == 0,
+        "%s: class without icon, cursor or brush", run);
+  Check(GetForegroundWindow() == window, "%s: foreground window", run);
+  Check(GetFocus() == window, "%s: keyboard focus", run);
+
+  HDC dc = GetDC(window);
+  const int format = GetPixelFormat(dc);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  if (format > 0) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
+  const DWORD want = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cDepthBits >= 16,
+        "%s: double-buffered RGBA GL pixel format %d (flags 0x%lx, %d colour, %d depth bits)", run, format,
+        static_cast<unsigned long>(pfd.dwFlags), pfd.cColorBits, pfd.cDepthBits);
+  ReleaseDC(window, dc);
+}
+
+// Esc ends the run through the quit message; Quit closes everything, and the
+// window's destruction posts one more quit message, which the host drains.
+static void EndRun(const char* run, HostModule* m, HWND window, bool expect_cursor_hidden_before) {
+  if (expect_cursor_hidden_before) Check(!CursorShowing(), "%s: cursor hidden while running", run);
+  bool quit = false;
+  if (window) {
+    PostKey(window, VK_ESCAPE);
+    quit = RunFrames(m, 40, Sound::kBeat);
+  }
+  Check(quit, "%s: Esc posts the quit message", run);
+  m->quit(m);
+  Check(!IsWindow(window), "%s: Quit destroys the window", run);
+  Check(!ClassRegistered(m->library_instance), "%s: Quit unregisters the class", run);
+  Check(CursorShowing(), "%s: cursor shown after Quit", run);
+  Check(WaitForQuit(200), "%s: the window's destruction posts the quit message", run);
+}
+
+// ---------------------------------------------------------------- scenarios
+
+struct Loaded {
+  HMODULE dll = nullptr;
+  HostHeader* header = nullptr;
+  HostModule* module = nullptr;
+};
+
+static bool Load(const char* path, HWND parent, Loaded* out) {
+  out->dll = LoadLibraryA(path);
+  if (!Check(out->dll != nullptr, "LoadLibrary %s (error %lu)", path, out->dll ? 0ul : GetLastError())) return false;
+  auto get_header = reinterpret_cast<GetHeaderFn>(reinterpret_cast<void (*)()>(GetProcAddress(out->dll, "winampVisGetHeader")));
+  if (!Check(get_header != nullptr, "winampVisGetHeader exported")) return false;
+  out->header = get_header();
+  if (!Check(out->header != nullptr, "header record")) return false;
+  Check(out->header->version == 0x101, "header version 0x%x", out->header->version);
+  Check(out->header->description && std::strcmp(out->header->description, kTitle) == 0, "header description \"%s\"",
+        out->header->description ? out->header->description : "(none)");
+  out->module = out->header->get_module(0);
+  if (!Check(out->module != nullptr, "GetModule(0) gives the module")) return false;
+  Check(out->header->get_module(1) == nullptr && out->header->get_module(-1) == nullptr,
+        "GetModule(1) and GetModule(-1) give none");
+  HostModule* m = out->module;
+  Check(m->description && std::strcmp(m->description, "Glimmerax") == 0, "module description \"%s\"",
+        m->description ? m->description : "(none)");
+  Check(m->latency_ms == 15 && m->delay_ms == 15 && m->spectrum_channels == 2 && m->waveform_channels == 2,
+        "module latency %d, delay %d, channels %d/%d", m->latency_ms, m->delay_ms, m->spectrum_channels,
+        m->waveform_channels);
+  if (!Check(m->config && m->init && m->render && m->quit, "module entries filled")) return false;
+  m->parent_window = parent;
+  m->library_instance = out->dll;
+  m->sample_rate = 44100;
+  m->channel_count = 2;
+  return true;
+}
+
+static std::string SettingsFile(const char* dll_path) {
+  std::string path(dll_path);
+  const auto slash = path.rfind('\\');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "plugin.ini";
+}
+
+static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
+  const std::string ini = SettingsFile(dll_path);
+  // A position elsewhere: the window must still sit at (0, 0), and 0, 0 comes back.
+  WritePrivateProfileStringA("Glimmerax", "Screen_x", "123", ini.c_str());
+  WritePrivateProfileStringA("Glimmerax", "Screen_y", "77", ini.c_str());
+
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  const DEVMODEA before = CurrentMode();
+
+  // The about box, while not running.
+  m->config(m);
+  {
+    const auto boxes = Boxes();
+    const bool one = boxes.size() == 1;
+    Check(one && boxes[0].caption == kTitle && boxes[0].text.rfind("Glimmerax\n", 0) == 0,
+          "Config shows the about box \"%s\" naming the plug-in first (\"%s\")", one ? boxes[0].caption.c_str() : "",
+          one ? Escaped(boxes[0].text.substr(0, 40)).c_str() : "");
+    Check(!PluginWindow() && !ClassRegistered(lib.dll), "Config opens no window");
+  }
+
+  // Run 1.
+  Check(m->init(m) == 0, "run 1: Init returns 0");
+  HWND window = PluginWindow();
+  Check(window != nullptr, "run 1: window of class RiroruZiv");
+  if (window) CheckWindow("run 1", window, lib.dll);
+  const DEVMODEA during = CurrentMode();
+  Check(during.dmPelsWidth == 640 && during.dmPelsHeight == 480 && during.dmBitsPerPel == 16,
+        "run 1: display mode 640x480x16 (is %s)", ModeText(during).c_str());
+
+  // Past the fade-in, with the beat playing.
+  Check(!RunFrames(m, 270, Sound::kBeat), "run 1: 270 frames with the beat, no quit");
+  Shot beat = Capture("run1-beat");
+  const int lit = CountNonBlack(beat);
+  if (art)
+    Check(lit >= kWidth * kHeight / 5, "run 1: the hall fills the screen (%d lit pixels)", lit);
+  else
+    Check(lit >= 200, "run 1: picture not black (%d lit pixels)", lit);
+
+  RunFrames(m, 12, Sound::kSilence);
+  Shot quiet = Capture("run1-silence");
+  Line wave = FindWaveform(quiet);
+  Check(wave.columns < 20, "run 1: no waveform line before F3 (%d columns)", wave.columns);
+  if (bars) {
+    Bars b = FindBars(quiet);
+    Check(b.green >= 40 && b.red < 10 && b.top_row >= 270,
+          "run 1: silence shows ten low green bars (%d green, %d red, top row %d)", b.green, b.red, b.top_row);
+    const int pane = PanePixels(quiet);
+    Check(pane >= 800, "run 1: the glass pane covers the bars (%d pane pixels)", pane);
+  }
+
+  if (bars) {
+    // Each bar follows its own band: 0, 25, ..., 225.
+    RunFrames(m, 12, Sound::kStairs);
+    Shot stairs = Capture("run1-stairs");
+    std::string found;
+    bool all = true;
+    for (int i = 0; i < 10; ++i) {
+      const int top = BarTop(stairs, BarColumn(i));
+      const double want = BarTopRow(i * kStairStep);
+      all &= top >= 0 && std::fabs(top - want) <= 2.0;
+      char item[32];
+      std::snprintf(item, sizeof item, "%s%d/%.0f", i ? " " : "", top, want);
+      found += item;
+    }
+    Check(all, "run 1: ten bars as tall as their bands (top rows found/expected: %s)", found.c_str());
+    const int x0 = BarColumn(0), x9 = BarColumn(9), base = 279;
+    Check(Greenish(stairs, x0, base) && Reddish(stairs, x9, base),
+          "run 1: the silent band's bar green, the loud band's red (%02x%02x%02x, %02x%02x%02x)", stairs.R(x0, base),
+          stairs.G(x0, base), stairs.B(x0, base), stairs.R(x9, base), stairs.G(x9, base), stairs.B(x9, base));
+  }
+
+  if (window) PostKey(window, VK_F3);
+  RunFrames(m, 12, Sound::kSilence);
+  wave = FindWaveform(Capture("run1-f3-silence"));
+  Check(wave.columns >= 80 && wave.median_row >= 470 && wave.median_row <= 475,
+        "run 1: F3 shows the silent waveform at row 472 (%d columns, row %d)", wave.columns, wave.median_row);
+
+  RunFrames(m, 12, Sound::kLoud);
+  Shot loud = Capture("run1-f3-loud");
+  wave = FindWaveform(loud);
+  Check(wave.columns >= 80 && wave.median_row >= 462 && wave.median_row <= 468,
+        "run 1: the loudest samples raise the line to row 465 (%d columns, row %d)", wave.columns,
+        wave.median_row);
+  if (bars) {
+    Bars b = FindBars(loud);
+    Check(b.red >= 300 && b.green < 30 && b.top_row <= 262,
+          "run 1: loud bands show tall red bars (%d red, %d green, top row %d)", b.red, b.green, b.top_row);
+  }
+
+  if (window) PostKey(window, VK_F6);
+  RunFrames(m, 12, Sound::kLoud);
+  Shot off = Capture("run1-f6");
+  wave = FindWaveform(off);
+  Check(wave.columns < 20, "run 1: F6 hides the waveform (%d columns)", wave.columns);
+  if (bars) {
+    Bars b = FindBars(off);
+    Check(b.red + b.green < 10, "run 1: F6 hides the bars (%d red, %d green)", b.red, b.green);
+  }
+  if (window) PostKey(window, VK_F6);
+  Check(!RunFrames(m, 20, Sound::kBeat), "run 1: F3 and F6 do not end the run");
+
+  EndRun("run 1", m, window, true);
+  Check(GetPrivateProfileIntA("Glimmerax", "Screen_x", -1, ini.c_str()) == 0 &&
+            GetPrivateProfileIntA("Glimmerax", "Screen_y", -1, ini.c_str()) == 0,
+        "run 1: plugin.ini holds Screen_x 0, Screen_y 0 (%d, %d)",
+        static_cast<int>(GetPrivateProfileIntA("Glimmerax", "Screen_x", -1, ini.c_str())),
+        static_cast<int>(GetPrivateProfileIntA("Glimmerax", "Screen_y", -1, ini.c_str())));
+  const DEVMODEA after = CurrentMode();
+  Check(ModeText(after) == ModeText(before), "run 1: display mode restored (%s)", ModeText(after).c_str());
+
+  // Run 2 in the same loaded library: a new class, window and context; the
+  // world is rebuilt (the waveform is off again) and there is no fade.
+  Check(m->init(m) == 0, "run 2: Init returns 0");
+  HWND window2 = PluginWindow();
+  Check(window2 != nullptr && ClassRegistered(lib.dll), "run 2: class registered again and window made");
+  if (window2) CheckWindow("run 2", window2, lib.dll);
+  Check(!RunFrames(m, 30, Sound::kBeat), "run 2: 30 frames, no quit");
+  Shot second = Capture("run2-beat");
+  const int lit2 = CountNonBlack(second);
+  Check(lit2 >= (art ? kWidth * kHeight / 5 : 200), "run 2: picture not black without a fade (%d lit pixels)", lit2);
+  wave = FindWaveform(second);
+  Check(wave.columns < 20, "run 2: waveform off again after world setup (%d columns)", wave.columns);
+  if (bars) {
+    Bars b = FindBars(second);
+    Check(b.green + b.red >= 40, "run 2: bars on screen (%d green, %d red)", b.green, b.red);
+  }
+  EndRun("run 2", m, window2, true);
+  Check(Boxes().size() == 1, "no box but the about box in either run (%u boxes in all)", static_cast<unsigned>(Boxes().size()));
+
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+static void Fatal(const char* dll_path, HWND parent, const std::string& expected, bool owned_by_plugin) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  const DEVMODEA before = CurrentMode();
+
+  // Run 1: one box with the first message, closed by the host; the quit
+  // message is posted and Init still returns 0 with its window made.
+  Check(m->init(m) == 0, "run 1: Init returns 0 after the error");
+  auto boxes = Boxes();
+  Check(boxes.size() == 1, "run 1: exactly one box (%u)", static_cast<unsigned>(boxes.size()));
+  if (!boxes.empty()) {
+    Check(boxes[0].caption == kErrorCaption, "run 1: box caption \"%s\"", boxes[0].caption.c_str());
+    Check(boxes[0].text == expected, "run 1: box text \"%s\" (expected \"%s\")", Escaped(boxes[0].text).c_str(),
+          Escaped(expected).c_str());
+  }
+  HWND window = PluginWindow();
+  Check(window != nullptr, "run 1: the window is still made");
+  if (!boxes.empty()) {
+    if (owned_by_plugin)
+      Check(window && boxes[0].owner == window, "run 1: box owned by the plug-in's window");
+    else
+      Check(boxes[0].owner == nullptr, "run 1: box owned by no window (none existed yet)");
+  }
+  Check(WaitForQuit(300), "run 1: the report posts the quit message");
+  m->quit(m);
+  Check(!IsWindow(window) && !ClassRegistered(lib.dll), "run 1: Quit destroys the window and unregisters the class");
+  Check(WaitForQuit(200), "run 1: the window's destruction posts the quit message");
+  Check(ModeText(CurrentMode()) == ModeText(before), "run 1: display mode back to %s", ModeText(before).c_str());
+
+  // Run 2: the guard keeps every later report silent.
+  Check(m->init(m) == 0, "run 2: Init returns 0");
+  HWND window2 = PluginWindow();
+  Check(window2 != nullptr, "run 2: window made");
+  Check(!RunFrames(m, 30, Sound::kBeat), "run 2: no quit message while running");
+  Check(Boxes().size() == 1, "run 2: no box (%u in all)", static_cast<unsigned>(Boxes().size()));
+  Check(IsWindow(window2) != 0, "run 2: the window stays open");
+  Capture("fatal-run2");
+  EndRun("run 2", m, window2, false);
+  Check(Boxes().size() == 1, "run 2: still one box after Quit");
+  Check(ModeText(CurrentMode()) == ModeText(before), "run 2: display mode %s", ModeText(before).c_str());
+
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// The host's own window: owner of the start-up boxes, as the player's main window is.
+static HWND MakeParentWindow() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VisHostMain";
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, "VisHostMain", "vishost", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art]\n"
+                         "       vishost <dll> fatal <outdir> <expected text> none|plugin\n");
+    return 2;
+  }
+  const char* dll = argv[1];
+  const std::string scenario = argv[2];
+  g_outdir = argv[3];
+  CreateDirectoryA(g_outdir.c_str(), nullptr);
+
+  InitializeCriticalSection(&g_box_lock);
+  HANDLE watcher = CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, nullptr);
+  HWND parent = MakeParentWindow();
+
+  if (scenario == "normal") {
+    bool bars = false, art = false;
+    for (int i = 4; i < argc; ++i) {
+      bars |= std::strcmp(argv[i], "--bars") == 0;
+      art |= std::strcmp(argv[i], "--art") == 0;
+    }
+    Normal(dll, parent, bars, art);
+  } else if (scenario == "fatal" && argc >= 6) {
+    Fatal(dll, parent, Unescaped(argv[4]), std::strcmp(argv[5], "plugin") == 0);
+  } else {
+    std::fprintf(stderr, "vishost: unknown scenario %s\n", scenario.c_str());
+    return 2;
+  }
+
+  InterlockedExchange(&g_watching, 0);
+  WaitForSingleObject(watcher, 2000);
+  DestroyWindow(parent);
+  if (g_render_calls > 0)
+    std::printf("# Render: %.3f ms a call on average over %d calls\n", 1000.0 * g_render_seconds / g_render_calls,
+                g_render_calls);
+  std::printf("# vishost %s: %d ok, %d not ok\n", scenario.c_str(), g_passed, g_failed);
+  std::fflush(stdout);
+  return g_failed == 0 ? 0 : 1;
+}
