@@ -6,6 +6,7 @@
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "frame/world.h"
+#include "hall/room.h"
 #include "overlays/sound_overlay.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -46,6 +47,9 @@ void ComposeFrame(VisModule* module) {
   glLoadIdentity();
 
   ApplyFreeCamera();
+
+  if (flags & kShowRoom) DrawRoom(module);
+  if (flags & kCycleColour) CycleDiscoColour(module);
 
   DrawWorldEdicts();
 

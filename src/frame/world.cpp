@@ -2,20 +2,37 @@
 // samples the world time and spawns the cast in its fixed order.
 #include "frame/world.h"
 
+#include "assets/kvx.h"
+#include "assets/md2.h"
+#include "assets/skin.h"
+#include "dancers/bobafett.h"
+#include "dancers/md2_family.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
+#include "hall/room.h"
 #include "platform/platform.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 
 KeptEdicts g_kept;
 
+// Texture names the kinds keep between spawns. Each run has a new GL context
+// and counts its names from 0 again, so a name from an earlier run names
+// nothing, or another picture.
+static MD2Kind* const kCachingKinds[] = {&g_bobafett.md2};
+
 static void ResetWorldTables() {
+  ResetSkinLibrary();
+  ResetCMD2Library();
+  ResetModelLibraries();
   ResetEdictLists();
+  ResetTextureNameCounter();
+  for (MD2Kind* kind : kCachingKinds) kind->texture_cache = kNoTexture;
   for (float& v : g_view_origin) v = 0.0f;
   for (float& v : g_view_angles) v = 0.0f;
+  for (float& c : g_disco_colour) c = 0.0f;
   g_kept = KeptEdicts{};
   g_world_time = 0;
   g_animation_phase = 0.0f;
@@ -27,6 +44,16 @@ void SetupWorld() {
   ResetWorldTables();
   g_display_flags = kInitialDisplayFlags;
   g_overlay_flags = kInitialOverlayFlags;
+  // LoadFont (conchars.tga, with the console pictures) has its place here,
+  // before the world time sample.
   g_world_time = plat::Platform().millis();
+
+  // The hall.
+  LoadRoomTextures();
+
+  // The dancers of the stage. A spawner that got no edict leaves its kept
+  // reference and its placement empty, and setup goes on.
+  g_kept.bobafett = SpawnBobaFett();
+
   ApplyDefaultGLState();
 }

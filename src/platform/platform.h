@@ -74,8 +74,8 @@ struct PlatformServices {
 
   Handle (*get_dc)(Handle window);
   void (*release_dc)(Handle window, Handle dc);
-  // ChoosePixelFormat then SetPixelFormat; results unchecked by the caller.
-  void (*set_pixel_format)(Handle dc, const PixelFormatRequest& request);
+  // ChoosePixelFormat then SetPixelFormat; false when no format could be set.
+  bool (*set_pixel_format)(Handle dc, const PixelFormatRequest& request);
   Handle (*create_gl_context)(Handle dc);
   void (*make_current)(Handle dc, Handle gl_context);
   void (*delete_gl_context)(Handle gl_context);

@@ -43,9 +43,17 @@ void CreateGLContext(plat::Handle window, plat::Handle device_context) {
   const auto& p = plat::Platform();
   (void)window;
   const plat::PixelFormatRequest request = {16, 8, 8, 8, 16, true};
-  p.set_pixel_format(device_context, request);
-  g_gl_context = p.create_gl_context(device_context);
-  p.make_current(device_context, g_gl_context);
+  // Without a format or a context nothing can be drawn: report it, and go
+  // on as the fatal path does (GL calls without a context do nothing).
+  if (!p.set_pixel_format(device_context, request)) {
+    ReportFatalError("SYS: Unable to set a pixel format. Quitting...\n");
+  } else {
+    g_gl_context = p.create_gl_context(device_context);
+    if (g_gl_context)
+      p.make_current(device_context, g_gl_context);
+    else
+      ReportFatalError("SYS: Unable to create an OpenGL context. Quitting...\n");
+  }
 
   SetupWorld();
 

@@ -280,6 +280,7 @@ void glGetIntegerv(GLenum pname, GLint* params) {
   if (pname == GL_TEXTURE_BINDING_2D) *params = S().bound_texture;
   else if (pname == GL_MATRIX_MODE) *params = static_cast<GLint>(S().matrix_mode);
   else if (pname == GL_MAX_TEXTURE_SIZE) *params = 4096;
+  else if (pname == GL_UNPACK_ALIGNMENT || pname == GL_PACK_ALIGNMENT) *params = 4;
   else *params = 0;
 }
 

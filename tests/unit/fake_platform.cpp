@@ -62,9 +62,13 @@ static const plat::PlatformServices kFake = {
       return FakeDC();
     },
     [](plat::Handle, plat::Handle) { Log("release_dc"); },
-    [](plat::Handle, const plat::PixelFormatRequest&) { Log("set_pixel_format"); },
+    [](plat::Handle, const plat::PixelFormatRequest&) {
+      Log("set_pixel_format");
+      return g_state.pixel_format_ok;
+    },
     [](plat::Handle) -> plat::Handle {
       Log("create_gl_context");
+      if (!g_state.gl_context_ok) return nullptr;
       return &g_context_objects[g_state.contexts_created++ % 64];
     },
     [](plat::Handle, plat::Handle context) {

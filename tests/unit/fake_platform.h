@@ -24,6 +24,8 @@ struct State {
   bool register_ok = true;
   bool display_mode_ok = true;
   bool create_window_ok = true;
+  bool pixel_format_ok = true;
+  bool gl_context_ok = true;
   int window_left = 0, window_top = 0;
   std::string module_file_name = "C:\\Player\\Plugins\\Glimmerax.dll";
 

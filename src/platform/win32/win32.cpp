@@ -82,7 +82,7 @@ static bool WindowPosition(Handle window, int* left, int* top) {
 static Handle WindowDC(Handle window) { return GetDC(Hwnd(window)); }
 static void ReleaseWindowDC(Handle window, Handle dc) { ReleaseDC(Hwnd(window), Hdc(dc)); }
 
-static void SetGLPixelFormat(Handle dc, const PixelFormatRequest& request) {
+static bool SetGLPixelFormat(Handle dc, const PixelFormatRequest& request) {
   PIXELFORMATDESCRIPTOR pfd;
   ZeroMemory(&pfd, sizeof pfd);
   pfd.nSize = sizeof pfd;
@@ -96,7 +96,7 @@ static void SetGLPixelFormat(Handle dc, const PixelFormatRequest& request) {
   pfd.cDepthBits = static_cast<BYTE>(request.depth_bits);
   pfd.iLayerType = PFD_MAIN_PLANE;
   const int format = ChoosePixelFormat(Hdc(dc), &pfd);
-  SetPixelFormat(Hdc(dc), format, &pfd);
+  return format != 0 && SetPixelFormat(Hdc(dc), format, &pfd);
 }
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
 

@@ -21,9 +21,9 @@
 
 namespace {
 
-// The flags after world setup without the sound overlay, whose drawing is
-// tested with its own unit.
-constexpr std::uint32_t kQuietFlags = kInitialDisplayFlags & ~kShowSoundOverlay;
+// The flags after world setup without the room, the colour cycle and the
+// sound overlay, whose drawing is tested with their own units.
+constexpr std::uint32_t kQuietFlags = kInitialDisplayFlags & ~(kShowSoundOverlay | kShowRoom | kCycleColour);
 
 class ComposeTest : public ::testing::Test {
  protected:

@@ -8,15 +8,14 @@
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
+#include "world_art.h"
 
 namespace {
 
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_ = &fake::Install();
-    glrec::Reset();
-    g_report_guard = 0;
+    fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
   }
   fake::State* fake_ = nullptr;

@@ -12,15 +12,14 @@
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
+#include "world_art.h"
 
 namespace {
 
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_ = &fake::Install();
-    glrec::Reset();
-    g_report_guard = 0;
+    fake_ = &world_art::FreshPlugin();
     module_ = winampVisGetHeader()->get_module(0);
     module_->library_instance = &instance_;
     module_->parent_window = &parent_;
@@ -120,6 +119,32 @@ TEST_F(PluginTest, RefusedDisplayModeReportsAndInitStillCompletes) {
   // The window and the context are still made after the report.
   EXPECT_GE(CallIndex("create_gl_context"), 0);
   Quit(module_);
+}
+
+TEST_F(PluginTest, NoPixelFormatOrContextIsReportedAndTheRunGoesOn) {
+  struct Case {
+    bool format_ok, context_ok;
+    const char* text;
+  };
+  const Case cases[] = {{false, true, "SYS: Unable to set a pixel format. Quitting...\n"},
+                        {true, false, "SYS: Unable to create an OpenGL context. Quitting...\n"}};
+  for (const Case& c : cases) {
+    fake_ = &fake::Install();
+    world_art::UseWorldArt();
+    g_report_guard = 0;
+    fake_->pixel_format_ok = c.format_ok;
+    fake_->gl_context_ok = c.context_ok;
+    EXPECT_EQ(Init(module_), 0) << c.text;
+    ASSERT_EQ(fake_->boxes.size(), 1u) << c.text;
+    EXPECT_EQ(fake_->boxes[0].text, c.text);
+    EXPECT_EQ(fake_->boxes[0].caption, "Plug-In: ERROR");
+    EXPECT_EQ(fake_->quits, 1);
+    EXPECT_EQ(fake_->current_gl_context, nullptr);
+    EXPECT_EQ(Render(module_), 0);  // draws into nothing, and does not crash
+    Quit(module_);
+    EXPECT_EQ(fake_->contexts_deleted, 0);
+    EXPECT_FALSE(fake_->class_registered);
+  }
 }
 
 TEST_F(PluginTest, TickComesOnlyPastTheNextTickTime) {

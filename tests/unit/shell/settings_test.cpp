@@ -10,15 +10,14 @@
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
+#include "world_art.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake_ = &fake::Install();
-    glrec::Reset();
-    g_report_guard = 0;
+    fake_ = &world_art::FreshPlugin();
     g_saved_x = 50;
     g_saved_y = 50;
     module_ = GetModule(0);

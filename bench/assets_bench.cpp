@@ -1,0 +1,123 @@
+// The asset readers against reference readers on the same files: Targa
+// decoding against stb_image, MD2 loading against assimp's MD2 importer.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_TGA
+#include <stb_image.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "assets/asset_files.h"
+#include "assets/md2.h"
+#include "assets/tga.h"
+#include "fake_platform.h"
+
+namespace {
+
+// The files, written once into a temporary root for the whole run.
+struct Files {
+  assetfiles::TempRoot root;
+  Files() {
+    fake::Install();
+    plat::posix::SetRoot(root.Dir());
+    for (int side : {256, 1024})
+      for (int depth : {24, 32})
+        for (bool rle : {false, true})
+          root.Write(TGAName(side, depth, rle),
+                     assetfiles::EncodeTGA(assetfiles::PatternImage(side, side, depth == 32), depth, rle));
+    root.Write("figure.md2", assetfiles::EncodeMD2(assetfiles::FigureMD2(200, 20, 24)));
+  }
+  static std::string TGAName(int side, int depth, bool rle) {
+    return std::string(rle ? "rle" : "raw") + std::to_string(depth) + "_" + std::to_string(side) + ".tga";
+  }
+};
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+// Arguments: side, depth, run-length (0 or 1).
+void TGAArguments(benchmark::internal::Benchmark* b) {
+  for (int side : {256, 1024})
+    for (int depth : {24, 32})
+      for (int rle : {0, 1}) b->Args({side, depth, rle});
+}
+
+void BM_LoadTGA(benchmark::State& state) {
+  const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  TheFiles();
+  const std::string path = "c:/Glimmerax/gfx/" + name;
+  for (auto _ : state) {
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0, height = 0;
+    if (LoadTGA(path.c_str(), &pixels, &width, &height) != 1) state.SkipWithError("LoadTGA failed");
+    benchmark::DoNotOptimize(pixels);
+    delete[] pixels;
+  }
+  state.SetLabel(name);
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_LoadTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
+
+void BM_StbImageTGA(benchmark::State& state) {
+  const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  const std::string path = TheFiles().root.HostPath(name);
+  for (auto _ : state) {
+    int width = 0, height = 0, components = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &components, 4);
+    if (!pixels) state.SkipWithError("stbi_load failed");
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+  }
+  state.SetLabel(name);
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_StbImageTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
+
+// 200 frames of 480 vertices and 912 triangles. CMD2 decodes every frame;
+// assimp's importer reads the file and builds the mesh of one frame.
+void BM_LoadMD2(benchmark::State& state) {
+  TheFiles();
+  for (auto _ : state) {
+    auto model = std::make_unique<CMD2>();
+    if (model->LoadMD2("c:/Glimmerax/gfx/figure.md2") != 1) state.SkipWithError("LoadMD2 failed");
+    benchmark::DoNotOptimize(model->frames.data());
+  }
+}
+BENCHMARK(BM_LoadMD2)->Unit(benchmark::kMicrosecond);
+
+void BM_AssimpMD2(benchmark::State& state) {
+  const std::string path = TheFiles().root.HostPath("figure.md2");
+  Assimp::Importer importer;
+  for (auto _ : state) {
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene || scene->mNumMeshes != 1) state.SkipWithError(importer.GetErrorString());
+    benchmark::DoNotOptimize(scene);
+    importer.FreeScene();
+  }
+}
+BENCHMARK(BM_AssimpMD2)->Unit(benchmark::kMicrosecond);
+
+// The same key frames as CMD2 holds, from assimp: one import per frame.
+void BM_AssimpMD2AllFrames(benchmark::State& state) {
+  const std::string path = TheFiles().root.HostPath("figure.md2");
+  Assimp::Importer importer;
+  for (auto _ : state) {
+    for (int frame = 0; frame < 200; ++frame) {
+      importer.SetPropertyInteger(AI_CONFIG_IMPORT_MD2_KEYFRAME, frame);
+      const aiScene* scene = importer.ReadFile(path, 0);
+      if (!scene || scene->mNumMeshes != 1) state.SkipWithError(importer.GetErrorString());
+      benchmark::DoNotOptimize(scene);
+      importer.FreeScene();
+    }
+  }
+}
+BENCHMARK(BM_AssimpMD2AllFrames)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Spectrum and waveform bytes from 16-bit sound, the classic player's way.
+#include "analysis.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+struct FftPlan {
+  kiss_fftr_cfg cfg = nullptr;
+  float window[kFftSize];
+  kiss_fft_scalar input[kFftSize];
+  kiss_fft_cpx output[kFftSize / 2 + 1];
+};
+
+static void FreePlan(FftPlan* plan) {
+  if (!plan) return;
+  kiss_fftr_free(plan->cfg);
+  delete plan;
+}
+
+float HannWindow(int n) {
+  return 0.5f * (1.0f - std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(n) / kFftSize));
+}
+
+void BinsFromMagnitudes(const float magnitudes[kSpectrumBins], std::uint8_t bins[kSpectrumBins]) {
+  for (int k = 0; k < kSpectrumBins; ++k) {
+    const float scaled = magnitudes[k] / kMagnitudeDivisor;
+    bins[k] = scaled >= kMaxEntry ? kMaxEntry : static_cast<std::uint8_t>(scaled > 0.0f ? scaled : 0.0f);
+  }
+}
+
+void SpectrumFromBins(const std::uint8_t bins[kSpectrumBins], std::uint8_t spectrum[kSoundEntries]) {
+  spectrum[0] = bins[0];
+  spectrum[1] = bins[0];
+  for (int k = 1; k < kSpectrumBins; ++k) {
+    spectrum[2 * k] = static_cast<std::uint8_t>((bins[k - 1] + bins[k]) / 2);
+    spectrum[2 * k + 1] = bins[k];
+  }
+  for (int i = 2 * kSpectrumBins; i < kSoundEntries; ++i) spectrum[i] = static_cast<std::uint8_t>(spectrum[i - 1] / 2);
+}
+
+void InitAnalyser(SoundAnalyser* analyser) {
+  analyser->channel[0] = ChannelHistory{};
+  analyser->channel[1] = ChannelHistory{};
+  analyser->frames_fed = 0;
+  if (!analyser->plan) {
+    FftPlan* plan = new FftPlan;
+    plan->cfg = kiss_fftr_alloc(kFftSize, 0, nullptr, nullptr);
+    for (int n = 0; n < kFftSize; ++n) plan->window[n] = HannWindow(n);
+    analyser->plan = std::unique_ptr<FftPlan, void (*)(FftPlan*)>(plan, FreePlan);
+  }
+}
+
+static void FeedChannel(ChannelHistory* h, std::int16_t sample) {
+  const int msb = MostSignificantByte(sample);
+  h->raw[h->raw_head] = static_cast<std::int8_t>(msb);
+  h->raw_head = (h->raw_head + 1) % kSoundEntries;
+  h->filtered[h->filtered_head] = DcBlock(static_cast<float>(msb), &h->x1, &h->y1);
+  h->filtered_head = (h->filtered_head + 1) % kFftSize;
+}
+
+void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::size_t frames, int channels) {
+  if (!samples || channels < 1) return;
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::int16_t* frame = samples + f * static_cast<std::size_t>(channels);
+    FeedChannel(&analyser->channel[0], frame[0]);
+    FeedChannel(&analyser->channel[1], channels > 1 ? frame[1] : frame[0]);
+  }
+  analyser->frames_fed += frames;
+}
+
+static void ChannelSpectrum(FftPlan* plan, const ChannelHistory& h, unsigned char spectrum[kSoundEntries]) {
+  // The ring's head is its oldest sample.
+  for (int n = 0; n < kFftSize; ++n)
+    plan->input[n] = h.filtered[(h.filtered_head + n) % kFftSize] * plan->window[n];
+  kiss_fftr(plan->cfg, plan->input, plan->output);
+  float magnitudes[kSpectrumBins];
+  for (int k = 0; k < kSpectrumBins; ++k)
+    magnitudes[k] = std::sqrt(plan->output[k].r * plan->output[k].r + plan->output[k].i * plan->output[k].i);
+  std::uint8_t bins[kSpectrumBins];
+  BinsFromMagnitudes(magnitudes, bins);
+  SpectrumFromBins(bins, spectrum);
+}
+
+void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundEntries],
+                      unsigned char waveform[2][kSoundEntries]) {
+  if (!analyser->plan) InitAnalyser(analyser);
+  for (int c = 0; c < 2; ++c) {
+    const ChannelHistory& h = analyser->channel[c];
+    ChannelSpectrum(analyser->plan.get(), h, spectrum[c]);
+    for (int n = 0; n < kSoundEntries; ++n)
+      waveform[c][n] = static_cast<unsigned char>(h.raw[(h.raw_head + n) % kSoundEntries]);
+  }
+}

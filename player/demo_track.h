@@ -1,0 +1,46 @@
+// The built-in demo track: about 90 seconds of four-on-the-floor house at 124
+// beats per minute, synthesised at start, the same samples on every run.
+#pragma once
+
+#include "audio.h"
+
+constexpr int kDemoRate = 44100;
+constexpr double kDemoBpm = 124.0;
+constexpr int kDemoBeatsPerBar = 4;
+constexpr int kDemoBars = 46;
+constexpr double kDemoTailSeconds = 1.0;  // after the last bar, for the last notes to ring out
+
+// The instruments a bar holds.
+enum DemoPart : unsigned {
+  kDemoKick = 0x01,
+  kDemoBass = 0x02,
+  kDemoHats = 0x04,
+  kDemoChords = 0x08,  // the chords under the groove
+  kDemoPad = 0x10,     // the chords alone, louder, in a break
+};
+
+struct DemoSection {
+  int first_bar;
+  int bars;
+  unsigned parts;
+};
+
+// Intro, build, groove, a break without kick and bass, groove, a second break,
+// and the last groove that fades out over its final bar.
+constexpr DemoSection kDemoSections[] = {
+    {0, 8, kDemoKick | kDemoHats},
+    {8, 8, kDemoKick | kDemoHats | kDemoBass},
+    {16, 8, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {24, 4, kDemoHats | kDemoPad},
+    {28, 10, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {38, 4, kDemoPad},
+    {42, 4, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+};
+
+// The parts of a bar; 0 outside the track.
+unsigned DemoPartsOfBar(int bar);
+
+// Seconds from the start of the track to a beat (beat 0 is bar 0's first).
+double DemoBeatSeconds(int beat);
+
+Audio SynthesiseDemoTrack();

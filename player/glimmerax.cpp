@@ -1,0 +1,223 @@
+// glimmerax: the Linux player. Plays a file, a live capture or the demo track
+// in a window through the sdl backend, lists the capture devices, and hands
+// "render" to the headless program beside it (see render_main.cpp).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "host.h"
+#include "options.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl.h"
+#include "platform/sdl/sdl_audio.h"
+#include "shell/plugin.h"
+
+static constexpr char kRenderProgram[] = "glimmerax-render";
+static constexpr char kFatalCaption[] = "Plug-In: ERROR";
+static constexpr int kCaptureRate = 44100;
+// Beyond this lag the cadence starts afresh instead of catching up.
+static constexpr std::uint32_t kMaxLagMs = 250;
+
+// The headless path links OSMesa, this program libGL; both define the GL entry
+// points the plug-in calls, so rendering runs in a program of its own.
+static int RunRenderProgram(int argc, char** argv) {
+  const std::string program = ProgramFolder() + "/" + kRenderProgram;
+  std::vector<char*> args(argv, argv + argc);
+  args[0] = const_cast<char*>(kRenderProgram);
+  args.push_back(nullptr);
+  ::execv(program.c_str(), args.data());
+  PrintError("cannot run the headless renderer " + program + ": " + std::strerror(errno));
+  return kExitUsage;
+}
+
+static int ListDevices() {
+  std::string error;
+  if (!plat::sdl::StartAudio(&error)) {
+    PrintError("no sound system: " + error);
+    return kExitUsage;
+  }
+  const std::vector<std::string> names = plat::sdl::CaptureDeviceNames();
+  std::printf("Capture devices (audio driver %s):\n", plat::sdl::AudioDriverName().c_str());
+  if (names.empty()) std::printf("  none\n");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool monitor = names[i].rfind("Monitor of ", 0) == 0;
+    std::printf("  %zu  %s%s\n", i, names[i].c_str(), monitor ? "  (what the desktop plays)" : "");
+  }
+  std::printf("Use: glimmerax play --capture NUMBER or --capture \"NAME\"\n");
+  plat::sdl::StopAudio();
+  return kExitSuccess;
+}
+
+// The capture device named by a number from `devices` or by its name.
+static bool ResolveCaptureDevice(const std::string& wanted, std::string* name, std::string* error) {
+  if (wanted.empty()) {
+    name->clear();
+    return true;
+  }
+  const std::vector<std::string> names = plat::sdl::CaptureDeviceNames();
+  if (wanted.find_first_not_of("0123456789") == std::string::npos) {
+    const unsigned long index = std::strtoul(wanted.c_str(), nullptr, 10);
+    if (index < names.size()) {
+      *name = names[index];
+      return true;
+    }
+  }
+  for (const std::string& n : names) {
+    if (n == wanted) {
+      *name = n;
+      return true;
+    }
+  }
+  *error = "capture device '" + wanted + "': not found (glimmerax devices lists them)";
+  return false;
+}
+
+static bool FatalReported() {
+  for (const std::string& caption : plat::sdl::MessageBoxCaptions())
+    if (caption == kFatalCaption) return true;
+  return false;
+}
+
+static bool DialogsWanted() {
+  const char* no = std::getenv("GLIMMERAX_NO_DIALOGS");
+  return !(no && *no && std::strcmp(no, "0") != 0);
+}
+
+static int Play(const Options& options) {
+  std::string error;
+  if (!SetupRoot(options.root, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+
+  const bool capture = options.source == SourceKind::kCapture;
+  Audio audio;
+  if (!capture && !LoadSource(options, &audio, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+
+  if (!plat::sdl::StartAudio(&error)) {
+    PrintError("no sound system: " + error + " (SDL_AUDIODRIVER=dummy plays without sound)");
+    return kExitUsage;
+  }
+  std::string device;
+  if (capture && !ResolveCaptureDevice(options.capture_device, &device, &error)) {
+    PrintError(error);
+    plat::sdl::StopAudio();
+    return kExitUsage;
+  }
+
+  plat::sdl::WindowSettings settings;
+  settings.fullscreen = options.fullscreen;
+  settings.display = options.display;
+  settings.dialogs = DialogsWanted();
+  if (!plat::sdl::Start(settings, &error)) {
+    PrintError("cannot open a window: " + error);
+    plat::sdl::StopAudio();
+    return kExitUsage;
+  }
+  if (options.display >= plat::sdl::DisplayCount()) {
+    PrintError("display " + std::to_string(options.display) + ": not found (" +
+               std::to_string(plat::sdl::DisplayCount()) + " displays)");
+    plat::sdl::Stop();
+    plat::sdl::StopAudio();
+    return kExitUsage;
+  }
+
+  const int rate = capture ? kCaptureRate : audio.rate;
+  plat::SetPlatform(&plat::sdl::Services());
+  VisModule* module = HostModule(rate, capture ? 2 : audio.channels);
+  if (!module) {
+    PrintError("the plug-in offers no module");
+    plat::sdl::StopAudio();
+    plat::sdl::Stop();
+    return kExitFatal;
+  }
+  if (module->init(module) != 0) {
+    plat::sdl::StopAudio();
+    plat::sdl::Stop();
+    return kExitFatal;
+  }
+
+  // The sound starts once the world is built, with the first frame.
+  bool sound_ok = capture ? plat::sdl::StartCapture(device, rate, &error)
+                          : plat::sdl::StartPlayback(audio.samples.data(), audio.Frames(), audio.channels,
+                                                     audio.rate, 0, &error);
+  int status = kExitSuccess;
+  if (!sound_ok) {
+    PrintError(std::string(capture ? "cannot capture from " : "cannot play sound: ") +
+               (capture ? (device.empty() ? "the default device" : device) + ": " : "") + error);
+    status = kExitUsage;
+  }
+
+  SoundAnalyser analyser;
+  InitAnalyser(&analyser);
+  std::vector<std::int16_t> captured;
+  const auto& p = plat::Platform();
+  const std::uint32_t delay = static_cast<std::uint32_t>(module->delay_ms > 0 ? module->delay_ms : 15);
+  const double ahead_ms = module->latency_ms + options.av_offset_ms;
+  std::uint32_t next = p.millis();
+
+  while (sound_ok && !plat::sdl::QuitPosted()) {
+    const std::uint32_t now = p.millis();
+    const std::int32_t wait = static_cast<std::int32_t>(next - now);
+    if (wait > 0) {
+      plat::sdl::PumpEvents(wait);
+      continue;
+    }
+    plat::sdl::PumpEvents(0);
+    if (plat::sdl::QuitPosted()) break;
+    next += delay;
+    if (static_cast<std::int32_t>(now - next) > static_cast<std::int32_t>(kMaxLagMs)) next = now + delay;
+
+    if (capture) {
+      captured.clear();
+      plat::sdl::TakeCaptured(&captured);
+      FeedAnalyser(&analyser, captured.data(), captured.size() / 2, 2);
+    } else {
+      if (plat::sdl::PlaybackDone()) break;
+      const double heard = plat::sdl::PlaybackPosition();
+      FeedAnalyserTo(&analyser, audio, static_cast<std::int64_t>(heard + ahead_ms * audio.rate / 1000.0));
+    }
+    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    plat::sdl::PrepareFrame();
+    module->render(module);
+  }
+
+  module->quit(module);
+  plat::sdl::StopAudio();
+  plat::sdl::Stop();
+  if (FatalReported()) status = kExitFatal;
+  return status;
+}
+
+int main(int argc, char** argv) {
+  const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+  if (!parsed.ok) {
+    PrintError(parsed.error + " (glimmerax --help shows the usage)");
+    return kExitUsage;
+  }
+  const Options& options = parsed.options;
+  switch (options.command) {
+    case Command::kHelp:
+      std::fputs(HelpText(), stdout);
+      return kExitSuccess;
+    case Command::kVersion:
+      std::fputs(VersionText(), stdout);
+      return kExitSuccess;
+    case Command::kDevices:
+      return ListDevices();
+    case Command::kRender:
+      return RunRenderProgram(argc, argv);
+    case Command::kPlay:
+      return Play(options);
+  }
+  return kExitUsage;
+}

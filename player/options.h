@@ -1,0 +1,52 @@
+// The command line of glimmerax: commands, sources, outputs and exit statuses.
+#pragma once
+
+#include <string>
+
+// Exit statuses.
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitFatal = 1,   // the plug-in reported a fatal error or could not start
+  kExitUsage = 2,   // bad usage, or an input or output that cannot be used
+};
+
+enum class Command { kPlay, kRender, kDevices, kHelp, kVersion };
+enum class SourceKind { kDemo, kFile, kCapture };
+
+constexpr int kWindowFps = 60;     // the plug-in's rate of Render calls headless
+constexpr int kDefaultFps = 60;
+
+struct Options {
+  Command command = Command::kPlay;
+  SourceKind source = SourceKind::kDemo;
+  std::string file;                // SourceKind::kFile
+  std::string capture_device;      // SourceKind::kCapture; empty: the default device
+  std::string root;                // --root; empty: $GLIMMERAX_ROOT or beside the program
+
+  // play
+  bool fullscreen = false;
+  int display = 0;
+  int av_offset_ms = 0;
+
+  // render
+  std::string output;              // -o: a ".mp4" file or a folder of PNG files
+  double seconds = -1.0;           // --seconds; negative: to the end of the source
+  double start = 0.0;              // --start, seconds into the source
+  int fps = kDefaultFps;           // 60 or 30
+  bool quiet = false;              // -q
+};
+
+struct ParsedCommandLine {
+  bool ok = false;
+  Options options;
+  std::string error;  // one line, when !ok
+};
+
+// argv[0] is the program; no further argument plays the demo in a window.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// Whether an output name is an MP4 file (else a folder of PNG files).
+bool IsMp4Output(const std::string& output);
+
+const char* HelpText();
+const char* VersionText();

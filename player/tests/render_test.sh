@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The headless render, end to end: an MP4 of the demo checked with ffprobe
+# (H.264 in yuv420p, AAC, the length asked for), PNG folders with seconds x fps
+# frames, two renders of the same seconds giving the same frames, and the
+# errors that leave nothing behind.
+# Usage: render_test.sh GLIMMERAX
+set -uo pipefail
+glimmerax=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/log" ] && sed 's/^/  glimmerax: /' "$work/log" >&2
+  exit 1
+}
+
+# Runs glimmerax with stderr to the log; sets `status`.
+run() {
+  env ${gx_env:-} "$glimmerax" "$@" 2>"$work/log"
+  status=$?
+}
+
+# --- MP4 ---------------------------------------------------------------------
+run render --demo -o "$work/out.mp4" --seconds 2
+[ "$status" = 0 ] || fail "render to out.mp4: exit status $status"
+[ -f "$work/out.mp4" ] || fail "no out.mp4"
+probe() { ffprobe -v error -select_streams "$1" -show_entries "$2" -of default=noprint_wrappers=1:nokey=1 "$work/out.mp4"; }
+[ "$(probe v:0 stream=codec_name)" = h264 ] || fail "video is $(probe v:0 stream=codec_name), not h264"
+[ "$(probe v:0 stream=pix_fmt)" = yuv420p ] || fail "pixels are $(probe v:0 stream=pix_fmt), not yuv420p"
+[ "$(probe v:0 stream=width,height | paste -sd x)" = 640x480 ] || fail "picture is not 640x480"
+[ "$(probe v:0 stream=nb_frames)" = 120 ] || fail "video has $(probe v:0 stream=nb_frames) frames, not 120"
+[ "$(probe a:0 stream=codec_name)" = aac ] || fail "audio is $(probe a:0 stream=codec_name), not aac"
+duration=$(probe v:0 format=duration)
+awk -v d="$duration" 'BEGIN { exit !(d > 1.95 && d < 2.1) }' || fail "duration $duration, not 2 s"
+audio=$(probe a:0 stream=duration)
+awk -v d="$audio" 'BEGIN { exit !(d > 1.9 && d < 2.1) }' || fail "audio lasts $audio s, not 2"
+# The music is in it: not silence.
+volume=$(ffmpeg -hide_banner -i "$work/out.mp4" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
+awk -v v="$volume" 'BEGIN { exit !(v > -20) }' || fail "the music is missing (max volume $volume dB)"
+grep -q "100%" "$work/log" || fail "no progress bar"
+ls "$work" | grep -q tmp && fail "temporary files left: $(ls "$work")"
+echo "ok: out.mp4 h264 yuv420p 640x480, 120 frames, aac, $duration s, max volume $volume dB"
+
+# --- PNG folders: frame count = seconds x fps ----------------------------------
+run render --demo -o "$work/frames60" --seconds 2 -q
+[ "$status" = 0 ] || fail "render to frames60: exit status $status"
+[ ! -s "$work/log" ] || fail "-q printed: $(cat "$work/log")"
+[ "$(ls "$work/frames60" | wc -l)" = 120 ] || fail "frames60 holds $(ls "$work/frames60" | wc -l) files, not 120"
+[ -f "$work/frames60/000000.png" ] && [ -f "$work/frames60/000119.png" ] || fail "frames60 is not numbered 000000..000119"
+[ "$(ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$work/frames60/000060.png")" = png,640,480 ] ||
+  fail "000060.png is not a 640 x 480 PNG"
+run render --demo -o "$work/frames30" --seconds 2 --fps 30 -q
+[ "$status" = 0 ] || fail "render to frames30: exit status $status"
+[ "$(ls "$work/frames30" | wc -l)" = 60 ] || fail "frames30 holds $(ls "$work/frames30" | wc -l) files, not 60"
+# --fps 30 keeps every second frame of the same run.
+cmp -s "$work/frames30/000010.png" "$work/frames60/000020.png" || fail "--fps 30 frame 10 is not frame 20 at 60"
+echo "ok: 120 PNGs at 60 fps, 60 at 30 fps, the 30 fps frames are every second 60 fps frame"
+
+# --- determinism: two renders of the same 3 seconds -----------------------------
+run render --demo -o "$work/a" --seconds 3 --start 30 -q
+[ "$status" = 0 ] || fail "render a: exit status $status"
+run render --demo -o "$work/b" --seconds 3 --start 30 -q
+[ "$status" = 0 ] || fail "render b: exit status $status"
+[ "$(ls "$work/a" | wc -l)" = 180 ] || fail "a holds $(ls "$work/a" | wc -l) files, not 180"
+diff -rq "$work/a" "$work/b" >/dev/null || fail "two renders of the same 3 seconds differ: $(diff -rq "$work/a" "$work/b" | head -3)"
+distinct=$(md5sum "$work"/a/*.png | awk '{print $1}' | sort -u | wc -l)
+[ "$distinct" -gt 1 ] || fail "all 180 frames are the same picture"
+echo "ok: two renders of 3 s are the same frame for frame ($distinct distinct frames)"
+
+# --- a file source ------------------------------------------------------------
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=60:sample_rate=48000:duration=1.5" -ac 1 "$work/tone.flac"
+run render "$work/tone.flac" -o "$work/tone" -q
+[ "$status" = 0 ] || fail "render of tone.flac: exit status $status"
+[ "$(ls "$work/tone" | wc -l)" = 90 ] || fail "1.5 s of tone.flac gave $(ls "$work/tone" | wc -l) frames, not 90"
+echo "ok: a 1.5 s FLAC renders to 90 frames"
+
+# --- errors: one line, status 2, nothing left under the output's name ------------
+expect_error() {  # expect_error STATUS PATTERN ARGS...
+  local want=$1 pattern=$2
+  shift 2
+  run "$@"
+  [ "$status" = "$want" ] || fail "$*: exit status $status, not $want"
+  grep -q -- "$pattern" "$work/log" || fail "$*: no '$pattern' in: $(cat "$work/log")"
+  [ "$(grep -c . "$work/log")" = 1 ] || fail "$*: more than one line: $(cat "$work/log")"
+}
+mkdir "$work/err"
+expect_error 2 "missing.ogg: cannot be read" render "$work/missing.ogg" -o "$work/err/x.mp4"
+echo "not sound" >"$work/bad.wav"
+expect_error 2 "bad.wav: unsupported" render "$work/bad.wav" -o "$work/err/x.mp4"
+expect_error 2 "does not exist" render --demo -o "$work/no/such/folder/x.mp4" --seconds 1
+expect_error 2 "past the end" render --demo -o "$work/err/x.mp4" --start 500
+expect_error 2 "needs an output" render --demo
+expect_error 2 "fps must be" render --demo -o "$work/err/x" --fps 24
+gx_env="PATH=$work/empty-path" expect_error 2 "ffmpeg not found" render --demo -o "$work/err/x.mp4" --seconds 1
+[ -z "$(ls "$work/err")" ] || fail "errors left files: $(ls "$work/err")"
+echo "ok: bad input and output end with status 2 and one line, leaving nothing"
+
+# --- a missing gfx pack: the plug-in's fatal report, status 1, nothing written ----
+mkdir "$work/empty-root"
+run render --demo -o "$work/err/x.mp4" --seconds 1 --root "$work/empty-root"
+[ "$status" = 1 ] || fail "missing gfx: exit status $status, not 1"
+grep -q "^Plug-In: ERROR: " "$work/log" || fail "missing gfx: no fatal report in: $(cat "$work/log")"
+[ -z "$(ls "$work/err")" ] || fail "the failed render left: $(ls "$work/err")"
+echo "ok: a missing gfx pack ends with 1 and the plug-in's report, leaving nothing"
+
+# --- an interrupted render leaves nothing ------------------------------------------
+"$glimmerax" render --demo -o "$work/err/cut.mp4" -q 2>"$work/log" &
+pid=$!
+sleep 2
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 130 ] || fail "interrupted render: exit status $status, not 130"
+sleep 0.5
+[ -z "$(ls "$work/err")" ] || fail "the interrupted render left: $(ls "$work/err")"
+echo "ok: an interrupted render ends with 130 and leaves nothing"

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The window mode under Xvfb: the window appears, the plug-in's keys reach its
+# window procedure (F7 dims the picture, Esc ends the run), closing the window
+# ends the run, and the settings keep the window's position.
+# Usage: window_test.sh GLIMMERAX XPROBE
+set -uo pipefail
+glimmerax=$1
+xprobe=$2
+title="Quorvane - Glimmerax"
+
+work=$(mktemp -d)
+xvfb_pid=
+player_pid=
+cleanup() {
+  [ -n "$player_pid" ] && kill "$player_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/player.log" ] && sed 's/^/  player: /' "$work/player.log" >&2
+  exit 1
+}
+
+# An X server of our own; it tells its display number on a file descriptor.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 3>&-
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export SDL_AUDIODRIVER=dummy GLIMMERAX_NO_DIALOGS=1 XDG_CONFIG_HOME="$work/config"
+
+# Ten seconds of silence: the picture keeps still, and the beat level stays low.
+ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 10 "$work/silence.wav" ||
+  fail "could not make the silent fixture"
+
+start_player() {
+  "$glimmerax" play "$@" >"$work/player.log" 2>&1 &
+  player_pid=$!
+  size=$("$xprobe" wait "$title" 20) || fail "no window"
+}
+
+# Waits up to ten seconds for the player to end; sets `status` to its exit status.
+wait_player() {
+  status=timeout
+  for _ in $(seq 100); do
+    if ! kill -0 "$player_pid" 2>/dev/null; then
+      wait "$player_pid"
+      status=$?
+      player_pid=
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# --- keys: F7 dims the picture by the beat level, Esc ends the run ---------
+start_player "$work/silence.wav"
+[ "$size" = "640x480" ] || fail "window is $size, not 640x480"
+# Waits for the fade-in to end: the brightness holds still for a second.
+before=$("$xprobe" light "$title")
+for _ in $(seq 30); do
+  sleep 1
+  now=$("$xprobe" light "$title")
+  awk -v a="$before" -v b="$now" 'BEGIN { exit !(b > 0 && (a - b) * (a - b) < (0.02 * b) * (0.02 * b)) }' && break
+  before=$now
+done
+before=$now
+"$xprobe" key "$title" F7
+sleep 0.5
+dimmed=$("$xprobe" light "$title")
+"$xprobe" key "$title" F7
+sleep 0.5
+after=$("$xprobe" light "$title")
+awk -v b="$before" 'BEGIN { exit !(b > 0.1) }' || fail "nothing drawn (mean brightness $before)"
+awk -v b="$before" -v d="$dimmed" 'BEGIN { exit !(d < b * 0.5) }' || fail "F7 did not dim: $before -> $dimmed"
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > b * 0.8) }' || fail "F7 again did not undim: $before -> $after"
+read -r x y < <("$xprobe" pos "$title")
+"$xprobe" key "$title" Escape
+wait_player
+[ "$status" = 0 ] || fail "Esc: exit status $status, not 0"
+ini="$work/config/glimmerax/plugin.ini"
+grep -q "^Screen_x=$x" "$ini" && grep -q "^Screen_y=$y" "$ini" || fail "plugin.ini does not hold $x $y: $(cat "$ini")"
+echo "ok: window 640x480, F7 dims ($before -> $dimmed -> $after), Esc ends with 0, settings at $x $y"
+
+# --- a display that is not there -------------------------------------------
+"$glimmerax" play --demo --display 3 >"$work/player.log" 2>&1
+status=$?
+[ "$status" = 2 ] || fail "--display 3: exit status $status, not 2"
+grep -q "display 3: not found" "$work/player.log" || fail "--display 3: $(cat "$work/player.log")"
+echo "ok: a missing display ends with 2"
+
+# --- resizing keeps the picture's aspect ------------------------------------
+start_player --demo
+sleep 1
+# Resized wider, the picture keeps its aspect: 640 x 480 centred, black bars beside.
+"$xprobe" resize "$title" 1000 480
+sleep 1
+[ "$("$xprobe" size "$title")" = 1000x480 ] || fail "the window did not resize"
+left=$("$xprobe" light "$title" 0 0 180 480)
+right=$("$xprobe" light "$title" 820 0 180 480)
+middle=$("$xprobe" light "$title" 180 0 640 480)
+awk -v l="$left" -v r="$right" -v m="$middle" 'BEGIN { exit !(l == 0 && r == 0 && m > 0.1) }' ||
+  fail "1000 x 480: bars $left $right, picture $middle"
+# Resized taller: bars above and below.
+"$xprobe" resize "$title" 640 680
+sleep 1
+top=$("$xprobe" light "$title" 0 0 640 100)
+bottom=$("$xprobe" light "$title" 0 580 640 100)
+middle=$("$xprobe" light "$title" 0 100 640 480)
+awk -v t="$top" -v b="$bottom" -v m="$middle" 'BEGIN { exit !(t == 0 && b == 0 && m > 0.1) }' ||
+  fail "640 x 680: bars $top $bottom, picture $middle"
+echo "ok: the picture keeps its aspect in a resized window"
+
+# --- the player's own keys stay with the player; the run goes on -----------
+"$xprobe" key "$title" F11
+"$xprobe" key "$title" Return alt
+sleep 1
+kill -0 "$player_pid" 2>/dev/null || fail "the run ended after F11 / Alt+Enter"
+# --- closing the window ends the run ----------------------------------------
+"$xprobe" close "$title"
+wait_player
+[ "$status" = 0 ] || fail "close: exit status $status, not 0"
+echo "ok: closing the window ends with 0"
+
+# --- live capture: SDL's disk driver captures from a file ---------------------
+# A loud 50 Hz tone keeps the beat level up, so F7 hardly dims; silence lets it dim.
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=50:sample_rate=44100:duration=30" -af volume=7 \
+  -ac 2 -f s16le "$work/bass.raw"
+ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 30 -f s16le "$work/quiet.raw"
+declare -A light
+for input in bass quiet; do
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$input.raw" start_player --capture
+  sleep 5
+  "$xprobe" key "$title" F7
+  sleep 1
+  light[$input]=$("$xprobe" light "$title")
+  "$xprobe" key "$title" Escape
+  wait_player
+  [ "$status" = 0 ] || fail "capture of $input: exit status $status, not 0"
+done
+awk -v b="${light[bass]}" -v q="${light[quiet]}" 'BEGIN { exit !(b > 2 * q) }' ||
+  fail "the captured sound does not reach the plug-in: F7 with bass ${light[bass]}, with silence ${light[quiet]}"
+echo "ok: captured sound drives the beat level (F7 brightness ${light[bass]} with bass, ${light[quiet]} with silence)"
+
+# --- a file ends the run ----------------------------------------------------
+ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=22050:cl=mono -t 1.5 "$work/short.wav"
+start_player "$work/short.wav"
+wait_player
+[ "$status" = 0 ] || fail "end of file: exit status $status, not 0"
+echo "ok: the end of the file ends with 0"
+
+# --- a missing gfx pack: the plug-in's own fatal report, then a clean end ---
+# SDL draws its message box with the X server's core fonts (Debian's xfonts-base);
+# without them the report goes to stderr only.
+mkdir "$work/empty-root"
+if xlsfonts -fn '-*-*-medium-r-normal--*-120-*' >/dev/null 2>&1; then
+  GLIMMERAX_NO_DIALOGS=0 "$glimmerax" play --demo --root "$work/empty-root" >"$work/player.log" 2>&1 &
+  player_pid=$!
+  "$xprobe" wait "Plug-In: ERROR" 20 >/dev/null || fail "no fatal report box"
+  "$xprobe" close "Plug-In: ERROR"
+  shown="the box and "
+else
+  echo "note: no X core fonts (xfonts-base), so no message box; checking stderr only"
+  "$glimmerax" play --demo --root "$work/empty-root" >"$work/player.log" 2>&1 &
+  player_pid=$!
+  shown=""
+fi
+wait_player
+[ "$status" = 1 ] || fail "missing gfx: exit status $status, not 1"
+grep -q "^Plug-In: ERROR: .*could not be loaded" "$work/player.log" || fail "the report is not on stderr"
+echo "ok: a missing gfx pack shows ${shown}the report on stderr and ends with 1"

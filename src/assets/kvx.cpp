@@ -1,0 +1,318 @@
+// The articulated model: libraries, reader and drawing.
+#include "assets/kvx.h"
+
+#include <cstring>
+#include <new>
+
+#include "assets/file_reader.h"
+#include "assets/names.h"
+#include "entities/edict.h"
+#include "entities/random.h"
+#include "platform/gl.h"
+#include "shell/settings.h"
+
+ModelSlot g_model_library[kMaxModels];
+int g_model_count = 0;
+Part g_part_library[kMaxParts];
+int g_part_count = 0;
+
+static_assert(sizeof(ModelTriangle) == kKVXTriangleBytes);
+static_assert(sizeof(PartKey) == kKVXKeyBytes);
+
+namespace {
+
+constexpr int kKVXHeaderBytes = 16;
+constexpr char kKVXMagic[6] = {'K', 'o', 'V', 'E', 'X', '\0'};
+constexpr char kKVXVersion[3] = {'0', 'A', '\0'};
+constexpr int kPartCountAt = 12;
+
+enum KVXTag : int {
+  kTagFather = 'N',
+  kTagRoot = 'R',
+  kTagBrother = 'S',
+  kTagMesh = 'M',
+  kTagNoMesh = 'E',
+};
+
+constexpr float kRandomScale = 1.0f / 32767.0f;
+constexpr float kTurnChance = 0.01f;
+
+bool ReadName(FileReader& in, std::string* name) {
+  const int length = in.Byte();
+  if (in.PastEnd()) return false;
+  name->resize(static_cast<std::size_t>(length));
+  return in.Read(name->data(), name->size()) == name->size();
+}
+
+// Floats in place, from the file's byte order.
+void FromLittleEndian(float* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &values[i], 4);
+    values[i] = LittleFloat(bytes);
+  }
+}
+
+bool ReadFloats(FileReader& in, float* out, std::size_t count) {
+  if (in.Read(out, count * 4) != count * 4) return false;
+  FromLittleEndian(out, count);
+  return true;
+}
+
+// A triangle count and room in the file for that many triangles.
+bool ReadTriangleCount(FileReader& in, std::int32_t* count) {
+  std::uint8_t bytes[4];
+  if (in.Read(bytes, 4) != 4) return false;
+  *count = LittleInt32(bytes);
+  const std::int64_t remaining = in.Remaining();
+  return *count >= 0 && remaining >= 0 && std::int64_t(*count) * kKVXTriangleBytes <= remaining;
+}
+
+bool ReadMesh(FileReader& in, Part* part) {
+  std::string mesh_name;
+  if (!ReadName(in, &mesh_name)) return false;
+  const int found = FindModel(mesh_name.c_str());
+  if (found >= 0) part->model = found;
+  std::int32_t count = 0;
+  if (!ReadTriangleCount(in, &count)) return false;
+  const std::size_t bytes = static_cast<std::size_t>(count) * kKVXTriangleBytes;
+  if (found >= 0) {
+    in.Skip(bytes);
+    return !in.PastEnd();
+  }
+  Model* model = new Model;
+  model->num_tris = count;
+  model->triangles.resize(static_cast<std::size_t>(count));
+  if (in.Read(model->triangles.data(), bytes) != bytes) {
+    delete model;
+    return false;
+  }
+  for (ModelTriangle& tri : model->triangles) FromLittleEndian(&tri.corner[0][0], 15);
+  part->model = SpawnModel(mesh_name.c_str(), model);
+  if (part->model < 0) delete model;
+  return true;
+}
+
+bool ReadTracks(FileReader& in, Part* part) {
+  const int track_count = in.Byte();
+  if (in.PastEnd() || track_count > kPartTracks) return false;
+  for (int t = 0; t < track_count; ++t) {
+    const int key_count = in.Byte();
+    if (in.PastEnd()) return false;
+    for (int k = 0; k < key_count; ++k) {
+      PartKey key;
+      if (!ReadFloats(in, &key.v[0][0], 9)) return false;
+      AddKey(part, t, key.v[0], key.v[1], key.v[2]);
+    }
+  }
+  return true;
+}
+
+bool ReadPart(FileReader& in, Edict* edict) {
+  Part* part = SpawnPart();
+  if (!part) return false;
+  if (!ReadName(in, &part->name)) return false;
+
+  const int link = in.Byte();
+  if (in.PastEnd()) return false;
+  if (link == kTagFather) {
+    std::string father;
+    if (!ReadName(in, &father)) return false;
+    PartSetFather(part->name.c_str(), father.c_str());
+  } else if (link == kTagRoot) {
+    if (edict) edict->root_part = part;
+    part->father = nullptr;
+  }
+
+  const int brother_tag = in.Byte();
+  if (in.PastEnd()) return false;
+  if (brother_tag == kTagBrother) {
+    std::string brother;
+    if (!ReadName(in, &brother)) return false;
+    PartSetBrother(part->name.c_str(), brother.c_str());
+  }
+
+  if (!ReadFloats(in, part->offset, 3) || !ReadFloats(in, part->rotation_min, 3) ||
+      !ReadFloats(in, part->rotation_max, 3))
+    return false;
+
+  const int mesh_tag = in.Byte();
+  if (in.PastEnd()) return false;
+  if (mesh_tag == kTagMesh) {
+    if (!ReadMesh(in, part)) return false;
+  } else if (mesh_tag != kTagNoMesh) {
+    return false;
+  }
+  return ReadTracks(in, part);
+}
+
+const Model* MeshOf(const Part* part) {
+  if (part->model < 0 || part->model >= g_model_count) return nullptr;
+  const ModelSlot& slot = g_model_library[part->model];
+  return slot.used ? slot.model : nullptr;
+}
+
+}  // namespace
+
+int LoadKVX(const char* path, Edict* edict) {
+  FileReader in(path);
+  if (!in.IsOpen()) return 0;
+  std::uint8_t header[kKVXHeaderBytes];
+  if (in.Read(header, sizeof header) != sizeof header) return 0;
+  if (std::memcmp(header, kKVXMagic, sizeof kKVXMagic) != 0) return 0;
+  if (std::memcmp(header + sizeof kKVXMagic, kKVXVersion, sizeof kKVXVersion) != 0) return 0;
+  const std::int32_t part_count = LittleInt32(header + kPartCountAt);
+  try {
+    for (std::int32_t i = 0; i < part_count; ++i)
+      if (!ReadPart(in, edict)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
+}
+
+Part* SpawnPart() {
+  int index = 0;
+  while (index < kMaxParts && g_part_library[index].inuse) ++index;
+  if (index == kMaxParts) {
+    ReportFatalError("SpawnPart: Part library is full. Quitting.\n");
+    return nullptr;
+  }
+  Part& part = g_part_library[index];
+  part = Part{};
+  part.inuse = 1;
+  part.model = -1;
+  for (float& step : part.rotation_step) step = kPartRotationStep;
+  if (index >= g_part_count) g_part_count = index + 1;
+  return &part;
+}
+
+Part* FindPart(const char* name) {
+  if (!name) return nullptr;
+  for (int i = 0; i < g_part_count; ++i)
+    if (g_part_library[i].inuse && SameNameIgnoringCase(g_part_library[i].name.c_str(), name))
+      return &g_part_library[i];
+  return nullptr;
+}
+
+void PartSetFather(const char* name, const char* father_name) {
+  Part* part = FindPart(name);
+  Part* father = FindPart(father_name);
+  if (!part)
+    ReportFatalError("PartSetFather: No part with such name %s  \n", name);
+  else if (!father)
+    ReportFatalError("PartSetFather: No father part with such name %s  \n", father_name);
+  else
+    AddChild(father, part);
+}
+
+void PartSetBrother(const char* name, const char* brother_name) {
+  Part* part = FindPart(name);
+  if (!part) {
+    ReportFatalError("PartSetBrother: No part with such name %s?  \n", name);
+    return;
+  }
+  part->brother = FindPart(brother_name);
+}
+
+void AddChild(Part* father, Part* child) {
+  if (!father || !child || child->father) return;
+  // A father at or below the child would close a loop.
+  int steps = 0;
+  for (const Part* above = father; above; above = above->father)
+    if (above == child || ++steps > kMaxParts) return;
+  for (Part*& slot : father->children) {
+    if (!slot) {
+      slot = child;
+      child->father = father;
+      return;
+    }
+  }
+}
+
+void AddKey(Part* part, int track, const float a[3], const float b[3], const float c[3]) {
+  if (!part || track < 0 || track >= kPartTracks) return;
+  PartKey key;
+  for (int i = 0; i < 3; ++i) {
+    key.v[0][i] = a[i];
+    key.v[1][i] = b[i];
+    key.v[2][i] = c[i];
+  }
+  part->tracks[track].push_back(key);
+}
+
+int SpawnModel(const char* name, Model* model) {
+  int index = 0;
+  while (index < kMaxModels && g_model_library[index].used) ++index;
+  if (index == kMaxModels) {
+    ReportFatalError("SpawnModel: Model library is full. Quitting.\n");
+    return -1;
+  }
+  ModelSlot& slot = g_model_library[index];
+  slot.used = true;
+  slot.name = name ? name : "";
+  slot.model = model;
+  if (index >= g_model_count) g_model_count = index + 1;
+  return index;
+}
+
+int FindModel(const char* name) {
+  if (!name) return -1;
+  for (int i = 0; i < g_model_count; ++i)
+    if (g_model_library[i].used && SameNameIgnoringCase(g_model_library[i].name.c_str(), name)) return i;
+  return -1;
+}
+
+void ResetModelLibraries() {
+  // Slots from the counts up have never been used since the last reset.
+  for (int i = 0; i < g_model_count; ++i) {
+    delete g_model_library[i].model;
+    g_model_library[i] = ModelSlot{};
+  }
+  g_model_count = 0;
+  for (int i = 0; i < g_part_count; ++i) g_part_library[i] = Part{};
+  g_part_count = 0;
+}
+
+void DrawPart(Edict* edict, Part* part) {
+  if (!part) return;
+  glPushMatrix();
+  glTranslatef(part->offset[0], part->offset[1], part->offset[2]);
+  const Model* model = MeshOf(part);
+  if (!model) {
+    glPopMatrix();  // no mesh: the subtree is hidden
+    return;
+  }
+  if (part->brother)
+    for (int axis = 0; axis < 3; ++axis) part->rotation[axis] = part->brother->rotation[axis];
+
+  for (int axis : {kAboutX, kAboutZ, kAboutY})
+    if (static_cast<float>(Random()) * kRandomScale < kTurnChance) part->rotation_step[axis] = -part->rotation_step[axis];
+
+  float stepped[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    stepped[axis] = part->rotation[axis] + part->rotation_step[axis];
+    part->rotation[axis] = stepped[axis];
+  }
+  for (int axis : {kAboutX, kAboutZ, kAboutY}) {
+    if (stepped[axis] < part->rotation_min[axis] || stepped[axis] > part->rotation_max[axis]) {
+      part->rotation[axis] = stepped[axis] - part->rotation_step[axis];
+      part->rotation_step[axis] = -part->rotation_step[axis];
+    }
+  }
+
+  glRotatef(part->rotation[kAboutZ], 0.0f, 0.0f, 1.0f);
+  glRotatef(part->rotation[kAboutY], 0.0f, 1.0f, 0.0f);
+  glRotatef(part->rotation[kAboutX], 1.0f, 0.0f, 0.0f);
+
+  glBegin(GL_TRIANGLES);
+  for (const ModelTriangle& tri : model->triangles)
+    for (const auto& corner : tri.corner) glVertex3fv(corner);
+  glEnd();
+
+  for (Part* child : part->children) {
+    if (!child) break;
+    DrawPart(edict, child);
+  }
+  glPopMatrix();
+}

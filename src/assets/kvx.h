@@ -1,0 +1,96 @@
+// The articulated model: the Model and Part records and libraries, the
+// reader of the KoVEX file, and the drawing with its bounded random walk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Edict;
+
+constexpr int kMaxModels = 256;
+constexpr int kMaxParts = 1024;
+constexpr int kPartChildren = 8;
+constexpr int kPartTracks = 64;
+constexpr int kKVXTriangleBytes = 60;
+constexpr int kKVXKeyBytes = 36;
+constexpr float kPartRotationStep = 0.7f;  // degrees per drawing, at spawn
+
+// The rotation triples of a Part are stored in this order.
+enum PartAxis : int {
+  kAboutX = 0,
+  kAboutZ = 1,
+  kAboutY = 2,
+};
+
+struct ModelTriangle {
+  float corner[3][3];  // corners 0, 1, 2: x, y, z
+  float st[6];         // s0 t0 s1 t1 s2 t2
+};
+
+// One mesh, shared by name.
+struct Model {
+  std::int32_t num_tris = 0;
+  std::vector<ModelTriangle> triangles;
+};
+
+struct PartKey {
+  float v[3][3];  // three vectors, in file order
+};
+
+// One node of the hierarchy.
+struct Part {
+  std::uint8_t inuse;
+  std::string name;                       // unique ignoring case
+  std::int32_t model;                     // Model library index; -1: no mesh
+  Part* children[kPartChildren];          // from slot 0; the first empty slot ends the list
+  Part* father;                           // none for the root
+  Part* brother;                          // whose rotation this Part copies
+  std::vector<PartKey> tracks[kPartTracks];
+  float offset[3];                        // from the father's frame
+  float rotation[3];                      // degrees, PartAxis order
+  float rotation_min[3];
+  float rotation_max[3];
+  float rotation_step[3];
+};
+
+struct ModelSlot {
+  bool used;
+  std::string name;  // owned copy
+  Model* model;      // owned by the library
+};
+
+extern ModelSlot g_model_library[kMaxModels];
+extern int g_model_count;  // highest used index + 1
+extern Part g_part_library[kMaxParts];
+extern int g_part_count;   // highest used index + 1
+
+// Reads the file at a fixed path into Parts and Models and sets the edict's
+// root_part to the Part tagged as root. Returns 1 when the whole file was
+// read, 0 otherwise; what was made before a failure stays in the libraries.
+int LoadKVX(const char* path, Edict* edict);
+
+// A cleared Part in the first free slot (model -1, steps 0.7), or none
+// (after the report) when the library is full.
+Part* SpawnPart();
+Part* FindPart(const char* name);
+void PartSetFather(const char* name, const char* father_name);
+void PartSetBrother(const char* name, const char* brother_name);
+// Puts the child into the father's first empty child slot and sets its
+// father. Does nothing when the slots are full, when the child already has a
+// father, or when the father is the child or lies below it: the Parts stay a
+// tree.
+void AddChild(Part* father, Part* child);
+void AddKey(Part* part, int track, const float a[3], const float b[3], const float c[3]);
+
+// Adds name and Model to the first empty slot; the library owns the Model
+// from then on. Returns the index, or -1 (after the report) when full.
+int SpawnModel(const char* name, Model* model);
+int FindModel(const char* name);
+
+// World reset: empty the Model and the Part library, freeing what they own.
+void ResetModelLibraries();
+
+// Draws the hierarchy from this Part down, each Part in its father's frame,
+// stepping each drawn Part's rotation on its random walk.
+void DrawPart(Edict* edict, Part* part);

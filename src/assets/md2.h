@@ -1,0 +1,74 @@
+// MD2 models: the CMD2 object and its reader, the CMD2 library that shares
+// models by path, and the drawing with key-frame blending and flat shadows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Edict;
+struct Skin;
+
+// Sizes of the reader's scratch tables; files beyond them are refused.
+constexpr int kMD2MaxSkins = 32;
+constexpr int kMD2MaxTexCoords = 2048;
+constexpr int kMD2MaxVerts = 2070;
+constexpr int kMD2HeaderBytes = 68;
+constexpr int kMD2SkinNameBytes = 64;
+constexpr int kMD2FrameHeaderBytes = 40;  // scale, translate, name
+constexpr int kMD2FrameScratchBytes = kMD2FrameHeaderBytes + 4 * kMD2MaxVerts;  // 8320
+
+constexpr int kMaxCMD2s = 256;
+
+struct MD2Triangle {
+  std::int32_t vertex[3];  // indices into each frame's vertices
+  float st[6];             // s0 t0 s1 t1 s2 t2: skin pixels, fractions after AttachSkin
+};
+
+struct MD2Frame {
+  std::vector<float> verts;  // num_verts x (x, y, z), model units, y up
+};
+
+// One model, decoded once: float vertices per key frame, float texture
+// coordinates per triangle corner. Empty after construction.
+struct CMD2 {
+  std::vector<MD2Triangle> triangles;
+  std::vector<MD2Frame> frames;
+  std::int32_t num_frames = 0;
+  std::int32_t num_verts = 0;
+  std::int32_t num_tris = 0;
+
+  // Fills the object from the file at a fixed path. Returns 1, or 0 when the
+  // file cannot be opened or cannot be taken (counts beyond the scratch
+  // tables or beyond the file, indices out of range), leaving it empty.
+  int LoadMD2(const char* path);
+};
+
+struct CMD2Slot {
+  bool used;
+  std::string path;  // owned copy
+  CMD2* model;       // owned by the library
+};
+
+extern CMD2Slot g_cmd2_library[kMaxCMD2s];
+extern int g_cmd2_count;  // highest used index + 1
+
+// Adds path and model to the first empty slot; the library owns the model
+// from then on. Returns the index, or -1 (after the report) when full.
+int SpawnCMD2(const char* path, CMD2* model);
+// Index of the first slot whose path equals this one ignoring ASCII case, or -1.
+int FindCMD2(const char* path);
+// Turns the texture coordinates from skin pixels into fractions of the
+// skin's size as read. Once per model: a second call divides again.
+void AttachSkin(CMD2* model, const Skin* skin);
+
+// World reset: empty the library, freeing the models.
+void ResetCMD2Library();
+
+// Draws the edict's model blended from `frame` towards `next_frame` by the
+// animation phase, advancing the frames first when the phase has reached 1.
+// Frame numbers outside the model show its nearest frame (frame 0 for
+// negative ones, the last frame past the end).
+void DrawCMD2(Edict* edict);
+// Draws a flat translucent shadow of the edict's current `frame`.
+void DrawCMD2Shadow(Edict* edict);

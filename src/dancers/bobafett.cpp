@@ -1,0 +1,165 @@
+// BobaFett: a cycle of four dance sequences on timers, each played on the
+// beat, and the orbit camera he flies while the director gives him the view.
+#include "dancers/bobafett.h"
+
+#include "entities/edict.h"
+#include "entities/vecmath.h"
+#include "frame/beat.h"
+#include "platform/gl.h"
+#include "shell/display.h"
+#include "shell/plugin.h"
+
+BobaFettKind g_bobafett = kBobaFettAtLoad;
+
+// The dance sequences: key frame where each starts, where its short move
+// ends, and the last frame of its full move. Sequence 2 rocks between its
+// hit frame (lower bound) and last frame (upper bound).
+static constexpr unsigned kSequenceCount = 4;
+static constexpr int kFirstFrame[10] = {123, 112, 71, 0};
+static constexpr int kHitFrame[10] = {127, 118, 69, 39};
+static constexpr int kLastFrame[10] = {134, 122, 69, 20};
+static constexpr unsigned kRockingSequence = 2;
+
+static constexpr std::uint32_t kRockingMs = 10000;
+static constexpr std::uint32_t kSecondMs = 1000;
+static constexpr unsigned kFirstSequenceSeconds = 5;  // sequence i lasts i + 5 s
+static constexpr float kOnTheBeat = 0.5f;
+
+static constexpr float kCameraYawStep = 2.0f;
+static constexpr float kOrbitYawLimit = 45.0f;
+static constexpr float kOrbitPitchLimit = 30.0f;
+static constexpr float kCameraNear = 17.0f;
+static constexpr float kCameraFar = 25.0f;
+static constexpr float kCameraDistanceStep = 0.1f;
+
+static constexpr float kSpawnOrigin[3] = {-142.0f, 19.0f, 140.0f};
+static constexpr std::uint32_t kFirstTimerMs = 50;
+static constexpr float kScale = 0.3f;
+
+void BobaFettNextSequence(Edict* self) {
+  BobaFettKind& k = g_bobafett;
+  k.current_sequence += 1;
+  if (k.current_sequence >= kSequenceCount) k.current_sequence = 0;
+  const unsigned i = k.current_sequence;
+  if (i == kRockingSequence) {
+    self->frame = self->next_frame = self->end_frame = kLastFrame[i];
+    self->loop_frame = -1;
+    self->on_frame = BobaFettRock;
+    self->timer_at = g_world_time + kRockingMs;
+    return;
+  }
+  self->on_frame = BobaFettBeatStep;
+  self->timer_at = g_world_time + (i + kFirstSequenceSeconds) * kSecondMs;
+  self->frame = self->next_frame = kFirstFrame[i];
+  self->end_frame = kHitFrame[i];
+  self->loop_frame = -1;
+}
+
+void BobaFettBeatStep(Edict* self, VisModule* module) {
+  (void)module;
+  BobaFettKind& k = g_bobafett;
+  const unsigned i = k.current_sequence;
+  if (g_beat_level > kOnTheBeat) {
+    if (k.beat_state > 0) {
+      self->frame = kFirstFrame[i];
+      self->end_frame = kHitFrame[i];
+      k.beat_state = -1;
+    } else {
+      self->end_frame = kLastFrame[i];
+      self->loop_frame = kFirstFrame[i];
+    }
+  } else if (k.beat_state < 0) {
+    self->loop_frame = -1;
+    self->end_frame = kLastFrame[i];
+    k.beat_state = 1;
+  }
+}
+
+void BobaFettRock(Edict* self, VisModule* module) {
+  (void)module;
+  BobaFettKind& k = g_bobafett;
+  const unsigned i = k.current_sequence;
+  if (!(g_beat_level > kOnTheBeat)) {
+    self->end_frame = kLastFrame[i];
+    return;
+  }
+  self->loop_frame = -1;
+  const unsigned candidate = static_cast<unsigned>(self->frame + k.rock_direction);
+  if (candidate > static_cast<unsigned>(kLastFrame[i])) {
+    self->next_frame = kLastFrame[i] - 1;
+    k.rock_direction = -1;
+  } else if (candidate < static_cast<unsigned>(kHitFrame[i])) {
+    self->next_frame = kHitFrame[i] + 1;
+    k.rock_direction = 1;
+  } else {
+    self->next_frame = static_cast<std::int32_t>(candidate);
+  }
+  self->end_frame = self->next_frame;
+}
+
+void BobaFettOrbitView(Edict* self) {
+  BobaFettKind& k = g_bobafett;
+  if (!k.orbit_started) {
+    k.orbit_started = true;
+    k.camera_yaw = self->angles[1];
+    k.yaw_step = kCameraYawStep;
+  }
+
+  const float camera_angles[3] = {k.camera_pitch, k.camera_yaw, 0.0f};
+  float forward[3];
+  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
+  float to_target[3];
+  for (int a = 0; a < 3; ++a) {
+    g_view_origin[a] = self->origin[a] + forward[a] * k.camera_distance;
+    to_target[a] = self->origin[a] - g_view_origin[a];
+  }
+  AnglesFromVector(to_target, g_view_angles);
+
+  glLoadIdentity();
+  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
+  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
+  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
+
+  // One side of the rectangle at a time: at a yaw bound turn to pitch, at a
+  // pitch bound turn back to yaw the other way.
+  k.camera_yaw += k.yaw_step;
+  k.camera_pitch += k.pitch_step;
+  const float d = k.camera_yaw - self->angles[1];
+  if (d < -kOrbitYawLimit || d > kOrbitYawLimit) {
+    k.camera_yaw -= k.yaw_step;
+    k.pitch_step = k.yaw_step;
+    k.yaw_step = 0.0f;
+  } else if (k.camera_pitch < -kOrbitPitchLimit || k.camera_pitch > kOrbitPitchLimit) {
+    k.camera_pitch -= k.pitch_step;
+    k.yaw_step = -k.pitch_step;
+    k.pitch_step = 0.0f;
+  }
+
+  k.camera_distance += k.camera_distance_step;
+  if (k.camera_distance - kCameraFar > 0.0f)
+    k.camera_distance_step = -kCameraDistanceStep;
+  else if (k.camera_distance - kCameraNear < 0.0f)
+    k.camera_distance_step = kCameraDistanceStep;
+}
+
+Edict* SpawnBobaFett() {
+  BobaFettKind& k = g_bobafett;
+  Edict* e = SpawnMD2Figure(k.md2);
+  if (!e) return nullptr;
+  e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
+  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  for (float& c : e->color) c = 1.0f;
+  for (float& s : e->spin) s = 0.0f;
+  e->loop_frame = -1;
+  e->frame = e->end_frame = e->next_frame = kFirstFrame[k.current_sequence];
+  e->scale = kScale;
+  e->timer_at = g_world_time + kFirstTimerMs;
+  e->on_draw = DrawMD2Edict;
+  e->on_frame = BobaFettBeatStep;
+  e->on_timer = BobaFettNextSequence;
+  e->on_view = BobaFettOrbitView;
+  const float to_middle[3] = {-e->origin[0], -e->origin[1], -e->origin[2]};
+  e->angles[1] = YawOfVector(to_middle);
+  return e;
+}

@@ -1,0 +1,312 @@
+// The offscreen backend: OSMesa contexts, window bookkeeping, frames for the host.
+#include "platform/offscreen/offscreen.h"
+
+#include <GL/osmesa.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/gl.h"
+#include "platform/posix/posix.h"
+
+namespace plat::offscreen {
+
+// The plug-in's window; with CS_OWNDC its device context is the window itself.
+struct Window {
+  std::string class_name;
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+  WindowProc proc = nullptr;
+  bool shown = false;
+  PixelFormatRequest pixel_format = {16, 8, 8, 8, 16, true};
+  std::vector<std::uint8_t> color_buffer;  // where OSMesa draws, bottom-up RGBA
+};
+
+struct Context {
+  OSMesaContext mesa = nullptr;
+  bool alpha_held = false;  // the alpha plane is filled with 1 and write-protected
+};
+
+static Options g_options;
+static std::map<std::string, WindowProc> g_classes;
+static std::unique_ptr<Window> g_window;      // the one window of the run
+static Context* g_current = nullptr;          // the context current on this thread
+static Window* g_current_dc = nullptr;        // and the device context it draws to
+static std::vector<std::unique_ptr<Context>> g_contexts;
+static std::uint32_t g_clock = 0;
+static bool g_display_mode_changed = false;
+static bool g_cursor_shown = true;
+static int g_quits = 0;
+static int g_contexts_created = 0, g_contexts_deleted = 0;
+static std::vector<Box> g_boxes;
+static Frame g_frame;
+static std::vector<std::uint8_t> g_read_rows;  // glReadPixels' bottom-up rows
+static std::function<void(const Frame&)> g_sink;
+
+static Window* AsWindow(Handle h) { return (h && h == g_window.get()) ? g_window.get() : nullptr; }
+
+static Context* AsContext(Handle h) {
+  for (const auto& c : g_contexts)
+    if (c.get() == h) return c.get();
+  return nullptr;
+}
+
+static bool SendToProc(Window* w, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+  if (!w || !w->proc) return false;
+  return w->proc(w, message, wparam, lparam);
+}
+
+// --- window class and display mode --------------------------------------------
+
+static bool RegisterWindowClass(Handle, const char* class_name, WindowProc proc) {
+  if (!class_name || !proc || g_classes.count(class_name)) return false;
+  g_classes[class_name] = proc;
+  return true;
+}
+
+static void UnregisterWindowClass(const char* class_name, Handle) {
+  if (class_name) g_classes.erase(class_name);
+}
+
+static bool EnterDisplayMode(int, int, int) {
+  if (g_options.refuse_display_mode) return false;
+  g_display_mode_changed = true;
+  return true;
+}
+
+static void RestoreDisplayMode() { g_display_mode_changed = false; }
+
+// --- window ---------------------------------------------------------------------
+
+static Handle CreateWindow(const char* class_name, const char* title, int x, int y, int width, int height,
+                           Handle) {
+  auto it = class_name ? g_classes.find(class_name) : g_classes.end();
+  if (it == g_classes.end() || g_window || width <= 0 || height <= 0) return nullptr;
+  g_window = std::make_unique<Window>();
+  Window* w = g_window.get();
+  w->class_name = class_name;
+  w->title = title ? title : "";
+  w->x = x;
+  w->y = y;
+  w->width = width;
+  w->height = height;
+  w->proc = it->second;
+  w->color_buffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  SendToProc(w, kWmCreate, 0, 0);
+  return w;
+}
+
+static void ShowWindow(Handle h) {
+  Window* w = AsWindow(h);
+  if (!w || w->shown) return;
+  w->shown = true;
+  SendToProc(w, kWmMove, 0, 0);
+}
+
+static void SetForegroundWindow(Handle) {}
+static void SetFocus(Handle) {}
+
+static void ReleaseCurrent() {
+  OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+  g_current = nullptr;
+  g_current_dc = nullptr;
+}
+
+static void DestroyWindow(Handle h) {
+  Window* w = AsWindow(h);
+  if (!w) return;
+  SendToProc(w, kWmDestroy, 0, 0);
+  if (g_current_dc == w) ReleaseCurrent();
+  g_window.reset();
+}
+
+static bool WindowPosition(Handle h, int* left, int* top) {
+  Window* w = AsWindow(h);
+  if (!w || !left || !top) return false;
+  *left = w->x;
+  *top = w->y;
+  return true;
+}
+
+// --- GL context -------------------------------------------------------------------
+
+static Handle GetDC(Handle window) { return AsWindow(window); }
+static void ReleaseDC(Handle, Handle) {}
+
+static bool SetPixelFormat(Handle dc, const PixelFormatRequest& request) {
+  Window* w = AsWindow(dc);
+  if (!w) return false;
+  w->pixel_format = request;
+  return true;
+}
+
+static Handle CreateGLContext(Handle dc) {
+  Window* w = AsWindow(dc);
+  if (!w) return nullptr;
+  OSMesaContext mesa = OSMesaCreateContextExt(OSMESA_RGBA, w->pixel_format.depth_bits, 0, 0, nullptr);
+  if (!mesa) return nullptr;
+  g_contexts.push_back(std::make_unique<Context>(Context{mesa}));
+  ++g_contexts_created;
+  return g_contexts.back().get();
+}
+
+// The pixel format the shell asks for has no alpha plane, so blending by
+// destination alpha reads 1 there. OSMesa draws correctly only into RGBA
+// buffers (its RGB one stripes the picture), so the alpha plane is filled
+// with 1 once and no longer written; every other state stays GL's default.
+static void HoldAlphaAtOne(Context* c) {
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+  c->alpha_held = true;
+}
+
+static void MakeCurrent(Handle dc, Handle gl_context) {
+  Window* w = AsWindow(dc);
+  Context* c = AsContext(gl_context);
+  if (!w || !c) {
+    ReleaseCurrent();
+    return;
+  }
+  if (OSMesaMakeCurrent(c->mesa, w->color_buffer.data(), GL_UNSIGNED_BYTE, w->width, w->height)) {
+    g_current = c;
+    g_current_dc = w;
+    if (!c->alpha_held) HoldAlphaAtOne(c);
+  } else {
+    ReleaseCurrent();
+  }
+}
+
+static void DeleteGLContext(Handle gl_context) {
+  Context* c = AsContext(gl_context);
+  if (!c) return;
+  if (g_current == c) ReleaseCurrent();
+  OSMesaDestroyContext(c->mesa);
+  ++g_contexts_deleted;
+  for (auto it = g_contexts.begin(); it != g_contexts.end(); ++it)
+    if (it->get() == c) {
+      g_contexts.erase(it);
+      break;
+    }
+}
+
+// Reads what the context drew and hands it to the host, rows top-down.
+static void SwapBuffers(Handle dc) {
+  Window* w = AsWindow(dc);
+  if (!w || !g_current || g_current_dc != w) return;
+  const std::size_t row = static_cast<std::size_t>(w->width) * 4;
+  g_read_rows.resize(row * static_cast<std::size_t>(w->height));
+  glReadPixels(0, 0, w->width, w->height, GL_RGBA, GL_UNSIGNED_BYTE, g_read_rows.data());
+  g_frame.width = w->width;
+  g_frame.height = w->height;
+  g_frame.rgba.resize(g_read_rows.size());
+  for (int y = 0; y < w->height; ++y)
+    std::memcpy(&g_frame.rgba[static_cast<std::size_t>(y) * row],
+                &g_read_rows[static_cast<std::size_t>(w->height - 1 - y) * row], row);
+  ++g_frame.number;
+  if (g_sink) g_sink(g_frame);
+}
+
+// --- the rest -------------------------------------------------------------------------
+
+static void ShowCursor(bool show) { g_cursor_shown = show; }
+
+static void MessageBox(Handle owner, const char* text, const char* caption) {
+  Box box{owner, caption ? caption : "", text ? text : ""};
+  if (g_options.echo_boxes) {
+    const bool newline = !box.text.empty() && box.text.back() == '\n';
+    std::fprintf(stderr, "%s: %s%s", box.caption.c_str(), box.text.c_str(), newline ? "" : "\n");
+  }
+  g_boxes.push_back(std::move(box));
+}
+
+static void PostQuit() { ++g_quits; }
+
+static unsigned ModuleFileName(Handle, char* buffer, unsigned size) { return posix::ModuleFileName(buffer, size); }
+
+static std::uint32_t Millis() { return g_clock; }
+
+static const PlatformServices kServices = {
+    "offscreen",
+    RegisterWindowClass,
+    UnregisterWindowClass,
+    EnterDisplayMode,
+    RestoreDisplayMode,
+    CreateWindow,
+    ShowWindow,
+    SetForegroundWindow,
+    SetFocus,
+    DestroyWindow,
+    WindowPosition,
+    GetDC,
+    ReleaseDC,
+    SetPixelFormat,
+    CreateGLContext,
+    MakeCurrent,
+    DeleteGLContext,
+    SwapBuffers,
+    ShowCursor,
+    MessageBox,
+    PostQuit,
+    ModuleFileName,
+    posix::ProfileInt,
+    posix::ProfileWriteString,
+    Millis,
+    posix::OpenFixedPath,
+};
+
+// --- host side ----------------------------------------------------------------------
+
+void Install(const Options& options) {
+  ReleaseCurrent();
+  for (const auto& c : g_contexts) OSMesaDestroyContext(c->mesa);
+  g_contexts.clear();
+  g_window.reset();
+  g_classes.clear();
+  g_options = options;
+  g_clock = 0;
+  g_display_mode_changed = false;
+  g_cursor_shown = true;
+  g_quits = 0;
+  g_contexts_created = g_contexts_deleted = 0;
+  g_boxes.clear();
+  g_frame = Frame();
+  g_sink = nullptr;
+  SetPlatform(&kServices);
+}
+
+const PlatformServices& Services() { return kServices; }
+
+void SetClock(std::uint32_t ms) { g_clock = ms; }
+void AdvanceClock(std::uint32_t ms) { g_clock += ms; }
+std::uint32_t Clock() { return g_clock; }
+
+bool SendWindowMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+  return SendToProc(g_window.get(), message, wparam, lparam);
+}
+
+bool InjectKey(unsigned virtual_key) { return SendWindowMessage(kWmKeyDown, virtual_key, 0); }
+
+const Frame& LastFrame() { return g_frame; }
+std::uint64_t FrameCount() { return g_frame.number; }
+void SetFrameSink(std::function<void(const Frame&)> sink) { g_sink = std::move(sink); }
+
+bool QuitRequested() { return g_quits > 0; }
+int QuitCount() { return g_quits; }
+void ClearQuit() { g_quits = 0; }
+
+const std::vector<Box>& Boxes() { return g_boxes; }
+
+bool ClassRegistered() { return !g_classes.empty(); }
+bool WindowExists() { return g_window != nullptr; }
+bool WindowShown() { return g_window && g_window->shown; }
+bool DisplayModeChanged() { return g_display_mode_changed; }
+bool CursorShown() { return g_cursor_shown; }
+bool ContextCurrent() { return g_current != nullptr; }
+int ContextsCreated() { return g_contexts_created; }
+int ContextsDeleted() { return g_contexts_deleted; }
+
+}  // namespace plat::offscreen

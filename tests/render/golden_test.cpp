@@ -1,0 +1,59 @@
+// Golden images of fixed scenes, compared with a tolerance for small
+// differences between Mesa versions. To regenerate them after an intended
+// change of the picture, run the render tests with GLIMMERAX_UPDATE_GOLDEN=1
+// and review the new PNG files under tests/render/golden/ before committing.
+// On a mismatch the frame and a difference image are written to
+// build/<preset>/tests/render/output/.
+#include <vector>
+
+#include "platform/gl.h"
+#include "golden.h"
+#include "scene.h"
+
+namespace render {
+namespace {
+
+// A texture name far above the plug-in's own counter.
+constexpr GLuint kCheckerTexture = 4000;
+
+// A chrome texture of the test's own: a checker of single texels with a
+// gradient, repeating, so the glass shows which part of it the camera sees.
+void MakeCheckerChrome() {
+  constexpr int kSize = 64;
+  std::vector<std::uint8_t> pixels(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      std::uint8_t* p = &pixels[(y * kSize + x) * 4];
+      const bool light = (x + y) % 2 == 0;
+      p[0] = static_cast<std::uint8_t>(light ? 200 : 40 + x);
+      p[1] = static_cast<std::uint8_t>(light ? 180 : 40);
+      p[2] = static_cast<std::uint8_t>(light ? 255 : 60 + 2 * y);
+      p[3] = 255;
+    }
+  glBindTexture(GL_TEXTURE_2D, kCheckerTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  g_chrome_texture = static_cast<int>(kCheckerTexture);
+}
+
+class GoldenTest : public SceneTest {};
+
+TEST_F(GoldenTest, SoundOverlayWithRampSineAndCheckerGlass) {
+  MakeCheckerChrome();
+  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_view_origin[0] = 21.5f;  // the glass shows the checker moved by 0.05
+  g_view_origin[1] = 24.0f;
+  g_view_origin[2] = -105.0f;
+  g_view_angles[0] = -4.0f;  // looking down a little and to the left
+  g_view_angles[1] = 10.0f;
+  FillSyntheticSound(Module(), 250);
+  for (int i = 0; i < 10; ++i) Module()->spectrum_data[0][i] = static_cast<unsigned char>(25 * i + 10);
+  const Frame& frame = RenderFrame();
+  ExpectMatchesGolden(frame, "sound_overlay.png");
+}
+
+}  // namespace
+}  // namespace render

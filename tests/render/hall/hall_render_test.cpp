@@ -1,0 +1,159 @@
+// The hall on real Mesa with the gfx pack: the room, the disco light and
+// BobaFett on his speaker, as world setup builds them, in fixed frames
+// (virtual clock, the generator seeded by it, the host's synthetic sound)
+// compared with golden images; BobaFett where his corner projects; and a
+// second Init of the loaded library drawing the same picture as the first.
+#include <filesystem>
+#include <string>
+
+#include "dancers/bobafett.h"
+#include "entities/edict.h"
+#include "entities/vecmath.h"
+#include "frame/beat.h"
+#include "frame/compose.h"
+#include "frame/world.h"
+#include "golden.h"
+#include "hall/room.h"
+#include "host.h"
+#include "platform/offscreen/offscreen.h"
+#include "scene.h"
+#include "shell/display.h"
+#include "shell/settings.h"
+
+namespace render {
+namespace {
+
+// Near the middle of the hall, looking over the floor at BobaFett in his corner.
+constexpr float kOverviewCamera[3] = {-70.0f, 44.0f, 50.0f};
+constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
+
+class HallRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_fade_ = g_fade_value;
+    SetValuesAtLoad();
+    g_report_guard = 0;
+    ASSERT_EQ(Start(), 0);
+    if (!std::filesystem::exists(RootFolder() + "/gfx/floor7.tga")) {
+      Stop();
+      GTEST_SKIP() << "no gfx pack under " << RootFolder();
+    }
+    ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
+    ASSERT_NE(g_kept.bobafett, nullptr);
+    g_fade_value = 0.0f;  // the picture itself, not its fade-in
+  }
+  void TearDown() override {
+    Stop();
+    g_fade_value = saved_fade_;
+    g_display_flags = kInitialDisplayFlags;
+    g_overlay_flags = kInitialOverlayFlags;
+  }
+
+  // What the kinds and the room hold when the library is loaded; no Init
+  // touches them, so earlier tests of this process may have moved them on.
+  static void SetValuesAtLoad() {
+    g_bobafett = kBobaFettAtLoad;
+    g_disco_cycle = kDiscoCycleAtLoad;
+    g_disco_light_angle = 0.0f;
+    g_working_level = 1.0f;
+  }
+
+  static void LookFrom(const float camera[3], const float target[3]) {
+    float to_target[3];
+    for (int a = 0; a < 3; ++a) {
+      g_view_origin[a] = camera[a];
+      to_target[a] = target[a] - camera[a];
+    }
+    AnglesFromVector(to_target, g_view_angles);
+  }
+
+  // Renders up to frame n (15 ms apart) with the host's synthetic beat, the
+  // camera placed before each frame.
+  template <typename Camera>
+  static const Frame& RenderUpTo(int n, Camera place_camera) {
+    while (FramesRendered() < n) {
+      FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
+      place_camera();
+      RenderFrame();
+    }
+    return plat::offscreen::LastFrame();
+  }
+
+  static const Frame& Overview(int n) {
+    return RenderUpTo(n, [] { LookFrom(kOverviewCamera, kBobaFettOrigin); });
+  }
+
+  static int CountLit(const Frame& frame) {
+    int lit = 0;
+    for (std::size_t i = 0; i < frame.rgba.size(); i += 4)
+      lit += frame.rgba[i] > 24 || frame.rgba[i + 1] > 24 || frame.rgba[i + 2] > 24;
+    return lit;
+  }
+
+  float saved_fade_ = 0.0f;
+};
+
+TEST_F(HallRenderTest, FromTheFreeCamera) {
+  // The camera of world setup: 40 up at the middle, facing the back wall.
+  const Frame& frame = RenderUpTo(20, [] {});
+  EXPECT_GE(CountLit(frame), kWidth * kHeight / 5);
+  ExpectMatchesGolden(frame, "hall_free_camera.png");
+}
+
+TEST_F(HallRenderTest, OverviewWithBobaFettDancingInHisCorner) {
+  const Frame& frame = Overview(40);  // past his first timer at the first tick
+  EXPECT_EQ(g_bobafett.current_sequence, 0u);
+  ExpectMatchesGolden(frame, "hall_overview.png");
+}
+
+TEST_F(HallRenderTest, BobaFettIsDrawnWhereHisCornerProjects) {
+  const Frame with = Overview(40);
+  ASSERT_EQ(StartAgain(), 0);
+  SetValuesAtLoad();
+  g_fade_value = 0.0f;
+  // The same frames without him.
+  while (FramesRendered() < 40) {
+    g_kept.bobafett->flags &= ~kEdictVisible;
+    FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
+    LookFrom(kOverviewCamera, kBobaFettOrigin);
+    RenderFrame();
+  }
+  const Frame& without = plat::offscreen::LastFrame();
+  // He is looked at: the pixels he covers lie round the middle of the screen.
+  int changed = 0, near_middle = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(with, x, y), b = PixelAt(without, x, y);
+      if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30) {
+        ++changed;
+        near_middle += std::abs(x - kWidth / 2) < 60 && std::abs(y - kHeight / 2) < 90;
+      }
+    }
+  EXPECT_GT(changed, 150);
+  EXPECT_GT(near_middle, changed * 9 / 10);
+}
+
+TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
+  Edict* boba = g_kept.bobafett;
+  const Frame& frame = RenderUpTo(60, [boba] { BobaFettOrbitView(boba); });
+  ExpectMatchesGolden(frame, "hall_bobafett_orbit.png");
+  // He fills the middle of his own view.
+  const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
+  const Frame first = Overview(40);
+  ASSERT_EQ(StartAgain(), 0);
+  EXPECT_TRUE(plat::offscreen::Boxes().empty());
+  SetValuesAtLoad();
+  g_fade_value = 0.0f;
+  const Frame& second = Overview(40);
+  ASSERT_EQ(second.rgba.size(), first.rgba.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < first.rgba.size(); ++i) differ += first.rgba[i] != second.rgba[i];
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+}  // namespace render

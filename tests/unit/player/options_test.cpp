@@ -1,0 +1,148 @@
+// glimmerax's command line: commands, sources, values and the errors that
+// end in exit status 2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args) {
+  std::vector<const char*> argv = {"glimmerax"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(OptionsTest, NoArgumentsPlaysTheDemoInAWindow) {
+  const ParsedCommandLine r = Parse({});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.options.command, Command::kPlay);
+  EXPECT_EQ(r.options.source, SourceKind::kDemo);
+  EXPECT_FALSE(r.options.fullscreen);
+}
+
+TEST(OptionsTest, PlayForms) {
+  const struct {
+    std::vector<std::string> args;
+    SourceKind source;
+    std::string file, device;
+    bool fullscreen;
+    int display, offset;
+    std::string root;
+  } cases[] = {
+      {{"play"}, SourceKind::kDemo, "", "", false, 0, 0, ""},
+      {{"play", "song.flac"}, SourceKind::kFile, "song.flac", "", false, 0, 0, ""},
+      {{"play", "--demo", "--fullscreen", "--display", "1"}, SourceKind::kDemo, "", "", true, 1, 0, ""},
+      {{"play", "--capture"}, SourceKind::kCapture, "", "", false, 0, 0, ""},
+      {{"play", "--capture", "Monitor of Built-in Audio"}, SourceKind::kCapture, "", "Monitor of Built-in Audio", false, 0,
+       0, ""},
+      {{"play", "--capture", "--fullscreen"}, SourceKind::kCapture, "", "", true, 0, 0, ""},
+      {{"play", "--capture=2", "--av-offset", "-40"}, SourceKind::kCapture, "", "2", false, 0, -40, ""},
+      {{"play", "a.mp3", "--av-offset=120", "--root", "/opt/gx"}, SourceKind::kFile, "a.mp3", "", false, 0, 120,
+       "/opt/gx"},
+      {{"play", "--", "-odd name.wav"}, SourceKind::kFile, "-odd name.wav", "", false, 0, 0, ""},
+      {{"--fullscreen"}, SourceKind::kDemo, "", "", true, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const ParsedCommandLine r = Parse(c.args);
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.command, Command::kPlay);
+    EXPECT_EQ(r.options.source, c.source);
+    EXPECT_EQ(r.options.file, c.file);
+    EXPECT_EQ(r.options.capture_device, c.device);
+    EXPECT_EQ(r.options.fullscreen, c.fullscreen);
+    EXPECT_EQ(r.options.display, c.display);
+    EXPECT_EQ(r.options.av_offset_ms, c.offset);
+    EXPECT_EQ(r.options.root, c.root);
+  }
+}
+
+TEST(OptionsTest, RenderForms) {
+  ParsedCommandLine r = Parse({"render", "--demo", "-o", "out.mp4", "--seconds", "2"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.command, Command::kRender);
+  EXPECT_EQ(r.options.source, SourceKind::kDemo);
+  EXPECT_EQ(r.options.output, "out.mp4");
+  EXPECT_DOUBLE_EQ(r.options.seconds, 2.0);
+  EXPECT_DOUBLE_EQ(r.options.start, 0.0);
+  EXPECT_EQ(r.options.fps, 60);
+  EXPECT_FALSE(r.options.quiet);
+
+  r = Parse({"render", "song.ogg", "--output=frames", "--start", "12.5", "--fps", "30", "-q", "--root=gx"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.options.source, SourceKind::kFile);
+  EXPECT_EQ(r.options.file, "song.ogg");
+  EXPECT_EQ(r.options.output, "frames");
+  EXPECT_DOUBLE_EQ(r.options.seconds, -1.0);  // to the end
+  EXPECT_DOUBLE_EQ(r.options.start, 12.5);
+  EXPECT_EQ(r.options.fps, 30);
+  EXPECT_TRUE(r.options.quiet);
+  EXPECT_EQ(r.options.root, "gx");
+
+  r = Parse({"render", "-o", "x"});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.options.source, SourceKind::kDemo);  // the default source
+}
+
+TEST(OptionsTest, HelpVersionAndDevices) {
+  EXPECT_EQ(Parse({"--help"}).options.command, Command::kHelp);
+  EXPECT_EQ(Parse({"render", "-h"}).options.command, Command::kHelp);
+  EXPECT_EQ(Parse({"play", "--bogus", "--help"}).options.command, Command::kHelp);
+  EXPECT_EQ(Parse({"--version"}).options.command, Command::kVersion);
+  EXPECT_EQ(Parse({"devices"}).options.command, Command::kDevices);
+  EXPECT_NE(std::string(HelpText()).find("glimmerax render"), std::string::npos);
+  EXPECT_EQ(std::string(VersionText()).rfind("glimmerax ", 0), 0u);
+}
+
+TEST(OptionsTest, BadUsageIsRefusedWithOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"dance"},
+      {"play", "--bogus"},
+      {"play", "a.wav", "b.wav"},
+      {"play", "a.wav", "--demo"},
+      {"play", "--demo", "--capture"},
+      {"play", "--display"},
+      {"play", "--display", "x"},
+      {"play", "--display", "-1"},
+      {"play", "--av-offset", "1e3"},
+      {"play", "--av-offset", "99999"},
+      {"play", "--root"},
+      {"play", "-o", "x.mp4"},
+      {"play", "--seconds", "3"},
+      {"render", "--demo"},
+      {"render", "-o"},
+      {"render", "--capture", "-o", "x.mp4"},
+      {"render", "-o", "x.mp4", "--fps", "25"},
+      {"render", "-o", "x.mp4", "--fps", "60x"},
+      {"render", "-o", "x.mp4", "--seconds", "0"},
+      {"render", "-o", "x.mp4", "--seconds", "-2"},
+      {"render", "-o", "x.mp4", "--seconds", "nan"},
+      {"render", "-o", "x.mp4", "--seconds", "inf"},
+      {"render", "-o", "x.mp4", "--start", "-1"},
+      {"render", "-o", "x.mp4", "--fullscreen"},
+      {"render", "-o", "x.mp4", "--demo=yes"},
+      {"devices", "--demo"},
+      {"devices", "extra"},
+  };
+  for (const auto& args : cases) {
+    const ParsedCommandLine r = Parse(args);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    EXPECT_FALSE(r.ok) << joined;
+    EXPECT_FALSE(r.error.empty()) << joined;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << joined;
+  }
+}
+
+TEST(OptionsTest, Mp4OutputsByExtension) {
+  EXPECT_TRUE(IsMp4Output("out.mp4"));
+  EXPECT_TRUE(IsMp4Output("dir/Show.MP4"));
+  EXPECT_FALSE(IsMp4Output("frames"));
+  EXPECT_FALSE(IsMp4Output("mp4"));
+  EXPECT_FALSE(IsMp4Output("out.mp4/"));
+}
+
+}  // namespace
