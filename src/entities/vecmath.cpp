@@ -46,7 +46,9 @@ float YawOfVector(const float v[3]) {
   const float x = v[0], z = v[2];
   if (z == 0.0f) return x > 0.0f ? 270.0f : 90.0f;
   if (x == 0.0f) return z > 0.0f ? 180.0f : 0.0f;
-  float yaw = static_cast<float>(std::atan2(-x, -z) * kRadiansToDegrees);
+  // atan2 in double, like the constant, rounded to float once.
+  const double x2 = x, z2 = z;
+  float yaw = static_cast<float>(std::atan2(-x2, -z2) * kRadiansToDegrees);
   if (yaw < 0.0f) yaw += 360.0f;
   return yaw;
 }
@@ -54,7 +56,8 @@ float YawOfVector(const float v[3]) {
 void AnglesFromVector(const float v[3], float angles[3]) {
   const float yaw = YawOfVector(v);
   const float h = std::sqrt(v[2] * v[2] + v[0] * v[0]);
-  float pitch = static_cast<float>(std::atan2(-v[1], h) * kRadiansToDegrees);
+  const double y2 = v[1], h2 = h;
+  float pitch = static_cast<float>(std::atan2(-y2, h2) * kRadiansToDegrees);
   if (pitch < 0.0f) pitch += 360.0f;
   angles[0] = -pitch;
   angles[1] = yaw;

@@ -247,6 +247,13 @@ TEST_F(KVXTest, ZeroPartsLoadAndLeaveTheRootUnset) {
   EXPECT_EQ(g_part_count, 0);
 }
 
+TEST_F(KVXTest, TheLastRootTagGivesTheRoot) {
+  Part sentinel{};
+  edict_.root_part = &sentinel;
+  ASSERT_EQ(Load({Root("first"), Root("second")}), 1);
+  EXPECT_EQ(edict_.root_part, FindPart("second"));
+}
+
 TEST_F(KVXTest, FatherNotYetReadIsReported) {
   ASSERT_EQ(Load({Child("Head", "Neck"), Root("Neck")}), 1);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"PartSetFather: No father part with such name Neck  \n"}));
@@ -297,7 +304,7 @@ TEST_F(KVXTest, BrokenFilesAreRefused) {
   KVXPart bad_tag = Root("n");
   bad_tag.mesh_tag = 'X';
   KVXPart too_many_tracks = Root("n");
-  too_many_tracks.track_count = 65;
+  too_many_tracks.tracks.assign(65, {});  // all 65 stored, each without keys
   const Bytes good = assetfiles::EncodeKVX({Root("n")});
   auto with_header = [&](Bytes header) {
     Bytes file = good;
@@ -393,6 +400,19 @@ TEST_F(DrawPartTest, AngleClimbsToTheLimitAndTurnsBack) {
   for (int i = 15; i < 20; ++i) EXPECT_NEAR(angles[i], 9.8f - 0.7f * (i - 14), 1e-4f) << i;
 }
 
+TEST_F(DrawPartTest, AngleOnABoundIsWithin) {
+  Part* p = MeshPart("p");
+  p->rotation_max[kAboutX] = 0.7f;   // the first step lands on it
+  p->rotation_step[kAboutZ] = -0.7f;
+  p->rotation_min[kAboutZ] = -0.7f;  // likewise, going down
+  SeedWithoutTurns(3);
+  DrawPart(&edict_, p);
+  EXPECT_EQ(p->rotation[kAboutX], 0.7f);
+  EXPECT_EQ(p->rotation_step[kAboutX], 0.7f);
+  EXPECT_EQ(p->rotation[kAboutZ], -0.7f);
+  EXPECT_EQ(p->rotation_step[kAboutZ], -0.7f);
+}
+
 TEST_F(DrawPartTest, ThreeDrawsPerMeshPartInTheOrderXZY) {
   // Seed so that of the first three draws only the second (about z) turns.
   const std::uint32_t seed = SeedWhere(4, [](const std::vector<int>& d) {
@@ -408,6 +428,24 @@ TEST_F(DrawPartTest, ThreeDrawsPerMeshPartInTheOrderXZY) {
   EXPECT_EQ(p->rotation_step[kAboutY], 0.7f);
   EXPECT_FLOAT_EQ(p->rotation[kAboutZ], -0.7f);
   EXPECT_EQ(Random(), DrawsAfterSeed(seed, 4)[3]);
+}
+
+TEST_F(DrawPartTest, DrawsUpTo327TurnAndFrom328DoNot) {
+  // The first draw (about x) sits on either side of the threshold; the others do not turn.
+  for (const int first : {0, 327, 328, 32767}) {
+    SCOPED_TRACE(first);
+    const std::uint32_t seed = SeedWhere(3, [first](const std::vector<int>& d) {
+      return d[0] == first && d[1] > 327 && d[2] > 327;
+    });
+    ResetModelLibraries();
+    Part* p = MeshPart("p");
+    SeedRandom(seed);
+    DrawPart(&edict_, p);
+    const float expected = first <= 327 ? -0.7f : 0.7f;
+    EXPECT_EQ(p->rotation_step[kAboutX], expected);
+    EXPECT_FLOAT_EQ(p->rotation[kAboutX], expected);
+    EXPECT_EQ(p->rotation_step[kAboutZ], 0.7f);
+  }
 }
 
 TEST_F(DrawPartTest, BrotherAnglesPlusOneStep) {

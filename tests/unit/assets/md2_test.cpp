@@ -243,6 +243,11 @@ TEST_F(MD2Test, AttachSkinMakesFractionsOfTheSkinAsRead) {
   AttachSkin(&model, &zero);  // width 0: nothing changes
   EXPECT_EQ(model.triangles[0].st[0], 64.0f);
   EXPECT_EQ(model.triangles[0].st[5], 128.0f);
+  Skin flat{};
+  flat.width = 256;
+  AttachSkin(&model, &flat);  // height 0: nothing changes either
+  EXPECT_EQ(model.triangles[0].st[0], 64.0f);
+  EXPECT_EQ(model.triangles[0].st[5], 128.0f);
   Skin skin{};
   skin.width = 256;
   skin.height = 128;

@@ -178,6 +178,10 @@ TEST_F(SkinTest, LibraryFindsPathsIgnoringAsciiCaseOnly) {
   // A duplicate path takes a slot of its own; the first one is found.
   EXPECT_EQ(SpawnSkin("C:/GLIMMERAX/GFX/WOOD.TGA", new Skin{}), 3);
   EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/wood.tga"), 0);
+  // Latin-1 capitals are not folded either.
+  EXPECT_EQ(SpawnSkin("c:/Glimmerax/gfx/\xc9t\xc9.tga", new Skin{}), 4);
+  EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/\xe9t\xe9.tga"), -1);
+  EXPECT_EQ(FindSkin("C:/GLIMMERAX/GFX/\xc9T\xc9.TGA"), 4);
 }
 
 TEST_F(SkinTest, LibraryOwnsACopyOfThePath) {

@@ -104,16 +104,20 @@ TEST_F(TGATest, TopLeftOriginBitIsNotHonoured) {
 }
 
 TEST_F(TGATest, ImageIdIsSkipped) {
-  TGAHeaderFields h;
-  h.id_length = 5;
-  h.width = 1;
-  h.height = 1;
-  Bytes file = TGAHeader(h);
-  const std::uint8_t rest[] = {99, 99, 99, 99, 99, 7, 8, 9};
-  file.insert(file.end(), std::begin(rest), std::end(rest));
-  const Loaded img = Load(file);
-  ASSERT_EQ(img.result, 1);
-  EXPECT_EQ(img.Pixel(0, 0), (Px{9, 8, 7, 255}));
+  for (const int id_length : {1, 5, 255}) {
+    SCOPED_TRACE(id_length);
+    TGAHeaderFields h;
+    h.id_length = id_length;
+    h.width = 1;
+    h.height = 1;
+    Bytes file = TGAHeader(h);
+    file.insert(file.end(), static_cast<std::size_t>(id_length), 99);
+    const std::uint8_t pixel[] = {7, 8, 9};
+    file.insert(file.end(), std::begin(pixel), std::end(pixel));
+    const Loaded img = Load(file);
+    ASSERT_EQ(img.result, 1);
+    EXPECT_EQ(img.Pixel(0, 0), (Px{9, 8, 7, 255}));
+  }
 }
 
 TEST_F(TGATest, RunPacketCrossesTheRowEnd) {

@@ -157,6 +157,31 @@ TEST(VecmathTest, YawOfVector) {
   }
 }
 
+// atan2 is taken in double and scaled by the double constant, then rounded
+// once to single precision; a single-precision atan2 lands an ulp or two off.
+TEST(VecmathTest, YawAndPitchRoundOnceFromDouble) {
+  struct Case {
+    float v[3];
+    float pitch, yaw;
+  };
+  const Case cases[] = {
+      {{-1, 0, -2}, 0.0f, 26.5650654f},
+      {{-1, 0, -4}, 0.0f, 14.0362501f},
+      {{-1, 0, -7}, 0.0f, 8.13010597f},
+      {{0, -1, -2}, -26.5650654f, 0.0f},
+      {{0, -1, -4}, -14.0362501f, 0.0f},
+      {{0, -1, -7}, -8.13010597f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "vector " << c.v[0] << " " << c.v[1] << " " << c.v[2]);
+    EXPECT_EQ(YawOfVector(c.v), c.yaw);
+    float angles[3];
+    AnglesFromVector(c.v, angles);
+    EXPECT_EQ(angles[0], c.pitch);
+    EXPECT_EQ(angles[1], c.yaw);
+  }
+}
+
 TEST(VecmathTest, AnglesFromVectorAtTheEdges) {
   struct Case {
     float v[3];

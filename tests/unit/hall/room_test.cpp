@@ -147,6 +147,12 @@ const Corner kFloorCorners[16] = {
     {0, 5.5, -400, 0, 20},  {4.5, 5.5, -20, 0, 20}, {0, 4.5, -400, 0, -20},  {4.5, 4.5, -20, 0, -20},
     {5.5, 5.5, 20, 0, 20},  {10, 5.5, 400, 0, 20},  {5.5, 4.5, 20, 0, -20},  {10, 4.5, 400, 0, -20},
 };
+const Corner kWallCorners[16] = {
+    {0, 1, 400, 120, -400},  {0, 0, 400, 0, -400},  {1, 1, 400, 120, 400},  {1, 0, 400, 0, 400},
+    {1, 1, -400, 120, 400},  {1, 0, -400, 0, 400},  {0, 1, -400, 120, -400}, {0, 0, -400, 0, -400},
+    {0, 1, 400, 120, 400},   {0, 0, 400, 0, 400},   {1, 1, -400, 120, 400},  {1, 0, -400, 0, 400},
+    {1, 1, -400, 120, -400}, {1, 0, -400, 0, -400}, {0, 1, 400, 120, -400},  {0, 0, 400, 0, -400},
+};
 
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec3 Cross(const Vec3& a, const Vec3& b) {
@@ -208,6 +214,18 @@ TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
   EXPECT_TRUE(covers(0, -8.1));
   EXPECT_TRUE(covers(-159, 159));
 
+  // Walls: each corner where it is laid, with its texture coordinates.
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(16 + i);
+    const Corner& c = kWallCorners[i];
+    const glrec::Vertex& w = v[16 + i];
+    EXPECT_NEAR(w.tex[0], c.s, 1e-6);
+    EXPECT_NEAR(w.tex[1], c.t, 1e-6);
+    EXPECT_NEAR(w.eye[0], 0.4 * c.x, 1e-4);
+    EXPECT_NEAR(w.eye[1], 0.4 * c.y, 1e-4);
+    EXPECT_NEAR(w.eye[2], 0.4 * c.z, 1e-4);
+    EXPECT_EQ(w.color, (std::array<double, 4>{1, 1, 1, 1}));
+  }
   // Walls: 48 high on the room's edges, each facing the middle.
   for (std::size_t strip = 0; strip < 4; ++strip) {
     const std::size_t first = 16 + strip * 4;
