@@ -24,7 +24,6 @@ struct Files {
   assetfiles::TempRoot root;
   Files() {
     fake::Install();
-    plat::posix::SetRoot(root.Dir());
     for (int side : {256, 1024})
       for (int depth : {24, 32})
         for (bool rle : {false, true})

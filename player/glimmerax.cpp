@@ -17,9 +17,9 @@
 #include "platform/sdl/sdl.h"
 #include "platform/sdl/sdl_audio.h"
 #include "shell/plugin.h"
+#include "shell/settings.h"
 
 static constexpr char kRenderProgram[] = "glimmerax-render";
-static constexpr char kFatalCaption[] = "Plug-In: ERROR";
 static constexpr int kCaptureRate = 44100;
 // Beyond this lag the cadence starts afresh instead of catching up.
 static constexpr std::uint32_t kMaxLagMs = 250;
@@ -80,7 +80,7 @@ static bool ResolveCaptureDevice(const std::string& wanted, std::string* name, s
 
 static bool FatalReported() {
   for (const std::string& caption : plat::sdl::MessageBoxCaptions())
-    if (caption == kFatalCaption) return true;
+    if (caption == kErrorCaption) return true;
   return false;
 }
 
@@ -182,8 +182,8 @@ static int Play(const Options& options) {
       plat::sdl::TakeCaptured(&captured);
       FeedAnalyser(&analyser, captured.data(), captured.size() / 2, 2);
     } else {
-      if (plat::sdl::PlaybackDone()) break;
       const double heard = plat::sdl::PlaybackPosition();
+      if (heard >= static_cast<double>(audio.Frames())) break;
       FeedAnalyserTo(&analyser, audio, static_cast<std::int64_t>(heard + ahead_ms * audio.rate / 1000.0));
     }
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);

@@ -13,7 +13,6 @@ enum ExitStatus : int {
 enum class Command { kPlay, kRender, kDevices, kHelp, kVersion };
 enum class SourceKind { kDemo, kFile, kCapture };
 
-constexpr int kWindowFps = 60;     // the plug-in's rate of Render calls headless
 constexpr int kDefaultFps = 60;
 
 struct Options {

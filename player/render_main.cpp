@@ -19,13 +19,12 @@
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "progress.h"
+#include "shell/display.h"
 #include "shell/plugin.h"
+#include "shell/settings.h"
 #include "video_out.h"
 
 static constexpr int kRendersPerSecond = 60;  // the virtual clock's rate of Render calls
-static constexpr int kPictureWidth = 640;
-static constexpr int kPictureHeight = 480;
-static constexpr char kFatalCaption[] = "Plug-In: ERROR";
 static constexpr int kExitInterrupted = 130;
 
 static std::atomic<bool> g_interrupted{false};
@@ -44,7 +43,7 @@ static void InstallSignals() {
 
 static bool FatalReported() {
   for (const plat::offscreen::Box& box : plat::offscreen::Boxes())
-    if (box.caption == kFatalCaption) return true;
+    if (box.caption == kErrorCaption) return true;
   return false;
 }
 
@@ -86,7 +85,7 @@ static int Render(const Options& options) {
   const std::size_t music_frames = static_cast<std::size_t>(renders * audio.rate / kRendersPerSecond);
 
   VideoOutput out;
-  if (!OpenVideoOutput(&out, options.output, kPictureWidth, kPictureHeight, options.fps, &audio,
+  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps, &audio,
                        static_cast<std::size_t>(first), music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
@@ -122,7 +121,7 @@ static int Render(const Options& options) {
     if (r % step != 0) continue;
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
     const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
-    if (frame.width != kPictureWidth || frame.height != kPictureHeight) {
+    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
       PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
                  std::to_string(frame.height) + " pixels, not 640 x 480");
       status = kExitFatal;

@@ -289,14 +289,11 @@ void DrawPart(Edict* edict, Part* part) {
   for (int axis : {kAboutX, kAboutZ, kAboutY})
     if (static_cast<float>(Random()) * kRandomScale < kTurnChance) part->rotation_step[axis] = -part->rotation_step[axis];
 
-  float stepped[3];
+  // A step that leaves the limits is undone and turns back; a bound is within.
   for (int axis = 0; axis < 3; ++axis) {
-    stepped[axis] = part->rotation[axis] + part->rotation_step[axis];
-    part->rotation[axis] = stepped[axis];
-  }
-  for (int axis : {kAboutX, kAboutZ, kAboutY}) {
-    if (stepped[axis] < part->rotation_min[axis] || stepped[axis] > part->rotation_max[axis]) {
-      part->rotation[axis] = stepped[axis] - part->rotation_step[axis];
+    part->rotation[axis] += part->rotation_step[axis];
+    if (part->rotation[axis] < part->rotation_min[axis] || part->rotation[axis] > part->rotation_max[axis]) {
+      part->rotation[axis] -= part->rotation_step[axis];
       part->rotation_step[axis] = -part->rotation_step[axis];
     }
   }

@@ -105,14 +105,17 @@ void ResetSkinLibrary() {
   // Slots from the count up have never been used since the last reset.
   for (int i = 0; i < g_skin_count; ++i) {
     SkinSlot& slot = g_skin_library[i];
-    if (slot.skin) {
-      delete[] slot.skin->pixels;
-      delete[] slot.skin->upload;
-      delete slot.skin;
-    }
+    FreeSkin(slot.skin);
     slot = SkinSlot{};
   }
   g_skin_count = 0;
+}
+
+void FreeSkin(Skin* skin) {
+  if (!skin) return;
+  delete[] skin->pixels;
+  delete[] skin->upload;
+  delete skin;
 }
 
 void ResetTextureNameCounter() { g_texture_name_counter = 0; }

@@ -61,4 +61,6 @@ int FindSkin(const char* path);
 // World reset: empty the library (freeing what it owns), and start the
 // texture names from 0 again.
 void ResetSkinLibrary();
+// Frees a skin record with its pixel buffers.
+void FreeSkin(Skin* skin);
 void ResetTextureNameCounter();

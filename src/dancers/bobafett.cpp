@@ -115,11 +115,7 @@ void BobaFettOrbitView(Edict* self) {
   }
   AnglesFromVector(to_target, g_view_angles);
 
-  glLoadIdentity();
-  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
-  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
-  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
+  LoadView();
 
   // One side of the rectangle at a time: at a yaw bound turn to pitch, at a
   // pitch bound turn back to yaw the other way.

@@ -52,10 +52,7 @@ static void GiveTexture(Edict* e, MD2Kind& kind) {
   kind.texture_cache = name;
   AttachSkin(e->model, record);
   ApplyDefaultGLState();
-  if (e->skin == -1) {  // the full library did not take it; nothing reads it again
-    delete[] record->upload;
-    delete record;
-  }
+  if (e->skin == -1) FreeSkin(record);  // the full library did not take it; nothing reads it again
 }
 
 Edict* SpawnMD2Figure(MD2Kind& kind) {

@@ -28,14 +28,6 @@ static void DrawScreenQuad() {
   glEnd();
 }
 
-static void ApplyFreeCamera() {
-  glLoadIdentity();
-  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
-  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
-  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
-}
-
 void ComposeFrame(VisModule* module) {
   const std::uint32_t flags = g_display_flags;
 
@@ -46,7 +38,7 @@ void ComposeFrame(VisModule* module) {
 
   glLoadIdentity();
 
-  ApplyFreeCamera();
+  LoadView();  // the free camera
 
   if (flags & kShowRoom) DrawRoom(module);
   if (flags & kCycleColour) CycleDiscoColour(module);

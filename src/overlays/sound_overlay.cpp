@@ -49,11 +49,7 @@ void DrawSpectrumBars(VisModule* module) {
   glDepthMask(GL_FALSE);
 
   glPushMatrix();
-  glLoadIdentity();
-  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
-  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
-  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
+  LoadView();
   glScalef(kBarsScale, kBarsScale, kBarsScale);
   glTranslatef(kBarsOrigin[0], kBarsOrigin[1], kBarsOrigin[2]);
 

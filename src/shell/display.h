@@ -20,6 +20,11 @@ extern plat::Handle g_gl_context;
 extern float g_view_origin[3];
 extern float g_view_angles[3];
 
+// Replaces the model-view matrix with the view of the camera: the identity,
+// rotations by minus the view angles x, y, z about their axes, then the
+// translation by minus the view origin.
+void LoadView();
+
 bool RegisterPluginWindowClass(VisModule* module);
 void EnterFullScreenMode();
 plat::Handle CreatePluginWindow(VisModule* module);

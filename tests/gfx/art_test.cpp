@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx_test_util.h"
 #include "md2_write.h"
@@ -91,16 +92,16 @@ TEST(Figures, LoopsCloseAndMoveTheWholeBody) {
     const auto& fr = f->model.frames;
     ASSERT_LT(l.last, static_cast<int>(fr.size()));
     float largest = 0;
-    float cy_lo = 1e9f, cy_hi = -1e9f, cx_lo = 1e9f, cx_hi = -1e9f;
+    std::vector<Vec3> centres;
     for (int i = l.first; i <= l.last; ++i) {
       if (i < l.last) largest = std::max(largest, Step(fr[i].verts, fr[i + 1].verts));
-      const Vec3 c = Centroid(fr[i].verts);
-      cy_lo = std::min(cy_lo, c.z), cy_hi = std::max(cy_hi, c.z);
-      cx_lo = std::min(cx_lo, std::min(c.x, c.y)), cx_hi = std::max(cx_hi, std::max(c.x, c.y));
+      centres.push_back(Centroid(fr[i].verts));
     }
+    const Box travel = Bounds(centres);
     EXPECT_LE(Step(fr[l.last].verts, fr[l.first].verts), 1.5f * largest + 0.3f) << "the loop jumps";
     EXPECT_GT(largest, 1.0f) << "nothing moves";
-    EXPECT_GT(std::max(cy_hi - cy_lo, cx_hi - cx_lo), 0.3f) << "the body itself stays still";
+    EXPECT_GT(std::max({travel.hi.x - travel.lo.x, travel.hi.y - travel.lo.y, travel.hi.z - travel.lo.z}), 0.3f)
+        << "the body itself stays still";
   }
 }
 
@@ -150,8 +151,6 @@ TEST(Props, SnorkCostumesDiffer) {
 
 // ---- pictures, through the writer's input
 
-gfx::Image Picture(gfx::Image (*make)()) { return make(); }
-
 TEST(Pictures, FontCellsHoldTheirGlyphs) {
   const gfx::Image font = gfx::MakeFont(gfx::FontPath(true));
   ASSERT_EQ(font.width, 256);
@@ -181,7 +180,7 @@ TEST(Pictures, CutOutPicturesHaveNoDarkFringe) {
   // Pure black is cut out; any other pixel shows fully, so a dark one would
   // show as a dark spot over the floor.
   for (gfx::Image (*make)() : {&gfx::MakeDiscoLight, &gfx::MakeWoofer}) {
-    const gfx::Image img = Picture(make);
+    const gfx::Image img = make();
     int black = 0;
     for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
       const int m = std::max({img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]});

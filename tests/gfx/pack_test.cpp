@@ -60,6 +60,7 @@ TEST(Pack, HoldsEveryPathTheSourcesOpen) {
       EXPECT_NE(gfxtest::FindFile(p), nullptr) << p << " in " << entry.path();
     }
   }
+  EXPECT_FALSE(seen.empty()) << "no fixed path found under src/: the pattern no longer matches the code";
   RecordProperty("paths", static_cast<int>(seen.size()));
 }
 

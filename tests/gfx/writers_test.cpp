@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 #include "assets/file_reader.h"
 #include "assets/md2.h"
@@ -47,6 +48,8 @@ struct TgaCase {
   int bits;
   Fill fill;
 };
+// Printed by name: ctest's test names carry the printed parameter.
+void PrintTo(const TgaCase& c, std::ostream* os) { *os << c.name; }
 
 class TgaRoundTrip : public testing::TestWithParam<TgaCase> {};
 

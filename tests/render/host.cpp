@@ -17,11 +17,7 @@ static VisModule* g_module = nullptr;
 static bool g_running = false;
 static int g_frames = 0;
 
-static void ChooseRoot(const std::string& root) {
-  if (!root.empty()) {
-    plat::posix::SetRoot(root);
-    return;
-  }
+static void ChooseRoot() {
   const char* env = std::getenv("GLIMMERAX_ROOT");
   if (env && *env) {
     plat::posix::SetRoot(env);
@@ -36,7 +32,7 @@ static void ChooseRoot(const std::string& root) {
 int Start(const HostOptions& options) {
   Stop();
   g_options = options;
-  ChooseRoot(options.root);
+  ChooseRoot();
 
   plat::offscreen::Options backend;
   backend.refuse_display_mode = options.refuse_display_mode;

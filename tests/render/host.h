@@ -1,7 +1,6 @@
-// A small in-process host for the render layer and the headless demo: it
-// plays the media player's part through the plug-in's published records on
-// the offscreen backend, one Render per frame on the virtual clock, and reads
-// the frames back.
+// A small in-process host for the render layer: it plays the media player's
+// part through the plug-in's published records on the offscreen backend, one
+// Render per frame on the virtual clock, and reads the frames back.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +19,12 @@ struct HostOptions {
   std::uint32_t start_clock = 100000;  // the virtual clock at Init
   bool refuse_display_mode = false;    // exercise the fatal path
   bool echo_boxes = true;
-  // The folder standing for "c:/Glimmerax/": this one when given, else
-  // $GLIMMERAX_ROOT, else the build's generated pack when it exists.
-  std::string root;
 };
 
-// Installs the backend, finds the module through winampVisGetHeader and
-// GetModule(0), and calls Init. Returns Init's result (0: running).
+// Points "c:/Glimmerax/" at $GLIMMERAX_ROOT, else at the build's generated
+// pack when it exists; installs the backend, finds the module through
+// winampVisGetHeader and GetModule(0), and calls Init. Returns Init's result
+// (0: running).
 int Start(const HostOptions& options = {});
 // Calls Init again on the same backend, as a host that starts the
 // visualization a second time with the library still loaded.

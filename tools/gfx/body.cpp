@@ -121,7 +121,7 @@ void AddBody(Rig& rig, const Body& b, const BodyParts& w) {
     Loft l;
     l.tag = "head";
     l.bone = kHead;
-    l.origin = {0, b.head_y - 0.4f, 0.3f};
+    l.origin = HeadBase(b);
     l.sides = b.head_sides;
     const int rings = 7;
     for (int k = 0; k <= rings; ++k) {

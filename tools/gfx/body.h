@@ -34,6 +34,11 @@ struct BodyParts {
 };
 void AddBody(Rig& rig, const Body& b, const BodyParts& which = {});
 
+// Where the standard head part starts, and a point on its axis `up` of the
+// way to its crown (0.5: its centre), for painting faces.
+inline Vec3 HeadBase(const Body& b) { return {0, b.head_y - 0.4f, 0.3f}; }
+inline Vec3 HeadCentre(const Body& b, float up = 0.5f) { return {0, b.head_y - 0.4f + b.head_h * up, 0.3f}; }
+
 // A limb-like part from point `from` to `to` on a bone, with rings of the
 // given radii spread evenly along it.
 Loft Limb(const char* tag, int bone, Vec3 from, Vec3 to, std::initializer_list<float> radii, int sides = 7,

@@ -36,7 +36,7 @@ Paint PaintJupiter(const Surf& s) {
   const Vec3 p = s.p;
   if (Is(s, "hair")) return {Hex(0x1c120c) * (0.8f + 0.5f * Grain(p, 2.5f, 3)), 0.15f};
   if (Is(s, "head")) {
-    const Vec3 c = {0, kBody.head_y - 0.4f + kBody.head_h * 0.5f, 0.3f};
+    const Vec3 c = HeadCentre(kBody);
     const Vec3 d = Unit(p - c);
     if (std::fabs(p.y - (c.y + 1.6f)) < 0.55f) return {Hex(0xe02020), 0.3f};  // sweatband
     for (float side : {1.0f, -1.0f}) {

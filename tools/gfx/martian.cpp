@@ -25,7 +25,7 @@ Body MartianBody() {
 
 const Body kBody = MartianBody();
 const Col kGreen = Hex(0x8ae070);
-const Vec3 kHeadCentre = {0, kBody.head_y - 0.4f + kBody.head_h * 0.55f, 0.3f};
+const Vec3 kHeadCentre = HeadCentre(kBody, 0.55f);
 
 Paint PaintMartian(const Surf& s) {
   const Vec3 p = s.p;

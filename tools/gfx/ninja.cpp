@@ -17,7 +17,7 @@ Body NinjaBody() {
 
 const Body kBody = NinjaBody();
 const Col kGi = Hex(0x272a36), kSash = Hex(0xb81a1a), kWrap = Hex(0x6a6a70), kSkinN = Hex(0xd8a880);
-const Vec3 kHeadCentre = {0, kBody.head_y - 0.4f + kBody.head_h * 0.5f, 0.3f};
+const Vec3 kHeadCentre = HeadCentre(kBody);
 
 Paint PaintNinja(const Surf& s) {
   const Vec3 p = s.p;

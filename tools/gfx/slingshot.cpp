@@ -19,7 +19,7 @@ Body SlingBody() {
 }
 
 const Body kBody = SlingBody();
-const Vec3 kHeadCentre = {0, kBody.head_y - 0.4f + kBody.head_h * 0.5f, 0.3f};
+const Vec3 kHeadCentre = HeadCentre(kBody);
 const Col kRed = Hex(0xd0202a), kYellow = Hex(0xf4c820);
 
 Paint PaintSling(const Surf& s) {

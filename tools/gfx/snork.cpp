@@ -26,7 +26,7 @@ Body SnorkBody() {
 }
 
 const Body kBody = SnorkBody();
-const Vec3 kHeadCentre = {0, kBody.head_y - 0.4f + kBody.head_h * 0.5f, 0.3f};
+const Vec3 kHeadCentre = HeadCentre(kBody);
 
 Rig SnorkRig() {
   Rig rig;

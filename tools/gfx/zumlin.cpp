@@ -25,7 +25,7 @@ Body ZumlinBody() {
 }
 
 const Body kBody = ZumlinBody();
-const Vec3 kHeadCentre = {0, kBody.head_y - 0.4f + kBody.head_h * 0.5f, 0.3f};
+const Vec3 kHeadCentre = HeadCentre(kBody);
 const Col kFur = Hex(0xe8e4f0);
 
 Paint PaintZumlin(const Surf& s) {

@@ -128,8 +128,6 @@ double PlaybackPosition() {
   return position;
 }
 
-bool PlaybackDone() { return g_play.device && PlaybackPosition() >= static_cast<double>(g_play.frames); }
-
 void StopPlayback() {
   if (g_play.device) SDL_CloseAudioDevice(g_play.device);
   g_play = Playback{};

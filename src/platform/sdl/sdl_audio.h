@@ -26,8 +26,6 @@ bool StartPlayback(const std::int16_t* samples, std::size_t frames, int channels
 // The frame being heard now: the frames handed to the device, less its
 // output latency, advanced by the time since.
 double PlaybackPosition();
-// Every frame has been heard.
-bool PlaybackDone();
 void StopPlayback();
 
 // Captures stereo 16-bit frames at `rate` from a named device (empty: the

@@ -58,6 +58,14 @@ class HallRenderTest : public ::testing::Test {
     g_working_level = 1.0f;
   }
 
+  // A second Init of the loaded library from the same values as the first.
+  static int RunAgainAsLoaded() {
+    SetValuesAtLoad();
+    const int result = StartAgain();
+    g_fade_value = 0.0f;
+    return result;
+  }
+
   static void LookFrom(const float camera[3], const float target[3]) {
     float to_target[3];
     for (int a = 0; a < 3; ++a) {
@@ -108,17 +116,12 @@ TEST_F(HallRenderTest, OverviewWithBobaFettDancingInHisCorner) {
 
 TEST_F(HallRenderTest, BobaFettIsDrawnWhereHisCornerProjects) {
   const Frame with = Overview(40);
-  ASSERT_EQ(StartAgain(), 0);
-  SetValuesAtLoad();
-  g_fade_value = 0.0f;
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
   // The same frames without him.
-  while (FramesRendered() < 40) {
+  const Frame& without = RenderUpTo(40, [] {
     g_kept.bobafett->flags &= ~kEdictVisible;
-    FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
     LookFrom(kOverviewCamera, kBobaFettOrigin);
-    RenderFrame();
-  }
-  const Frame& without = plat::offscreen::LastFrame();
+  });
   // He is looked at: the pixels he covers lie round the middle of the screen.
   int changed = 0, near_middle = 0;
   for (int y = 0; y < kHeight; ++y)
@@ -144,10 +147,8 @@ TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
 
 TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Frame first = Overview(40);
-  ASSERT_EQ(StartAgain(), 0);
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
   EXPECT_TRUE(plat::offscreen::Boxes().empty());
-  SetValuesAtLoad();
-  g_fade_value = 0.0f;
   const Frame& second = Overview(40);
   ASSERT_EQ(second.rgba.size(), first.rgba.size());
   int differ = 0;

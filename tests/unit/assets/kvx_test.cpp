@@ -46,14 +46,12 @@ KVXPart Child(const std::string& name, const std::string& father) {
   return p;
 }
 
-// The generator's own recurrence, to know its draws ahead.
+// The generator's next n draws after this seed (it is left seeded elsewhere:
+// seed it again before use).
 std::vector<int> DrawsAfterSeed(std::uint32_t seed, int n) {
+  SeedRandom(seed);
   std::vector<int> out;
-  std::uint32_t state = seed;
-  for (int i = 0; i < n; ++i) {
-    state = state * 214013u + 2531011u;
-    out.push_back(static_cast<int>((state >> 16) & 0x7FFF));
-  }
+  for (int i = 0; i < n; ++i) out.push_back(Random());
   return out;
 }
 
@@ -418,6 +416,7 @@ TEST_F(DrawPartTest, ThreeDrawsPerMeshPartInTheOrderXZY) {
   const std::uint32_t seed = SeedWhere(4, [](const std::vector<int>& d) {
     return !Turns(d[0]) && Turns(d[1]) && !Turns(d[2]) && !Turns(d[3]);
   });
+  const int fourth = DrawsAfterSeed(seed, 4)[3];
   Part* p = MeshPart("p");
   Part* hidden = SpawnPart();  // no mesh: no draws
   AddChild(p, hidden);
@@ -427,7 +426,7 @@ TEST_F(DrawPartTest, ThreeDrawsPerMeshPartInTheOrderXZY) {
   EXPECT_EQ(p->rotation_step[kAboutZ], -0.7f);
   EXPECT_EQ(p->rotation_step[kAboutY], 0.7f);
   EXPECT_FLOAT_EQ(p->rotation[kAboutZ], -0.7f);
-  EXPECT_EQ(Random(), DrawsAfterSeed(seed, 4)[3]);
+  EXPECT_EQ(Random(), fourth);
 }
 
 TEST_F(DrawPartTest, DrawsUpTo327TurnAndFrom328DoNot) {

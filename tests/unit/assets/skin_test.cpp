@@ -24,12 +24,6 @@ Skin* MakeSkin(int width, int height, const std::vector<std::uint8_t>& rgba) {
   return skin;
 }
 
-void FreeSkin(Skin* skin) {
-  delete[] skin->pixels;
-  delete[] skin->upload;
-  delete skin;
-}
-
 class SkinTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -127,7 +121,6 @@ TEST_F(SkinTest, UploadTakesItsSevenStepsInOrder) {
     if (call.name != "glGetIntegerv") names.push_back(call.name);
   EXPECT_EQ(names, (std::vector<std::string>{"glBindTexture", "gluScaleImage", "glTexParameteri", "glTexParameteri",
                                              "glTexImage2D", "glTexParameterf", "glTexParameterf", "glHint"}));
-  const auto& calls = glrec::Calls();
   auto args = [&](const char* name, int nth) { return glrec::CallsNamed(name).at(nth).args; };
   EXPECT_EQ(args("glBindTexture", 0), (std::vector<double>{GL_TEXTURE_2D, 0}));
   EXPECT_EQ(args("glTexParameteri", 0), (std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP}));
@@ -137,7 +130,6 @@ TEST_F(SkinTest, UploadTakesItsSevenStepsInOrder) {
   EXPECT_EQ(args("glTexParameterf", 0), (std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR}));
   EXPECT_EQ(args("glTexParameterf", 1), (std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}));
   EXPECT_EQ(args("glHint", 0), (std::vector<double>{GL_PERSPECTIVE_CORRECTION_HINT, GL_DONT_CARE}));
-  EXPECT_FALSE(calls.empty());
   EXPECT_EQ(glrec::Count("glGenTextures"), 0);
 
   // What reached GL is the record's upload image, alpha made by the mode.

@@ -457,8 +457,12 @@ TEST_F(OrbitTest, TheDistanceBreathesBetweenSeventeenAndTwentyFive) {
   EXPECT_NEAR(used[0], 16.0, 1e-4);
   EXPECT_GT(used[1], used[0]);
   std::vector<double> turns;
+  std::vector<std::size_t> at;  // the calls where they come
   for (std::size_t i = 1; i + 1 < used.size(); ++i)
-    if ((used[i] > used[i - 1]) != (used[i + 1] > used[i])) turns.push_back(used[i]);
+    if ((used[i] > used[i - 1]) != (used[i + 1] > used[i])) {
+      turns.push_back(used[i]);
+      at.push_back(i);
+    }
   ASSERT_GE(turns.size(), 3u);
   EXPECT_NEAR(turns[0], 25.05, 0.06);
   EXPECT_NEAR(turns[1], 16.95, 0.06);
@@ -468,9 +472,6 @@ TEST_F(OrbitTest, TheDistanceBreathesBetweenSeventeenAndTwentyFive) {
     EXPECT_LE(used[i], 25.12);
   }
   // The turns come about 82 calls apart (8.2 units at 0.1).
-  std::vector<std::size_t> at;
-  for (std::size_t i = 1; i + 1 < used.size(); ++i)
-    if ((used[i] > used[i - 1]) != (used[i + 1] > used[i])) at.push_back(i);
   EXPECT_NEAR(static_cast<double>(at[2] - at[1]), 82.0, 1.0);
 }
 

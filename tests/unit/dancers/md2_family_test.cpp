@@ -41,7 +41,6 @@ class MD2FamilyTest : public ::testing::Test {
     ResetTextureNameCounter();
     g_report_guard = 0;
     g_animation_phase = saved_phase_;
-    world_art::UseWorldArt();
   }
 
   int Opened(const std::string& path) const {
@@ -140,10 +139,9 @@ TEST_F(MD2FamilyTest, UnreadableFilesAreReportedAndTheSpawnGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing);
-    world_art::TempFolder folder;
-    world_art::WriteWorldArt(folder.path());
-    std::filesystem::remove(folder.path() + "/gfx/" + c.missing);
-    plat::posix::SetRoot(folder.path());
+    const assetfiles::TempRoot art;  // "c:/Glimmerax/" while it lives
+    world_art::WriteWorldArt(art);
+    std::filesystem::remove(art.HostPath(c.missing));
     fake_ = &fake::Install();
     g_report_guard = 0;
     ResetSkinLibrary();

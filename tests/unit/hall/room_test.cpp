@@ -118,10 +118,9 @@ TEST_F(RoomTest, AnImageThatCannotBeReadIsReportedAndTheOthersAreStillMade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    world_art::TempFolder folder;
-    world_art::WriteWorldArt(folder.path());
-    std::filesystem::remove(folder.path() + "/gfx/" + c.file);
-    plat::posix::SetRoot(folder.path());
+    const assetfiles::TempRoot art;  // "c:/Glimmerax/" while it lives
+    world_art::WriteWorldArt(art);
+    std::filesystem::remove(art.HostPath(c.file));
     fake_ = &fake::Install();
     glrec::Reset();
     g_report_guard = 0;
@@ -134,7 +133,6 @@ TEST_F(RoomTest, AnImageThatCannotBeReadIsReportedAndTheOthersAreStillMade) {
     EXPECT_EQ(glrec::Count("glTexImage2D"), 4);
     EXPECT_EQ(g_texture_name_counter, 4);
   }
-  world_art::UseWorldArt();
 }
 
 // The floor's four strips and the walls, in room units (s, t, x, y, z).

@@ -98,6 +98,8 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
     ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
   }
   EXPECT_EQ(Entries(out), (std::vector<std::string>{"000000.png", "000001.png"}));
+  int type = -1;
+  EXPECT_EQ(ReadRows(out + "/000001.png", &type), (std::vector<int>{1, 11, 21, 31}));  // top-down: kept as given
 
   std::ofstream(out + "/notes.txt") << "mine";
   VideoOutput v;

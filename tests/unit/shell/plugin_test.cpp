@@ -129,9 +129,7 @@ TEST_F(PluginTest, NoPixelFormatOrContextIsReportedAndTheRunGoesOn) {
   const Case cases[] = {{false, true, "SYS: Unable to set a pixel format. Quitting...\n"},
                         {true, false, "SYS: Unable to create an OpenGL context. Quitting...\n"}};
   for (const Case& c : cases) {
-    fake_ = &fake::Install();
-    world_art::UseWorldArt();
-    g_report_guard = 0;
+    fake_ = &world_art::FreshPlugin();
     fake_->pixel_format_ok = c.format_ok;
     fake_->gl_context_ok = c.context_ok;
     EXPECT_EQ(Init(module_), 0) << c.text;
