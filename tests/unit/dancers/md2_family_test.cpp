@@ -15,6 +15,7 @@
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "world_art.h"
@@ -32,15 +33,12 @@ class MD2FamilyTest : public ::testing::Test {
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetTextureNameCounter();
-    saved_phase_ = g_animation_phase;
   }
   void TearDown() override {
     ResetEdictLists();
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetTextureNameCounter();
-    g_report_guard = 0;
-    g_animation_phase = saved_phase_;
   }
 
   int Opened(const std::string& path) const {
@@ -48,8 +46,8 @@ class MD2FamilyTest : public ::testing::Test {
   }
 
   MD2Kind kind_ = {kModelPath, kSkinPath, "SpawnTester: Error reading Alias md2 '%s'", kNoTexture};
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
-  float saved_phase_ = 0.0f;
 };
 
 TEST_F(MD2FamilyTest, FirstSpawnReadsTheModelAndUploadsAndAttachesTheSkin) {

@@ -16,6 +16,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 
@@ -32,8 +33,6 @@ class ComposeTest : public ::testing::Test {
     glrec::Reset();
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));
-    saved_fade_ = g_fade_value;
-    saved_working_ = g_working_level;
     g_display_flags = kQuietFlags;
     g_overlay_flags = kInitialOverlayFlags;
     g_kept = KeptEdicts{};
@@ -44,14 +43,7 @@ class ComposeTest : public ::testing::Test {
     for (float& v : g_view_angles) v = 0.0f;
     g_view_origin[1] = 40.0f;
   }
-  void TearDown() override {
-    ResetEdictLists();
-    g_kept = KeptEdicts{};
-    g_fade_value = saved_fade_;
-    g_working_level = saved_working_;
-    g_display_flags = kInitialDisplayFlags;
-    g_overlay_flags = kInitialOverlayFlags;
-  }
+  void TearDown() override { ResetEdictLists(); }
 
   void Frame() {
     glrec::Reset();
@@ -67,9 +59,9 @@ class ComposeTest : public ::testing::Test {
   }
   static bool Darkened() { return DarkeningAlpha() != -100.0; }
 
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
   VisModule module_;
-  float saved_fade_ = 0.0f, saved_working_ = 0.0f;
 };
 
 TEST_F(ComposeTest, FadeInDarkensTheFirstFramesLess) {
