@@ -62,7 +62,6 @@ TEST_F(DisplayTest, InitAsksForTheScreenTheWindowAndThePixelFormat) {
   int instance = 0;
   module_->library_instance = &instance;
   ASSERT_EQ(Init(module_), 0);
-  module_->library_instance = nullptr;
 
   EXPECT_EQ(fake_->display_modes, (std::vector<fake::DisplayMode>{{640, 480, 16}}));
 
@@ -85,6 +84,7 @@ TEST_F(DisplayTest, InitAsksForTheScreenTheWindowAndThePixelFormat) {
   EXPECT_EQ(pf.depth_bits, 16);
   EXPECT_TRUE(pf.double_buffer);
   Quit(module_);
+  module_->library_instance = nullptr;
 }
 
 TEST_F(DisplayTest, RefusedModeIsAskedForOnceAndReported) {
