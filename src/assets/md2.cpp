@@ -9,7 +9,7 @@
 #include "assets/skin.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
-#include "shell/plugin.h"
+#include "shell/clock.h"
 #include "shell/settings.h"
 
 CMD2Slot g_cmd2_library[kMaxCMD2s];

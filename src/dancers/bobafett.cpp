@@ -2,12 +2,12 @@
 // beat, and the orbit camera he flies while the director gives him the view.
 #include "dancers/bobafett.h"
 
+#include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
-#include "frame/beat.h"
 #include "platform/gl.h"
-#include "shell/display.h"
-#include "shell/plugin.h"
+#include "shell/camera.h"
+#include "shell/clock.h"
 
 BobaFettKind g_bobafett = kBobaFettAtLoad;
 

@@ -13,10 +13,9 @@
 #include "frame/compose.h"
 #include "hall/room.h"
 #include "platform/platform.h"
+#include "shell/camera.h"
+#include "shell/clock.h"
 #include "shell/display.h"
-#include "shell/plugin.h"
-
-KeptEdicts g_kept;
 
 // Texture names the kinds keep between spawns. Each run has a new GL context
 // and counts its names from 0 again, so a name from an earlier run names
