@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/library.h"
 #include "platform/gl.h"
 
 // One texture. Callers create it zero-filled and hand its pixels, width and
@@ -32,13 +33,12 @@ constexpr int kMaxUploadSide = 1024;
 extern std::int32_t g_texture_name_counter;
 
 struct SkinSlot {
-  bool used;
-  std::string path;  // owned copy
+  bool inuse;
+  std::string name;  // owned copy of the path
   Skin* skin;        // owned by the library
 };
 
-extern SkinSlot g_skin_library[kMaxSkins];
-extern int g_skin_count;  // highest used index + 1
+extern Library<SkinSlot, kMaxSkins> g_skin_library;
 
 // The power-of-two side a picture side is uploaded at, capped at 1024.
 int UploadSide(int side);

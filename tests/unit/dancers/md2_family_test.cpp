@@ -107,8 +107,8 @@ TEST_F(MD2FamilyTest, LaterSpawnsShareTheModelAndTheCachedTextureAndReadNothing)
   EXPECT_EQ(second->skin, 0);  // as allocated
   EXPECT_EQ(fake_->opened_paths.size(), opened);
   EXPECT_EQ(glrec::Count("glTexImage2D"), uploads);
-  EXPECT_EQ(g_skin_count, 1);
-  EXPECT_EQ(g_cmd2_count, 1);
+  EXPECT_EQ(g_skin_library.count, 1);
+  EXPECT_EQ(g_cmd2_library.count, 1);
   // The coordinates were divided once only.
   EXPECT_FLOAT_EQ(first->model->triangles[0].st[2], 1.0f);
 }
@@ -179,7 +179,7 @@ TEST_F(MD2FamilyTest, AFullCMD2LibraryGivesNoEdictAndLeavesTheAllocatedOneInert)
 TEST_F(MD2FamilyTest, AFullEdictListGivesNoEdict) {
   for (int i = 0; i < kMaxEdicts; ++i) AllocEdict();
   EXPECT_EQ(SpawnMD2Figure(kind_), nullptr);
-  EXPECT_EQ(g_cmd2_count, 0);
+  EXPECT_EQ(g_cmd2_library.count, 0);
   EXPECT_TRUE(fake_->opened_paths.empty());
 }
 

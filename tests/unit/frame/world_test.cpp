@@ -84,8 +84,8 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(FindSkin("c:/old.tga"), -1);
   EXPECT_EQ(FindCMD2("c:/old.md2"), -1);
   EXPECT_EQ(FindModel("old"), -1);
-  EXPECT_EQ(g_part_count, 0);
-  EXPECT_EQ(g_model_count, 0);
+  EXPECT_EQ(g_part_library.count, 0);
+  EXPECT_EQ(g_model_library.count, 0);
   for (int a = 0; a < 3; ++a) {
     EXPECT_EQ(g_view_origin[a], 0.0f);
     EXPECT_EQ(g_view_angles[a], 0.0f);
