@@ -7,6 +7,7 @@
 #include "shell/settings.h"
 
 std::int32_t g_texture_name_counter = 0;
+std::uint32_t g_texture_generation = 0;
 Library<SkinSlot, kMaxSkins> g_skin_library;
 
 int UploadSide(int side) {
@@ -100,4 +101,16 @@ void FreeSkin(Skin* skin) {
   delete skin;
 }
 
-void ResetTextureNameCounter() { g_texture_name_counter = 0; }
+void ResetTextureNameCounter() {
+  g_texture_name_counter = 0;
+  ++g_texture_generation;
+}
+
+int CachedTexture(const TextureCache& cache) {
+  return cache.generation == g_texture_generation ? cache.name : kNoTexture;
+}
+
+void KeepTexture(TextureCache& cache, int name) {
+  cache.name = name;
+  cache.generation = g_texture_generation;
+}

@@ -47,7 +47,7 @@ class MD2FamilyTest : public ::testing::Test {
     return static_cast<int>(std::count(fake_->opened_paths.begin(), fake_->opened_paths.end(), path));
   }
 
-  MD2Kind kind_ = {kModelPath, kSkinPath, "SpawnTester: Error reading Alias md2 '%s'", kNoTexture};
+  MD2Kind kind_ = {kModelPath, kSkinPath, "SpawnTester: Error reading Alias md2 '%s'", {}};
   fake::State* fake_ = nullptr;
   float saved_phase_ = 0.0f;
 };
@@ -68,7 +68,7 @@ TEST_F(MD2FamilyTest, FirstSpawnReadsTheModelAndUploadsAndAttachesTheSkin) {
   EXPECT_EQ(e->skin, 0);
   EXPECT_EQ(e->texture, 3u);
   EXPECT_EQ(g_skin_library[0].skin->gl_name, 3);
-  EXPECT_EQ(kind_.texture_cache, 3);
+  EXPECT_EQ(CachedTexture(kind_.texture_cache), 3);
 
   // Uploaded with alpha mode 255 (255 read becomes 254), clamped.
   const glrec::Texture* t = glrec::TextureImage(3);
@@ -113,6 +113,28 @@ TEST_F(MD2FamilyTest, LaterSpawnsShareTheModelAndTheCachedTextureAndReadNothing)
   EXPECT_FLOAT_EQ(first->model->triangles[0].st[2], 1.0f);
 }
 
+TEST_F(MD2FamilyTest, ACacheOfAnEarlierRunCountsAsEmpty) {
+  Edict* first = SpawnMD2Figure(kind_);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->texture, 0u);
+  // A new run: its own tables and names from 0, another picture under name 0.
+  ResetEdictLists();
+  ResetSkinLibrary();
+  ResetCMD2Library();
+  ResetTextureNameCounter();
+  Skin* other = new Skin();
+  ASSERT_EQ(Texture_Upload(other, 0, GL_CLAMP), 0);
+  FreeSkin(other);
+  const int uploads = glrec::Count("glTexImage2D");
+  Edict* second = SpawnMD2Figure(kind_);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(glrec::Count("glTexImage2D"), uploads + 1);  // his skin, uploaded again
+  EXPECT_EQ(second->texture, 1u);
+  EXPECT_EQ(second->skin, 0);
+  EXPECT_EQ(CachedTexture(kind_.texture_cache), 1);
+  EXPECT_EQ(glrec::TextureImage(1)->pixels[2], world_art::kBobaFettColour.b);
+}
+
 TEST_F(MD2FamilyTest, ASkinAlreadyInTheLibraryIsTakenWithoutUploadOrCache) {
   Skin* other = new Skin();
   other->gl_name = 42;
@@ -122,7 +144,7 @@ TEST_F(MD2FamilyTest, ASkinAlreadyInTheLibraryIsTakenWithoutUploadOrCache) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->skin, 1);
   EXPECT_EQ(e->texture, 42u);
-  EXPECT_EQ(kind_.texture_cache, kNoTexture);
+  EXPECT_EQ(kind_.texture_cache.name, kNoTexture);
   EXPECT_EQ(glrec::Count("glTexImage2D"), 0);
   EXPECT_EQ(Opened(kSkinPath), 0);
   EXPECT_FLOAT_EQ(e->model->triangles[0].st[2], 8.0f);  // not attached: still skin pixels
@@ -147,7 +169,7 @@ TEST_F(MD2FamilyTest, UnreadableFilesAreReportedAndTheSpawnGoesOn) {
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetEdictLists();
-    kind_.texture_cache = kNoTexture;
+    kind_.texture_cache = {};
 
     Edict* e = SpawnMD2Figure(kind_);
     ASSERT_NE(e, nullptr);
@@ -157,7 +179,7 @@ TEST_F(MD2FamilyTest, UnreadableFilesAreReportedAndTheSpawnGoesOn) {
     ASSERT_NE(e->model, nullptr);
     EXPECT_EQ(FindCMD2(kModelPath), 0);
     EXPECT_EQ(e->skin, 0);
-    EXPECT_NE(kind_.texture_cache, kNoTexture);  // uploaded all the same
+    EXPECT_NE(CachedTexture(kind_.texture_cache), kNoTexture);  // uploaded all the same
   }
 }
 
@@ -173,7 +195,7 @@ TEST_F(MD2FamilyTest, AFullCMD2LibraryGivesNoEdictAndLeavesTheAllocatedOneInert)
   EXPECT_EQ(e.model, nullptr);
   EXPECT_EQ(e.on_draw, nullptr);
   EXPECT_EQ(glrec::Count("glTexImage2D"), 0);
-  EXPECT_EQ(kind_.texture_cache, kNoTexture);
+  EXPECT_EQ(kind_.texture_cache.name, kNoTexture);
 }
 
 TEST_F(MD2FamilyTest, AFullEdictListGivesNoEdict) {
@@ -190,7 +212,7 @@ TEST_F(MD2FamilyTest, AFullSkinLibraryIsReportedAndTheFigureIsNotDrawn) {
   ASSERT_EQ(fake_->boxes.size(), 1u);
   EXPECT_EQ(fake_->boxes[0].text, "Maximum number of skins [256] reached. Engine resources are low. Shutting down.\n");
   EXPECT_EQ(e->skin, -1);
-  EXPECT_NE(kind_.texture_cache, kNoTexture);
+  EXPECT_NE(CachedTexture(kind_.texture_cache), kNoTexture);
   EXPECT_FLOAT_EQ(e->model->triangles[0].st[2], 1.0f);  // attached all the same
 }
 
