@@ -5,16 +5,13 @@
 #include <new>
 
 #include "assets/file_reader.h"
-#include "assets/names.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "platform/gl.h"
 #include "shell/settings.h"
 
-ModelSlot g_model_library[kMaxModels];
-int g_model_count = 0;
-Part g_part_library[kMaxParts];
-int g_part_count = 0;
+Library<ModelSlot, kMaxModels> g_model_library;
+Library<Part, kMaxParts> g_part_library;
 
 static_assert(sizeof(ModelTriangle) == kKVXTriangleBytes);
 static_assert(sizeof(PartKey) == kKVXKeyBytes);
@@ -147,9 +144,9 @@ bool ReadPart(FileReader& in, Edict* edict) {
 }
 
 const Model* MeshOf(const Part* part) {
-  if (part->model < 0 || part->model >= g_model_count) return nullptr;
+  if (part->model < 0 || part->model >= g_model_library.count) return nullptr;
   const ModelSlot& slot = g_model_library[part->model];
-  return slot.used ? slot.model : nullptr;
+  return slot.inuse ? slot.model : nullptr;
 }
 
 }  // namespace
@@ -172,27 +169,20 @@ int LoadKVX(const char* path, Edict* edict) {
 }
 
 Part* SpawnPart() {
-  int index = 0;
-  while (index < kMaxParts && g_part_library[index].inuse) ++index;
-  if (index == kMaxParts) {
+  const int index = g_part_library.Add(nullptr);  // the reader names it
+  if (index == -1) {
     ReportFatalError("SpawnPart: Part library is full. Quitting.\n");
     return nullptr;
   }
   Part& part = g_part_library[index];
-  part = Part{};
-  part.inuse = 1;
   part.model = -1;
   for (float& step : part.rotation_step) step = kPartRotationStep;
-  if (index >= g_part_count) g_part_count = index + 1;
   return &part;
 }
 
 Part* FindPart(const char* name) {
-  if (!name) return nullptr;
-  for (int i = 0; i < g_part_count; ++i)
-    if (g_part_library[i].inuse && SameNameIgnoringCase(g_part_library[i].name.c_str(), name))
-      return &g_part_library[i];
-  return nullptr;
+  const int index = g_part_library.Find(name);
+  return index == -1 ? nullptr : &g_part_library[index];
 }
 
 void PartSetFather(const char* name, const char* father_name) {
@@ -242,36 +232,20 @@ void AddKey(Part* part, int track, const float a[3], const float b[3], const flo
 }
 
 int SpawnModel(const char* name, Model* model) {
-  int index = 0;
-  while (index < kMaxModels && g_model_library[index].used) ++index;
-  if (index == kMaxModels) {
+  const int index = g_model_library.Add(name);
+  if (index == -1) {
     ReportFatalError("SpawnModel: Model library is full. Quitting.\n");
     return -1;
   }
-  ModelSlot& slot = g_model_library[index];
-  slot.used = true;
-  slot.name = name ? name : "";
-  slot.model = model;
-  if (index >= g_model_count) g_model_count = index + 1;
+  g_model_library[index].model = model;
   return index;
 }
 
-int FindModel(const char* name) {
-  if (!name) return -1;
-  for (int i = 0; i < g_model_count; ++i)
-    if (g_model_library[i].used && SameNameIgnoringCase(g_model_library[i].name.c_str(), name)) return i;
-  return -1;
-}
+int FindModel(const char* name) { return g_model_library.Find(name); }
 
 void ResetModelLibraries() {
-  // Slots from the counts up have never been used since the last reset.
-  for (int i = 0; i < g_model_count; ++i) {
-    delete g_model_library[i].model;
-    g_model_library[i] = ModelSlot{};
-  }
-  g_model_count = 0;
-  for (int i = 0; i < g_part_count; ++i) g_part_library[i] = Part{};
-  g_part_count = 0;
+  g_model_library.Reset([](ModelSlot& slot) { delete slot.model; });
+  g_part_library.Reset([](Part&) {});  // a Part owns only its name and tracks
 }
 
 void DrawPart(Edict* edict, Part* part) {

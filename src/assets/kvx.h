@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/library.h"
+
 struct Edict;
 
 constexpr int kMaxModels = 256;
@@ -55,15 +57,13 @@ struct Part {
 };
 
 struct ModelSlot {
-  bool used;
+  bool inuse;
   std::string name;  // owned copy
   Model* model;      // owned by the library
 };
 
-extern ModelSlot g_model_library[kMaxModels];
-extern int g_model_count;  // highest used index + 1
-extern Part g_part_library[kMaxParts];
-extern int g_part_count;   // highest used index + 1
+extern Library<ModelSlot, kMaxModels> g_model_library;
+extern Library<Part, kMaxParts> g_part_library;  // the Parts held in place
 
 // Reads the file at a fixed path into Parts and Models and sets the edict's
 // root_part to the Part tagged as root. Returns 1 when the whole file was

@@ -5,15 +5,13 @@
 #include <new>
 
 #include "assets/file_reader.h"
-#include "assets/names.h"
 #include "assets/skin.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
-#include "shell/plugin.h"
+#include "shell/clock.h"
 #include "shell/settings.h"
 
-CMD2Slot g_cmd2_library[kMaxCMD2s];
-int g_cmd2_count = 0;
+Library<CMD2Slot, kMaxCMD2s> g_cmd2_library;
 
 namespace {
 
@@ -170,26 +168,16 @@ int CMD2::LoadMD2(const char* path) {
 }
 
 int SpawnCMD2(const char* path, CMD2* model) {
-  int index = 0;
-  while (index < kMaxCMD2s && g_cmd2_library[index].used) ++index;
-  if (index == kMaxCMD2s) {
+  const int index = g_cmd2_library.Add(path);
+  if (index == -1) {
     ReportFatalError("SpawnCMD2: CMD2 library is full. Quitting.\n");
     return -1;
   }
-  CMD2Slot& slot = g_cmd2_library[index];
-  slot.used = true;
-  slot.path = path ? path : "";
-  slot.model = model;
-  if (index >= g_cmd2_count) g_cmd2_count = index + 1;
+  g_cmd2_library[index].model = model;
   return index;
 }
 
-int FindCMD2(const char* path) {
-  if (!path) return -1;
-  for (int i = 0; i < g_cmd2_count; ++i)
-    if (g_cmd2_library[i].used && SameNameIgnoringCase(g_cmd2_library[i].path.c_str(), path)) return i;
-  return -1;
-}
+int FindCMD2(const char* path) { return g_cmd2_library.Find(path); }
 
 void AttachSkin(CMD2* model, const Skin* skin) {
   if (!model || !skin) return;
@@ -205,12 +193,7 @@ void AttachSkin(CMD2* model, const Skin* skin) {
 }
 
 void ResetCMD2Library() {
-  // Slots from the count up have never been used since the last reset.
-  for (int i = 0; i < g_cmd2_count; ++i) {
-    delete g_cmd2_library[i].model;
-    g_cmd2_library[i] = CMD2Slot{};
-  }
-  g_cmd2_count = 0;
+  g_cmd2_library.Reset([](CMD2Slot& slot) { delete slot.model; });
 }
 
 void DrawCMD2(Edict* edict) {

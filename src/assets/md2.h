@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/library.h"
+
 struct Edict;
 struct Skin;
 
@@ -45,13 +47,12 @@ struct CMD2 {
 };
 
 struct CMD2Slot {
-  bool used;
-  std::string path;  // owned copy
+  bool inuse;
+  std::string name;  // owned copy of the path
   CMD2* model;       // owned by the library
 };
 
-extern CMD2Slot g_cmd2_library[kMaxCMD2s];
-extern int g_cmd2_count;  // highest used index + 1
+extern Library<CMD2Slot, kMaxCMD2s> g_cmd2_library;
 
 // Adds path and model to the first empty slot; the library owns the model
 // from then on. Returns the index, or -1 (after the report) when full.

@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "assets/names.h"
 #include "shell/settings.h"
 
 std::int32_t g_texture_name_counter = 0;
-SkinSlot g_skin_library[kMaxSkins];
-int g_skin_count = 0;
+std::uint32_t g_texture_generation = 0;
+Library<SkinSlot, kMaxSkins> g_skin_library;
 
 int UploadSide(int side) {
   int upload = 1;
@@ -80,35 +79,19 @@ int Texture_Upload(Skin* skin, int alpha_mode, GLint wrap) {
 }
 
 int SpawnSkin(const char* path, Skin* skin) {
-  int index = 0;
-  while (index < kMaxSkins && g_skin_library[index].used) ++index;
-  if (index == kMaxSkins) {
+  const int index = g_skin_library.Add(path);
+  if (index == -1) {
     ReportFatalError("Maximum number of skins [%i] reached. Engine resources are low. Shutting down.\n", kMaxSkins);
     return -1;
   }
-  SkinSlot& slot = g_skin_library[index];
-  slot.used = true;
-  slot.path = path ? path : "";
-  slot.skin = skin;
-  if (index >= g_skin_count) g_skin_count = index + 1;
+  g_skin_library[index].skin = skin;
   return index;
 }
 
-int FindSkin(const char* path) {
-  if (!path) return -1;
-  for (int i = 0; i < g_skin_count; ++i)
-    if (g_skin_library[i].used && SameNameIgnoringCase(g_skin_library[i].path.c_str(), path)) return i;
-  return -1;
-}
+int FindSkin(const char* path) { return g_skin_library.Find(path); }
 
 void ResetSkinLibrary() {
-  // Slots from the count up have never been used since the last reset.
-  for (int i = 0; i < g_skin_count; ++i) {
-    SkinSlot& slot = g_skin_library[i];
-    FreeSkin(slot.skin);
-    slot = SkinSlot{};
-  }
-  g_skin_count = 0;
+  g_skin_library.Reset([](SkinSlot& slot) { FreeSkin(slot.skin); });
 }
 
 void FreeSkin(Skin* skin) {
@@ -118,4 +101,16 @@ void FreeSkin(Skin* skin) {
   delete skin;
 }
 
-void ResetTextureNameCounter() { g_texture_name_counter = 0; }
+void ResetTextureNameCounter() {
+  g_texture_name_counter = 0;
+  ++g_texture_generation;
+}
+
+int CachedTexture(const TextureCache& cache) {
+  return cache.generation == g_texture_generation ? cache.name : kNoTexture;
+}
+
+void KeepTexture(TextureCache& cache, int name) {
+  cache.name = name;
+  cache.generation = g_texture_generation;
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/library.h"
 #include "platform/gl.h"
 
 // One texture. Callers create it zero-filled and hand its pixels, width and
@@ -31,14 +32,31 @@ constexpr int kMaxUploadSide = 1024;
 // texture of a run lives in texture object 0. Never from glGenTextures.
 extern std::int32_t g_texture_name_counter;
 
+// How many times the texture names have started again from 0 since load.
+extern std::uint32_t g_texture_generation;
+
+// A texture cache that names no texture of this context.
+constexpr int kNoTexture = -1;
+
+// A texture name a kind keeps between its spawns. A name means something only
+// in the generation of names it was made in, so the cache keeps that too.
+struct TextureCache {
+  int name = kNoTexture;
+  std::uint32_t generation = 0;
+};
+
+// The cached name, or kNoTexture when none was kept in this generation.
+int CachedTexture(const TextureCache& cache);
+// Keeps the name as one of this generation.
+void KeepTexture(TextureCache& cache, int name);
+
 struct SkinSlot {
-  bool used;
-  std::string path;  // owned copy
+  bool inuse;
+  std::string name;  // owned copy of the path
   Skin* skin;        // owned by the library
 };
 
-extern SkinSlot g_skin_library[kMaxSkins];
-extern int g_skin_count;  // highest used index + 1
+extern Library<SkinSlot, kMaxSkins> g_skin_library;
 
 // The power-of-two side a picture side is uploaded at, capped at 1024.
 int UploadSide(int side);
@@ -58,9 +76,10 @@ int SpawnSkin(const char* path, Skin* skin);
 // Index of the first slot whose path equals this one ignoring ASCII case, or -1.
 int FindSkin(const char* path);
 
-// World reset: empty the library (freeing what it owns), and start the
-// texture names from 0 again.
+// World reset: empty the library, freeing what it owns.
 void ResetSkinLibrary();
 // Frees a skin record with its pixel buffers.
 void FreeSkin(Skin* skin);
+// World reset: start the texture names from 0 again, in a new generation, so
+// that every texture cache names nothing until it is filled anew.
 void ResetTextureNameCounter();

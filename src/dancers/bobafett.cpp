@@ -2,23 +2,28 @@
 // beat, and the orbit camera he flies while the director gives him the view.
 #include "dancers/bobafett.h"
 
+#include <iterator>
+
+#include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
-#include "frame/beat.h"
 #include "platform/gl.h"
-#include "shell/display.h"
-#include "shell/plugin.h"
+#include "shell/camera.h"
+#include "shell/clock.h"
 
 BobaFettKind g_bobafett = kBobaFettAtLoad;
 
-// The dance sequences: key frame where each starts, where its short move
-// ends, and the last frame of its full move. Sequence 2 rocks between its
+// The dance sequences of the cycle, in order. Sequence 2 rocks between its
 // hit frame (lower bound) and last frame (upper bound).
-static constexpr unsigned kSequenceCount = 4;
-static constexpr int kFirstFrame[10] = {123, 112, 71, 0};
-static constexpr int kHitFrame[10] = {127, 118, 69, 39};
-static constexpr int kLastFrame[10] = {134, 122, 69, 20};
+static constexpr DanceSequence kSequences[] = {
+    {.first = 123, .hit = 127, .last = 134},
+    {.first = 112, .hit = 118, .last = 122},
+    {.first = 71, .hit = 69, .last = 69},
+    {.first = 0, .hit = 39, .last = 20},
+};
+static constexpr unsigned kSequenceCount = std::size(kSequences);
 static constexpr unsigned kRockingSequence = 2;
+static_assert(kBobaFettAtLoad.current_sequence < kSequenceCount);
 
 static constexpr std::uint32_t kRockingMs = 10000;
 static constexpr std::uint32_t kSecondMs = 1000;
@@ -41,8 +46,9 @@ void BobaFettNextSequence(Edict* self) {
   k.current_sequence += 1;
   if (k.current_sequence >= kSequenceCount) k.current_sequence = 0;
   const unsigned i = k.current_sequence;
+  const DanceSequence& s = kSequences[i];
   if (i == kRockingSequence) {
-    self->frame = self->next_frame = self->end_frame = kLastFrame[i];
+    self->frame = self->next_frame = self->end_frame = s.last;
     self->loop_frame = -1;
     self->on_frame = BobaFettRock;
     self->timer_at = g_world_time + kRockingMs;
@@ -50,27 +56,27 @@ void BobaFettNextSequence(Edict* self) {
   }
   self->on_frame = BobaFettBeatStep;
   self->timer_at = g_world_time + (i + kFirstSequenceSeconds) * kSecondMs;
-  self->frame = self->next_frame = kFirstFrame[i];
-  self->end_frame = kHitFrame[i];
+  self->frame = self->next_frame = s.first;
+  self->end_frame = s.hit;
   self->loop_frame = -1;
 }
 
 void BobaFettBeatStep(Edict* self, VisModule* module) {
   (void)module;
   BobaFettKind& k = g_bobafett;
-  const unsigned i = k.current_sequence;
+  const DanceSequence& s = kSequences[k.current_sequence];
   if (g_beat_level > kOnTheBeat) {
     if (k.beat_state > 0) {
-      self->frame = kFirstFrame[i];
-      self->end_frame = kHitFrame[i];
+      self->frame = s.first;
+      self->end_frame = s.hit;
       k.beat_state = -1;
     } else {
-      self->end_frame = kLastFrame[i];
-      self->loop_frame = kFirstFrame[i];
+      self->end_frame = s.last;
+      self->loop_frame = s.first;
     }
   } else if (k.beat_state < 0) {
     self->loop_frame = -1;
-    self->end_frame = kLastFrame[i];
+    self->end_frame = s.last;
     k.beat_state = 1;
   }
 }
@@ -78,18 +84,18 @@ void BobaFettBeatStep(Edict* self, VisModule* module) {
 void BobaFettRock(Edict* self, VisModule* module) {
   (void)module;
   BobaFettKind& k = g_bobafett;
-  const unsigned i = k.current_sequence;
+  const DanceSequence& s = kSequences[k.current_sequence];
   if (!(g_beat_level > kOnTheBeat)) {
-    self->end_frame = kLastFrame[i];
+    self->end_frame = s.last;
     return;
   }
   self->loop_frame = -1;
   const unsigned candidate = static_cast<unsigned>(self->frame + k.rock_direction);
-  if (candidate > static_cast<unsigned>(kLastFrame[i])) {
-    self->next_frame = kLastFrame[i] - 1;
+  if (candidate > static_cast<unsigned>(s.last)) {
+    self->next_frame = s.last - 1;
     k.rock_direction = -1;
-  } else if (candidate < static_cast<unsigned>(kHitFrame[i])) {
-    self->next_frame = kHitFrame[i] + 1;
+  } else if (candidate < static_cast<unsigned>(s.hit)) {
+    self->next_frame = s.hit + 1;
     k.rock_direction = 1;
   } else {
     self->next_frame = static_cast<std::int32_t>(candidate);
@@ -148,7 +154,7 @@ Edict* SpawnBobaFett() {
   for (float& c : e->color) c = 1.0f;
   for (float& s : e->spin) s = 0.0f;
   e->loop_frame = -1;
-  e->frame = e->end_frame = e->next_frame = kFirstFrame[k.current_sequence];
+  e->frame = e->end_frame = e->next_frame = kSequences[k.current_sequence].first;
   e->scale = kScale;
   e->timer_at = g_world_time + kFirstTimerMs;
   e->on_draw = DrawMD2Edict;

@@ -8,7 +8,7 @@ struct VisModule;
 
 // BobaFett's kind statics. They last as long as the library is loaded; no
 // world setup returns them to their values at load (the texture cache of
-// `md2` aside, which names a texture of one GL context only).
+// `md2` names a texture of its own run only).
 struct BobaFettKind {
   MD2Kind md2;
   unsigned current_sequence;   // advanced before use
@@ -25,18 +25,20 @@ struct BobaFettKind {
 };
 
 constexpr BobaFettKind kBobaFettAtLoad = {
-    {"c:/Glimmerax/gfx/BobaFett/tris.md2", "c:/Glimmerax/gfx/BobaFett/ESB_Fett.tga",
-     "SpawnBobaFett: Error reading Alias md2 '%s'", kNoTexture},
-    3,      // so that the first sequence played is 0
-    16.0f,
-    0.1f,
-    1,
-    1,
-    false,
-    0.0f,
-    0.0f,
-    0.0f,
-    0.0f,
+    .md2 = {.model_path = "c:/Glimmerax/gfx/BobaFett/tris.md2",
+            .skin_path = "c:/Glimmerax/gfx/BobaFett/ESB_Fett.tga",
+            .model_message = "SpawnBobaFett: Error reading Alias md2 '%s'",
+            .texture_cache = {}},
+    .current_sequence = 3,  // so that the first sequence played is 0
+    .camera_distance = 16.0f,
+    .camera_distance_step = 0.1f,
+    .beat_state = 1,
+    .rock_direction = 1,
+    .orbit_started = false,
+    .camera_yaw = 0.0f,
+    .yaw_step = 0.0f,
+    .camera_pitch = 0.0f,
+    .pitch_step = 0.0f,
 };
 
 extern BobaFettKind g_bobafett;

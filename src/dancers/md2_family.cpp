@@ -34,8 +34,9 @@ static bool GiveModel(Edict* e, const MD2Kind& kind) {
 // The kind's skin: its cached name, a record of the skin library, or a new
 // record loaded, uploaded and attached to the model.
 static void GiveTexture(Edict* e, MD2Kind& kind) {
-  if (kind.texture_cache != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(kind.texture_cache);
+  const int cached = CachedTexture(kind.texture_cache);
+  if (cached != kNoTexture) {
+    e->texture = static_cast<std::uint32_t>(cached);
     return;
   }
   e->skin = FindSkin(kind.skin_path);
@@ -49,7 +50,7 @@ static void GiveTexture(Edict* e, MD2Kind& kind) {
     ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kind.skin_path);
   const int name = Texture_Upload(record, kSkinAlphaMode, GL_CLAMP);
   e->texture = static_cast<std::uint32_t>(name);
-  kind.texture_cache = name;
+  KeepTexture(kind.texture_cache, name);
   AttachSkin(e->model, record);
   ApplyDefaultGLState();
   if (e->skin == -1) FreeSkin(record);  // the full library did not take it; nothing reads it again

@@ -2,23 +2,31 @@
 // data, and the two draws the kinds take as their on_draw.
 #pragma once
 
+#include "assets/skin.h"
+
 struct Edict;
 
-// A texture cache that names no texture of this context.
-constexpr int kNoTexture = -1;
-
-// What an MD2 kind hands the spawn procedure. The cache outlives a run; world
-// setup returns it to kNoTexture, as texture names start from 0 in each new
-// GL context.
+// What an MD2 kind hands the spawn procedure. The cache outlives a run, but
+// names the kind's skin only in the run that uploaded it (texture names start
+// from 0 in each new GL context).
 struct MD2Kind {
   const char* model_path;
   const char* skin_path;
-  const char* model_message;  // formatted with the model path when it cannot be read
-  int texture_cache;          // GL name of the kind's skin; kNoTexture until uploaded
+  const char* model_message;   // formatted with the model path when it cannot be read
+  TextureCache texture_cache;  // GL name of the kind's skin, once uploaded
+};
+
+// One dance sequence of a kind: the key frame where it starts, the one where
+// its short move ends, and the last one of its full move.
+struct DanceSequence {
+  int first;
+  int hit;
+  int last;
 };
 
 // Allocates an edict and gives it the kind's model (shared by path) and
 // texture (through the cache or the skin library, else loaded and uploaded).
+// A cache of an earlier run counts as empty.
 // Returns the edict for the kind to fill, or none when no edict or no CMD2
 // slot can be had.
 Edict* SpawnMD2Figure(MD2Kind& kind);

@@ -4,7 +4,7 @@
 
 #include "entities/edict.h"
 #include "platform/gl.h"
-#include "shell/display.h"
+#include "shell/camera.h"
 
 int g_last_bound_texture = -1;
 

@@ -3,7 +3,7 @@
 
 #include "entities/edict.h"
 #include "entities/vecmath.h"
-#include "shell/plugin.h"
+#include "shell/clock.h"
 
 // A seeking edict this close to its goal, or closer, has arrived.
 static constexpr float kArrivalDistance = 6.0f;

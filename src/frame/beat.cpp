@@ -6,10 +6,9 @@
 #include <cstdlib>
 
 #include "entities/edict.h"
-#include "shell/plugin.h"
+#include "shell/records.h"
 
 float g_working_level = 1.0f;
-float g_beat_level = 0.0f;
 
 static constexpr float kByteScale = std::bit_cast<float>(0x3B808081u);      // 1/255
 static constexpr float kWaveformScale = std::bit_cast<float>(0x3C010204u);  // 1/127

@@ -1,13 +1,14 @@
 // The beat level and the think dispatch.
 #pragma once
 
+#include "entities/beat_level.h"
+
 struct VisModule;
 
 constexpr int kSpectrumMode = 2;
 constexpr int kWaveformMode = 9;
 
 extern float g_working_level;  // 1.0 at load, never reset
-extern float g_beat_level;     // published once per frame; 0 after world setup
 
 // Updates the level by the mode, runs every on_frame of both lists, and
 // returns the working level.

@@ -5,15 +5,15 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
-#include "frame/world.h"
+#include "frame/kept.h"
 #include "hall/room.h"
 #include "overlays/sound_overlay.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "shell/camera.h"
 #include "shell/display.h"
 
 std::uint32_t g_display_flags = kInitialDisplayFlags;
-std::uint32_t g_overlay_flags = kInitialOverlayFlags;
 float g_fade_value = 1.0f;
 
 static constexpr float kFadeStep = 0.004f;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "entities/overlay_flags.h"
+
 struct VisModule;
 
 // Display flags (bits of g_display_flags).
@@ -19,15 +21,7 @@ enum DisplayFlag : std::uint32_t {
 };
 constexpr std::uint32_t kInitialDisplayFlags = 0x7E;
 
-// Overlay flags (bits of g_overlay_flags).
-enum OverlayFlag : std::uint32_t {
-  kShowSpectrumBars = 0x2,
-  kShowWaveform = 0x4,
-};
-constexpr std::uint32_t kInitialOverlayFlags = 0x2;
-
 extern std::uint32_t g_display_flags;
-extern std::uint32_t g_overlay_flags;
 extern float g_fade_value;  // 1.0 at load, never reset
 
 void ComposeFrame(VisModule* module);

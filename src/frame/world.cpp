@@ -6,30 +6,22 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
-#include "dancers/md2_family.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
 #include "hall/room.h"
 #include "platform/platform.h"
+#include "shell/camera.h"
+#include "shell/clock.h"
 #include "shell/display.h"
-#include "shell/plugin.h"
-
-KeptEdicts g_kept;
-
-// Texture names the kinds keep between spawns. Each run has a new GL context
-// and counts its names from 0 again, so a name from an earlier run names
-// nothing, or another picture.
-static MD2Kind* const kCachingKinds[] = {&g_bobafett.md2};
 
 static void ResetWorldTables() {
   ResetSkinLibrary();
   ResetCMD2Library();
   ResetModelLibraries();
   ResetEdictLists();
-  ResetTextureNameCounter();
-  for (MD2Kind* kind : kCachingKinds) kind->texture_cache = kNoTexture;
+  ResetTextureNameCounter();  // and with it every kind's texture cache
   for (float& v : g_view_origin) v = 0.0f;
   for (float& v : g_view_angles) v = 0.0f;
   for (float& c : g_disco_colour) c = 0.0f;

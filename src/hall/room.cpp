@@ -4,13 +4,11 @@
 
 #include "assets/skin.h"
 #include "assets/tga.h"
+#include "entities/beat_level.h"
 #include "entities/random.h"
-#include "frame/beat.h"
 #include "platform/gl.h"
 #include "shell/settings.h"
 
-int g_chrome_texture = 0;
-float g_disco_colour[3] = {0.0f, 0.0f, 0.0f};
 float g_disco_light_angle = 0.0f;
 DiscoCycle g_disco_cycle = kDiscoCycleAtLoad;
 

@@ -1,15 +1,9 @@
 // The room, the disco light and the wandering disco colour.
 #pragma once
 
+#include "entities/room_shared.h"
+
 struct VisModule;
-
-// GL texture name of the wall image uploaded a second time as "Chrome";
-// bound by the spectrum pane and the lift.
-extern int g_chrome_texture;
-
-// The disco colour (red, green, blue), stepped by CycleDiscoColour; world
-// setup returns it to black.
-extern float g_disco_colour[3];
 
 // Degrees the disco light is turned about the y axis; 0 at load, 2 more per
 // drawn room, never reset and never wrapped.

@@ -2,11 +2,11 @@
 #include "overlays/sound_overlay.h"
 
 #include "entities/draw.h"
-#include "frame/compose.h"
-#include "hall/room.h"
+#include "entities/overlay_flags.h"
+#include "entities/room_shared.h"
 #include "platform/gl.h"
-#include "shell/display.h"
-#include "shell/plugin.h"
+#include "shell/camera.h"
+#include "shell/records.h"
 
 static constexpr float kPaneSlide = 0.0023255814f;     // 1/430 of a texture width per world unit
 static constexpr float kBarLevelScale = 0.0052083335f;  // 1/192: full red from 192 upwards

@@ -4,18 +4,15 @@
 
 #include <cmath>
 
-#include "frame/compose.h"
-#include "frame/world.h"
 #include "platform/gl.h"
-#include "shell/plugin.h"
+#include "shell/camera.h"
+#include "shell/hooks.h"
+#include "shell/records.h"
 #include "shell/settings.h"
 
 plat::Handle g_window = nullptr;
 plat::Handle g_device_context = nullptr;
 plat::Handle g_gl_context = nullptr;
-
-float g_view_origin[3];
-float g_view_angles[3];
 
 // Just under a quarter turn, as single precision holds 0.78539777.
 static constexpr float kHalfFieldOfView = 0.7853977680206299f;
@@ -55,7 +52,7 @@ void CreateGLContext(plat::Handle window, plat::Handle device_context) {
       ReportFatalError("SYS: Unable to create an OpenGL context. Quitting...\n");
   }
 
-  SetupWorld();
+  g_plugin_hooks.setup_world();
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -64,14 +61,6 @@ void CreateGLContext(plat::Handle window, plat::Handle device_context) {
   glFrustum(-right, right, -top, top, kNearPlane, kFarPlane);
 
   g_view_origin[1] = kInitialViewHeight;
-}
-
-void LoadView() {
-  glLoadIdentity();
-  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
-  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
-  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
 }
 
 void ApplyDefaultGLState() {
@@ -118,7 +107,7 @@ bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wpar
       return true;
     }
     case plat::kWmKeyDown:
-      HandleKeyDown(static_cast<unsigned>(wparam));
+      g_plugin_hooks.key_down(static_cast<unsigned>(wparam));
       return true;
     default:
       return false;

@@ -1,9 +1,8 @@
 // The host's records and the plug-in's entries: Init, Render, Quit, Config.
 #include "shell/plugin.h"
 
-#include "entities/motion.h"
-#include "frame/compose.h"
 #include "shell/display.h"
+#include "shell/hooks.h"
 #include "shell/settings.h"
 
 #ifdef _WIN32
@@ -11,10 +10,6 @@
 #else
 #define GLIMMERAX_EXPORT __attribute__((visibility("default")))
 #endif
-
-std::uint32_t g_world_time = 0;
-std::uint32_t g_next_tick_time = 0;
-float g_animation_phase = 0.0f;
 
 static constexpr const char* kPluginTitle = "Quorvane - Glimmerax";
 static constexpr std::uint32_t kFirstTickDelay = 500;
@@ -85,11 +80,11 @@ int Render(VisModule* module) {
   if (now > g_next_tick_time) {
     g_world_time = now;
     g_next_tick_time = now + kTickInterval;
-    TimerPass();
+    g_plugin_hooks.timer_pass();
   }
-  MotionPass();
+  g_plugin_hooks.motion_pass();
   g_animation_phase += 0.5f;
-  ComposeFrame(module);
+  g_plugin_hooks.compose_frame(module);
   if (g_animation_phase >= 1.0f) g_animation_phase = 0.0f;
   return 0;
 }

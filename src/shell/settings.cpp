@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "shell/display.h"
-#include "shell/plugin.h"
+#include "shell/records.h"
 
 int g_saved_x = 50;
 int g_saved_y = 50;

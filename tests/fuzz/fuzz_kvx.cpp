@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Edict edict{};
   LoadKVX("c:/Glimmerax/gfx/fuzz.kvx", &edict);
   DrawPart(&edict, edict.root_part);
-  for (int i = 0; i < g_part_count; ++i)
+  for (int i = 0; i < g_part_library.count; ++i)
     if (g_part_library[i].inuse) DrawPart(&edict, &g_part_library[i]);
   ResetModelLibraries();
   return 0;

@@ -161,7 +161,7 @@ TEST_F(GinnyFile, PiecesOverlapTheirFathers) {
 
 TEST_F(GinnyFile, HasKeysInHerTracks) {
   int keys = 0;
-  for (int i = 0; i < g_part_count; ++i)
+  for (int i = 0; i < g_part_library.count; ++i)
     for (const auto& track : g_part_library[i].tracks) keys += static_cast<int>(track.size());
   EXPECT_GT(keys, 10);
 }

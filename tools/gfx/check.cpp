@@ -87,7 +87,7 @@ void PrintTree(const Part* p, int depth, std::FILE* out) {
   if (!p) return;
   std::fprintf(out, "  %*s%s", 2 * depth, "", p->name.c_str());
   if (p->model < 0) std::fprintf(out, " (no mesh)");
-  else if (p->model < g_model_count && g_model_library[p->model].model)
+  else if (p->model < g_model_library.count && g_model_library[p->model].model)
     std::fprintf(out, " [%s, %d triangles]", g_model_library[p->model].name.c_str(), g_model_library[p->model].model->num_tris);
   if (p->brother) std::fprintf(out, " brother %s", p->brother->name.c_str());
   std::fprintf(out, "\n");
@@ -105,8 +105,8 @@ bool CheckKvx(const std::string& path, std::FILE* out) {
     return false;
   }
   int parts = 0, models = 0;
-  for (int i = 0; i < g_part_count; ++i) parts += g_part_library[i].inuse ? 1 : 0;
-  for (int i = 0; i < g_model_count; ++i) models += g_model_library[i].used ? 1 : 0;
+  for (int i = 0; i < g_part_library.count; ++i) parts += g_part_library[i].inuse ? 1 : 0;
+  for (int i = 0; i < g_model_library.count; ++i) models += g_model_library[i].inuse ? 1 : 0;
   std::fprintf(out, "%s: KoVEX %d Parts, %d Models\n", path.c_str(), parts, models);
   PrintTree(edict.root_part, 0, out);
   ResetModelLibraries();

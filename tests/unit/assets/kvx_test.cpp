@@ -114,7 +114,7 @@ TEST_F(KVXTest, ReadsPartsLinksMeshesAndTracks) {
   ASSERT_EQ(Load({hips, left, right}), 1);
   EXPECT_TRUE(fake_->boxes.empty());
 
-  EXPECT_EQ(g_part_count, 3);
+  EXPECT_EQ(g_part_library.count, 3);
   Part* p_hips = FindPart("HIPS");
   Part* p_left = FindPart("leftleg");
   Part* p_right = FindPart("RightLeg");
@@ -159,7 +159,7 @@ TEST_F(KVXTest, PartsNamingOneMeshShareOneModel) {
   b.triangles.assign(1000, Triangle(50));  // 60000 bytes, skipped
   b.tracks = {{{1, 1, 1, 1, 1, 1, 1, 1, 1}}};                // read after the skip
   ASSERT_EQ(Load({a, b}), 1);
-  EXPECT_EQ(g_model_count, 1);
+  EXPECT_EQ(g_model_library.count, 1);
   EXPECT_EQ(FindPart("a")->model, 0);
   EXPECT_EQ(FindPart("b")->model, 0);
   EXPECT_EQ(g_model_library[0].model->num_tris, 1);
@@ -231,16 +231,16 @@ TEST_F(KVXTest, FilesThatWouldLoopAreRefusedWithoutRunningAway) {
     edict_ = Edict{};
     ASSERT_EQ(Load(c.parts), 1);
     // Every Part is below at most one father and never below itself.
-    for (int i = 0; i < g_part_count; ++i) {
+    for (int i = 0; i < g_part_library.count; ++i) {
       int depth = 0;
       for (const Part* p = &g_part_library[i]; p; p = p->father) ASSERT_LT(++depth, kMaxParts);
       int listed = 0;
-      for (int j = 0; j < g_part_count; ++j)
+      for (int j = 0; j < g_part_library.count; ++j)
         for (const Part* child : g_part_library[j].children) listed += child == &g_part_library[i];
       EXPECT_LE(listed, 1) << g_part_library[i].name;
     }
     glrec::Reset();
-    for (int i = 0; i < g_part_count; ++i) DrawPart(&edict_, &g_part_library[i]);
+    for (int i = 0; i < g_part_library.count; ++i) DrawPart(&edict_, &g_part_library[i]);
     EXPECT_EQ(glrec::ModelviewDepth(), 1);
   }
   // The first links stand: B stays below A, C below A.
@@ -253,7 +253,7 @@ TEST_F(KVXTest, ZeroPartsLoadAndLeaveTheRootUnset) {
   edict_.root_part = &sentinel;
   ASSERT_EQ(Load(assetfiles::KVXHeader(0)), 1);
   EXPECT_EQ(edict_.root_part, &sentinel);
-  EXPECT_EQ(g_part_count, 0);
+  EXPECT_EQ(g_part_library.count, 0);
 }
 
 TEST_F(KVXTest, TheLastRootTagGivesTheRoot) {
@@ -282,7 +282,7 @@ TEST_F(KVXTest, FullPartLibraryStopsTheReader) {
   for (int i = 0; i < kMaxParts - 1; ++i) ASSERT_NE(SpawnPart(), nullptr);
   EXPECT_EQ(Load({Root("last"), Root("none")}), 0);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"SpawnPart: Part library is full. Quitting.\n"}));
-  EXPECT_EQ(g_part_count, kMaxParts);
+  EXPECT_EQ(g_part_library.count, kMaxParts);
   EXPECT_NE(FindPart("last"), nullptr);  // what was made stays
   EXPECT_EQ(SpawnPart(), nullptr);
 }

@@ -257,7 +257,7 @@ TEST_F(MD2Test, LibraryFindsPathsIgnoringCase) {
   CMD2* snork = new CMD2;
   EXPECT_EQ(SpawnCMD2("c:/Glimmerax/gfx/Snork/tris.md2", snork), 0);
   EXPECT_EQ(SpawnCMD2("c:/Glimmerax/gfx/ninja.md2", new CMD2), 1);
-  EXPECT_EQ(g_cmd2_count, 2);
+  EXPECT_EQ(g_cmd2_library.count, 2);
   EXPECT_EQ(FindCMD2("C:/GLIMMERAX/GFX/SNORK/TRIS.MD2"), 0);
   EXPECT_EQ(g_cmd2_library[0].model, snork);
   EXPECT_EQ(FindCMD2("c:/glimmerax/gfx/NINJA.md2"), 1);
@@ -265,7 +265,7 @@ TEST_F(MD2Test, LibraryFindsPathsIgnoringCase) {
   EXPECT_EQ(FindCMD2(nullptr), -1);
   ResetCMD2Library();
   EXPECT_EQ(FindCMD2("c:/Glimmerax/gfx/ninja.md2"), -1);
-  EXPECT_EQ(g_cmd2_count, 0);
+  EXPECT_EQ(g_cmd2_library.count, 0);
 }
 
 TEST_F(MD2Test, FullLibraryReturnsMinusOneAfterTheReport) {

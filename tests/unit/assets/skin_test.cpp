@@ -158,7 +158,7 @@ TEST_F(SkinTest, LibraryFindsPathsIgnoringAsciiCaseOnly) {
   EXPECT_EQ(SpawnSkin("c:/Glimmerax/gfx/wood.tga", new Skin{}), 0);
   EXPECT_EQ(SpawnSkin("C:/Glimmerax/gfx/Speaker/box.tga", new Skin{}), 1);
   EXPECT_EQ(SpawnSkin("c:/Glimmerax/gfx/\xc3\xa9t\xc3\xa9.tga", new Skin{}), 2);
-  EXPECT_EQ(g_skin_count, 3);
+  EXPECT_EQ(g_skin_library.count, 3);
   EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/wood.tga"), 0);
   EXPECT_EQ(FindSkin("C:/GLIMMERAX/GFX/WOOD.TGA"), 0);
   EXPECT_EQ(FindSkin("c:/glimmerax/gfx/speaker/BOX.tga"), 1);
@@ -166,7 +166,7 @@ TEST_F(SkinTest, LibraryFindsPathsIgnoringAsciiCaseOnly) {
   EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/wood.tg"), -1);
   EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/wood.tgaa"), -1);
   EXPECT_EQ(FindSkin(nullptr), -1);
-  EXPECT_EQ(g_skin_library[1].path, "C:/Glimmerax/gfx/Speaker/box.tga");
+  EXPECT_EQ(g_skin_library[1].name, "C:/Glimmerax/gfx/Speaker/box.tga");
   // A duplicate path takes a slot of its own; the first one is found.
   EXPECT_EQ(SpawnSkin("C:/GLIMMERAX/GFX/WOOD.TGA", new Skin{}), 3);
   EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/wood.tga"), 0);
@@ -192,7 +192,7 @@ TEST_F(SkinTest, FullLibraryReportsWith256) {
   EXPECT_EQ(SpawnSkin("one too many", &extra), -1);
   ASSERT_EQ(fake_->boxes.size(), 1u);
   EXPECT_EQ(fake_->boxes[0].text, "Maximum number of skins [256] reached. Engine resources are low. Shutting down.\n");
-  EXPECT_EQ(g_skin_count, kMaxSkins);
+  EXPECT_EQ(g_skin_library.count, kMaxSkins);
   EXPECT_EQ(FindSkin("one too many"), -1);
 }
 
@@ -202,7 +202,7 @@ TEST_F(SkinTest, ResetEmptiesTheLibrary) {
   Texture_Resize(skin, 0, &width, &height);
   SpawnSkin("c:/Glimmerax/gfx/wall.tga", skin);
   ResetSkinLibrary();
-  EXPECT_EQ(g_skin_count, 0);
+  EXPECT_EQ(g_skin_library.count, 0);
   EXPECT_EQ(FindSkin("c:/Glimmerax/gfx/wall.tga"), -1);
   EXPECT_EQ(SpawnSkin("c:/Glimmerax/gfx/floor7.tga", new Skin{}), 0);
 }

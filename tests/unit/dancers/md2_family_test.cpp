@@ -45,7 +45,7 @@ class MD2FamilyTest : public ::testing::Test {
     return static_cast<int>(std::count(fake_->opened_paths.begin(), fake_->opened_paths.end(), path));
   }
 
-  MD2Kind kind_ = {kModelPath, kSkinPath, "SpawnTester: Error reading Alias md2 '%s'", kNoTexture};
+  MD2Kind kind_ = {kModelPath, kSkinPath, "SpawnTester: Error reading Alias md2 '%s'", {}};
   support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
 };
@@ -66,7 +66,7 @@ TEST_F(MD2FamilyTest, FirstSpawnReadsTheModelAndUploadsAndAttachesTheSkin) {
   EXPECT_EQ(e->skin, 0);
   EXPECT_EQ(e->texture, 3u);
   EXPECT_EQ(g_skin_library[0].skin->gl_name, 3);
-  EXPECT_EQ(kind_.texture_cache, 3);
+  EXPECT_EQ(CachedTexture(kind_.texture_cache), 3);
 
   // Uploaded with alpha mode 255 (255 read becomes 254), clamped.
   const glrec::Texture* t = glrec::TextureImage(3);
@@ -105,10 +105,32 @@ TEST_F(MD2FamilyTest, LaterSpawnsShareTheModelAndTheCachedTextureAndReadNothing)
   EXPECT_EQ(second->skin, 0);  // as allocated
   EXPECT_EQ(fake_->opened_paths.size(), opened);
   EXPECT_EQ(glrec::Count("glTexImage2D"), uploads);
-  EXPECT_EQ(g_skin_count, 1);
-  EXPECT_EQ(g_cmd2_count, 1);
+  EXPECT_EQ(g_skin_library.count, 1);
+  EXPECT_EQ(g_cmd2_library.count, 1);
   // The coordinates were divided once only.
   EXPECT_FLOAT_EQ(first->model->triangles[0].st[2], 1.0f);
+}
+
+TEST_F(MD2FamilyTest, ACacheOfAnEarlierRunCountsAsEmpty) {
+  Edict* first = SpawnMD2Figure(kind_);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->texture, 0u);
+  // A new run: its own tables and names from 0, another picture under name 0.
+  ResetEdictLists();
+  ResetSkinLibrary();
+  ResetCMD2Library();
+  ResetTextureNameCounter();
+  Skin* other = new Skin();
+  ASSERT_EQ(Texture_Upload(other, 0, GL_CLAMP), 0);
+  FreeSkin(other);
+  const int uploads = glrec::Count("glTexImage2D");
+  Edict* second = SpawnMD2Figure(kind_);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(glrec::Count("glTexImage2D"), uploads + 1);  // his skin, uploaded again
+  EXPECT_EQ(second->texture, 1u);
+  EXPECT_EQ(second->skin, 0);
+  EXPECT_EQ(CachedTexture(kind_.texture_cache), 1);
+  EXPECT_EQ(glrec::TextureImage(1)->pixels[2], world_art::kBobaFettColour.b);
 }
 
 TEST_F(MD2FamilyTest, ASkinAlreadyInTheLibraryIsTakenWithoutUploadOrCache) {
@@ -120,7 +142,7 @@ TEST_F(MD2FamilyTest, ASkinAlreadyInTheLibraryIsTakenWithoutUploadOrCache) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->skin, 1);
   EXPECT_EQ(e->texture, 42u);
-  EXPECT_EQ(kind_.texture_cache, kNoTexture);
+  EXPECT_EQ(kind_.texture_cache.name, kNoTexture);
   EXPECT_EQ(glrec::Count("glTexImage2D"), 0);
   EXPECT_EQ(Opened(kSkinPath), 0);
   EXPECT_FLOAT_EQ(e->model->triangles[0].st[2], 8.0f);  // not attached: still skin pixels
@@ -145,7 +167,7 @@ TEST_F(MD2FamilyTest, UnreadableFilesAreReportedAndTheSpawnGoesOn) {
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetEdictLists();
-    kind_.texture_cache = kNoTexture;
+    kind_.texture_cache = {};
 
     Edict* e = SpawnMD2Figure(kind_);
     ASSERT_NE(e, nullptr);
@@ -155,7 +177,7 @@ TEST_F(MD2FamilyTest, UnreadableFilesAreReportedAndTheSpawnGoesOn) {
     ASSERT_NE(e->model, nullptr);
     EXPECT_EQ(FindCMD2(kModelPath), 0);
     EXPECT_EQ(e->skin, 0);
-    EXPECT_NE(kind_.texture_cache, kNoTexture);  // uploaded all the same
+    EXPECT_NE(CachedTexture(kind_.texture_cache), kNoTexture);  // uploaded all the same
   }
 }
 
@@ -171,13 +193,13 @@ TEST_F(MD2FamilyTest, AFullCMD2LibraryGivesNoEdictAndLeavesTheAllocatedOneInert)
   EXPECT_EQ(e.model, nullptr);
   EXPECT_EQ(e.on_draw, nullptr);
   EXPECT_EQ(glrec::Count("glTexImage2D"), 0);
-  EXPECT_EQ(kind_.texture_cache, kNoTexture);
+  EXPECT_EQ(kind_.texture_cache.name, kNoTexture);
 }
 
 TEST_F(MD2FamilyTest, AFullEdictListGivesNoEdict) {
   for (int i = 0; i < kMaxEdicts; ++i) AllocEdict();
   EXPECT_EQ(SpawnMD2Figure(kind_), nullptr);
-  EXPECT_EQ(g_cmd2_count, 0);
+  EXPECT_EQ(g_cmd2_library.count, 0);
   EXPECT_TRUE(fake_->opened_paths.empty());
 }
 
@@ -188,7 +210,7 @@ TEST_F(MD2FamilyTest, AFullSkinLibraryIsReportedAndTheFigureIsNotDrawn) {
   ASSERT_EQ(fake_->boxes.size(), 1u);
   EXPECT_EQ(fake_->boxes[0].text, "Maximum number of skins [256] reached. Engine resources are low. Shutting down.\n");
   EXPECT_EQ(e->skin, -1);
-  EXPECT_NE(kind_.texture_cache, kNoTexture);
+  EXPECT_NE(CachedTexture(kind_.texture_cache), kNoTexture);
   EXPECT_FLOAT_EQ(e->model->triangles[0].st[2], 1.0f);  // attached all the same
 }
 

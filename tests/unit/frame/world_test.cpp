@@ -69,8 +69,8 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(FindSkin("c:/old.tga"), -1);
   EXPECT_EQ(FindCMD2("c:/old.md2"), -1);
   EXPECT_EQ(FindModel("old"), -1);
-  EXPECT_EQ(g_part_count, 0);
-  EXPECT_EQ(g_model_count, 0);
+  EXPECT_EQ(g_part_library.count, 0);
+  EXPECT_EQ(g_model_library.count, 0);
   for (int a = 0; a < 3; ++a) {
     EXPECT_EQ(g_view_origin[a], 0.0f);
     EXPECT_EQ(g_view_angles[a], 0.0f);
@@ -135,7 +135,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   g_fade_value = 0.25f;
   const int first_texture = static_cast<int>(g_kept.bobafett->texture);
   // Left as it is, the cache would name the disco light of the next context.
-  g_bobafett.md2.texture_cache = 3;
+  KeepTexture(g_bobafett.md2.texture_cache, 3);
   Quit(module_);
 
   glrec::Reset();
@@ -147,7 +147,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
   EXPECT_EQ(static_cast<int>(boba->texture), first_texture);
-  EXPECT_EQ(g_bobafett.md2.texture_cache, first_texture);
+  EXPECT_EQ(CachedTexture(g_bobafett.md2.texture_cache), first_texture);
   EXPECT_EQ(boba->skin, 0);
   const glrec::Texture* skin = glrec::TextureImage(first_texture);
   ASSERT_NE(skin, nullptr);

@@ -1,0 +1,20 @@
+// The work of the layers above the shell that its entries and its window
+// procedure run, each at its place in their order. The shell includes no
+// header of those layers: the frame installs the hooks when the library
+// loads, before the host can call an entry.
+#pragma once
+
+struct VisModule;
+
+struct PluginHooks {
+  void (*setup_world)();                     // CreateGLContext: the context current, before the projection
+  void (*timer_pass)();                      // Render: on the 50 ms tick
+  void (*motion_pass)();                     // Render: every call, before the phase is raised
+  void (*compose_frame)(VisModule* module);  // Render: after the phase is raised
+  void (*key_down)(unsigned virtual_key);    // the window procedure: WM_KEYDOWN
+};
+
+// Until the frame installs its own, every hook does nothing.
+extern PluginHooks g_plugin_hooks;
+
+void InstallPluginHooks(const PluginHooks& hooks);
