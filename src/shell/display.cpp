@@ -36,30 +36,38 @@ plat::Handle CreatePluginWindow(VisModule* module) {
   return g_window;
 }
 
-void CreateGLContext(plat::Handle window, plat::Handle device_context) {
+// Without a format or a context nothing can be drawn: report it, and go on
+// as the fatal path does (GL calls without a context do nothing).
+static void MakeGLContextCurrent(plat::Handle device_context) {
   const auto& p = plat::Platform();
-  (void)window;
-  const plat::PixelFormatRequest request = {16, 8, 8, 8, 16, true};
-  // Without a format or a context nothing can be drawn: report it, and go
-  // on as the fatal path does (GL calls without a context do nothing).
+  const plat::PixelFormatRequest request = {
+      .color_bits = 16, .red_bits = 8, .green_bits = 8, .blue_bits = 8, .depth_bits = 16, .double_buffer = true};
   if (!p.set_pixel_format(device_context, request)) {
     ReportFatalError("SYS: Unable to set a pixel format. Quitting...\n");
-  } else {
-    g_gl_context = p.create_gl_context(device_context);
-    if (g_gl_context)
-      p.make_current(device_context, g_gl_context);
-    else
-      ReportFatalError("SYS: Unable to create an OpenGL context. Quitting...\n");
+    return;
   }
+  g_gl_context = p.create_gl_context(device_context);
+  if (g_gl_context)
+    p.make_current(device_context, g_gl_context);
+  else
+    ReportFatalError("SYS: Unable to create an OpenGL context. Quitting...\n");
+}
 
-  g_plugin_hooks.setup_world();
-
+// The run's one projection: a 90-degree vertical field of view at a width
+// to height ratio of 1.3.
+static void SetProjection() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const double top = kNearPlane * std::tan(static_cast<double>(kHalfFieldOfView));
   const double right = kAspect * top;
   glFrustum(-right, right, -top, top, kNearPlane, kFarPlane);
+}
 
+void CreateGLContext(plat::Handle window, plat::Handle device_context) {
+  (void)window;
+  MakeGLContextCurrent(device_context);
+  g_plugin_hooks.setup_world();
+  SetProjection();
   g_view_origin[1] = kInitialViewHeight;
 }
 
