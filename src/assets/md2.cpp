@@ -66,22 +66,23 @@ bool Load(const FileBytes& file, CMD2& model) {
   Layout l;
   if (!ReadLayout(at, file.size, &l)) return false;
   at += kMD2HeaderBytes + std::size_t(l.skins) * kMD2SkinNameBytes;  // skin names: not kept
-  const std::uint8_t* texcoords = at;
+  // Texture coordinates as floats, s and t of each pair.
+  float texcoords[2 * kMD2MaxTexCoords];
+  for (std::int32_t i = 0; i < 2 * l.texcoords; ++i) texcoords[i] = static_cast<float>(LittleInt16(at + 2 * i));
   at += std::size_t(l.texcoords) * kMD2TexCoordBytes;
 
   model.num_tris = l.triangles;
   model.triangles.reserve(static_cast<std::size_t>(l.triangles));
   for (std::int32_t t = 0; t < l.triangles; ++t, at += kMD2TriangleBytes) {
-    MD2Triangle tri;
+    MD2Triangle& tri = model.triangles.emplace_back();
     for (int k = 0; k < 3; ++k) {
       const int vertex = LittleInt16(at + 2 * k);
       const int texcoord = LittleInt16(at + 6 + 2 * k);
       if (vertex < 0 || vertex >= l.vertices || texcoord < 0 || texcoord >= l.texcoords) return false;
       tri.vertex[k] = vertex;
-      tri.st[2 * k] = static_cast<float>(LittleInt16(texcoords + kMD2TexCoordBytes * texcoord));
-      tri.st[2 * k + 1] = static_cast<float>(LittleInt16(texcoords + kMD2TexCoordBytes * texcoord + 2));
+      tri.st[2 * k] = texcoords[2 * texcoord];
+      tri.st[2 * k + 1] = texcoords[2 * texcoord + 1];
     }
-    model.triangles.push_back(tri);
   }
 
   model.AllocateFrames(l.frames, l.vertices);
