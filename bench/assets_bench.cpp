@@ -1,5 +1,8 @@
 // The asset readers against reference readers on the same files: Targa
-// decoding against stb_image, MD2 loading against assimp's MD2 importer.
+// decoding against stb_image, MD2 loading against assimp's MD2 importer. Both
+// sides open the same host paths through a platform that keeps no records,
+// and each reference runs before the reader it is compared with, so that its
+// heap is not the one the reader's loads have shaped.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_TGA
 #include <stb_image.h>
@@ -9,13 +12,16 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets/asset_files.h"
 #include "assets/md2.h"
 #include "assets/tga.h"
-#include "fake_platform.h"
+#include "bench_platform.h"
 
 namespace {
 
@@ -23,7 +29,6 @@ namespace {
 struct Files {
   assetfiles::TempRoot root;
   Files() {
-    fake::Install();
     for (int side : {256, 1024})
       for (int depth : {24, 32})
         for (bool rle : {false, true})
@@ -36,8 +41,11 @@ struct Files {
   }
 };
 
+// The files, with the benchmarks' platform installed (another benchmark may
+// have installed its own meanwhile).
 Files& TheFiles() {
   static Files files;
+  benchplat::Install(files.root.Dir());
   return files;
 }
 
@@ -50,8 +58,7 @@ void TGAArguments(benchmark::internal::Benchmark* b) {
 
 void BM_LoadTGA(benchmark::State& state) {
   const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
-  TheFiles();
-  const std::string path = "c:/Glimmerax/gfx/" + name;
+  const std::string path = TheFiles().root.HostPath(name);
   for (auto _ : state) {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0, height = 0;
@@ -62,7 +69,6 @@ void BM_LoadTGA(benchmark::State& state) {
   state.SetLabel(name);
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
-BENCHMARK(BM_LoadTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
 
 void BM_StbImageTGA(benchmark::State& state) {
   const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
@@ -78,30 +84,54 @@ void BM_StbImageTGA(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 BENCHMARK(BM_StbImageTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
 
 // 200 frames of 480 vertices and 912 triangles. CMD2 decodes every frame;
-// assimp's importer reads the file and builds the mesh of one frame.
-void BM_LoadMD2(benchmark::State& state) {
-  TheFiles();
-  for (auto _ : state) {
-    auto model = std::make_unique<CMD2>();
-    if (model->LoadMD2("c:/Glimmerax/gfx/figure.md2") != 1) state.SkipWithError("LoadMD2 failed");
-    benchmark::DoNotOptimize(model->frames.data());
-  }
+// assimp's importer reads the file and builds the mesh of one frame. The
+// reader's runs report assimp_ratio: assimp's time over theirs, the median of
+// assimp's runs so far against this run.
+constexpr std::int64_t kRatioMinIterations = 100;  // runs shorter than this are not timed for the ratio
+std::vector<double> g_assimp_seconds;              // mean time of one import, per timed run
+
+double SecondsPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  return spent.count() / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LoadMD2)->Unit(benchmark::kMicrosecond);
+
+double MedianAssimpSeconds() {
+  if (g_assimp_seconds.empty()) return 0.0;
+  std::vector<double> sorted = g_assimp_seconds;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t half = sorted.size() / 2;
+  return sorted.size() % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+}
 
 void BM_AssimpMD2(benchmark::State& state) {
   const std::string path = TheFiles().root.HostPath("figure.md2");
   Assimp::Importer importer;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || scene->mNumMeshes != 1) state.SkipWithError(importer.GetErrorString());
     benchmark::DoNotOptimize(scene);
     importer.FreeScene();
   }
+  if (state.iterations() >= kRatioMinIterations) g_assimp_seconds.push_back(SecondsPerIteration(start, state));
 }
 BENCHMARK(BM_AssimpMD2)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadMD2(benchmark::State& state) {
+  const std::string path = TheFiles().root.HostPath("figure.md2");
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    auto model = std::make_unique<CMD2>();
+    if (model->LoadMD2(path.c_str()) != 1) state.SkipWithError("LoadMD2 failed");
+    benchmark::DoNotOptimize(model->frames.data());
+  }
+  const double ours = SecondsPerIteration(start, state);
+  if (!g_assimp_seconds.empty()) state.counters["assimp_ratio"] = MedianAssimpSeconds() / ours;
+}
+BENCHMARK(BM_LoadMD2)->Unit(benchmark::kMicrosecond);
 
 // The same key frames as CMD2 holds, from assimp: one import per frame.
 void BM_AssimpMD2AllFrames(benchmark::State& state) {

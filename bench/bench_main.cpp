@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "alloc_count.h"
+
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -23,8 +25,11 @@ std::atomic<std::int64_t> g_allocs{0};
 std::atomic<std::int64_t> g_total{0};
 std::atomic<std::int64_t> g_live{0};
 std::atomic<std::int64_t> g_peak{0};
+std::atomic<bool> g_counting{false};
+std::atomic<std::int64_t> g_counted{0};
 
 void Note(void* p) {
+  if (p && g_counting.load(std::memory_order_relaxed)) g_counted.fetch_add(1, std::memory_order_relaxed);
   if (!p || !g_recording.load(std::memory_order_relaxed)) return;
   const auto size = static_cast<std::int64_t>(malloc_usable_size(p));
   g_allocs.fetch_add(1, std::memory_order_relaxed);
@@ -60,6 +65,16 @@ class CountingMemoryManager : public benchmark::MemoryManager {
 };
 
 }  // namespace
+
+void benchalloc::StartCounting() {
+  g_counted = 0;
+  g_counting = true;
+}
+
+std::int64_t benchalloc::StopCounting() {
+  g_counting = false;
+  return g_counted;
+}
 
 // The program's allocator: glibc's, counted.
 extern "C" {

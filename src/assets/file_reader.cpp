@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 
@@ -88,4 +92,62 @@ void FileReader::Skip(std::size_t n) {
 std::int64_t FileReader::Remaining() const {
   if (size_ < 0) return -1;
   return size_ - (fetched_ - static_cast<std::int64_t>(end_ - pos_));
+}
+
+namespace {
+
+// The size of a regular file from its descriptor; -1 for anything else (a
+// stream in memory has no descriptor).
+std::int64_t RegularFileSize(std::FILE* file) {
+  const int fd = fileno(file);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+// The stream's size by seeking to its end and back.
+std::int64_t SeekSize(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long size = std::ftell(file);
+  if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
+  return size;
+}
+
+bool ReadOpenFile(std::FILE* file, FileBytes* out) {
+  const std::int64_t known = RegularFileSize(file);
+  const std::int64_t size = known >= 0 ? known : SeekSize(file);
+  if (size < 0 || static_cast<std::uint64_t>(size) > SIZE_MAX) return false;
+  const auto bytes = static_cast<std::size_t>(size);
+  std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[bytes == 0 ? 1 : bytes]);
+  std::size_t got = 0;
+  if (known >= 0) {
+    // Straight from the descriptor: the stream has buffered nothing yet.
+    const int fd = fileno(file);
+    while (got < bytes) {
+      const auto n = read(fd, data.get() + got, static_cast<unsigned>(std::min<std::size_t>(bytes - got, 1u << 30)));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  } else {
+    got = std::fread(data.get(), 1, bytes, file);
+  }
+  out->data = std::move(data);
+  out->size = got;
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const char* path, FileBytes* out) {
+  *out = FileBytes{};
+  std::FILE* file = path ? plat::Platform().open_fixed_path(path) : nullptr;
+  if (!file) return false;
+  bool ok = false;
+  try {
+    ok = ReadOpenFile(file, out);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  std::fclose(file);
+  return ok;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // An asset file opened by its fixed path through the platform, read through a
 // buffer of its own and closed when the reader goes out of scope.
@@ -64,6 +65,16 @@ struct FileReader {
   bool at_eof_ = false;         // the file has nothing more to give
   std::uint8_t buffer_[kBufferSize];
 };
+
+// A whole asset file in memory.
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> data;  // size bytes, not zero-filled first
+  std::size_t size = 0;
+};
+
+// Reads the whole file at a fixed path into one block, with one read where
+// the file's size can be asked first. False when it cannot be opened or read.
+bool ReadWholeFile(const char* path, FileBytes* out);
 
 // Little-endian fields of the file formats.
 inline std::int16_t LittleInt16(const std::uint8_t* p) {

@@ -1,10 +1,10 @@
 // MD2 models: reader, library and drawing.
 #include "assets/md2.h"
 
-#include <cstring>
 #include <new>
 
 #include "assets/file_reader.h"
+#include "assets/md2_decode.h"
 #include "assets/skin.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
@@ -30,110 +30,78 @@ constexpr float kShadowPlaneY = -23.0f;
 constexpr float kShadowShift = 24.0f;
 constexpr float kShadowAlpha = 0.3f;
 
-// One frame's stored vertices (x, y, z, normal index bytes) into the
-// system's axes: file z is up, file x points along -z, file y along x.
-void DecodeVertices(const std::uint8_t* stored, int count, const float scale[3], const float translate[3], float* out) {
-  int i = 0;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Four vertices at a time: each is one little-endian word x | y << 8 | z << 16.
-  using Words = std::int32_t __attribute__((vector_size(16)));
-  using Floats = float __attribute__((vector_size(16)));
-  for (; i + 4 <= count; i += 4, stored += 16, out += 12) {
-    Words w;
-    std::memcpy(&w, stored, sizeof w);
-    const Floats x = __builtin_convertvector((w >> 8) & 0xFF, Floats) * scale[1] + translate[1];
-    const Floats y = __builtin_convertvector((w >> 16) & 0xFF, Floats) * scale[2] + translate[2];
-    const Floats z = (-__builtin_convertvector(w & 0xFF, Floats)) * scale[0] - translate[0];
-    // Interleave to x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
-    const Floats xy01 = __builtin_shufflevector(x, y, 0, 4, 1, 5);
-    const Floats xy23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
-    const Floats yz1 = __builtin_shufflevector(y, z, 1, 5, 1, 5);
-    const Floats first = __builtin_shufflevector(xy01, z, 0, 1, 4, 2);
-    const Floats second = __builtin_shufflevector(yz1, xy23, 0, 1, 4, 5);
-    const Floats third = __builtin_shufflevector(z, xy23, 2, 6, 7, 3);
-    std::memcpy(out, &first, sizeof first);
-    std::memcpy(out + 4, &second, sizeof second);
-    std::memcpy(out + 8, &third, sizeof third);
-  }
-#endif
-  for (; i < count; ++i, stored += 4, out += 3) {
-    const float x = stored[0];
-    const float y = stored[1];
-    const float z = stored[2];
-    out[0] = y * scale[1] + translate[1];
-    out[1] = z * scale[2] + translate[2];
-    out[2] = (-x) * scale[0] - translate[0];
-  }
+// Byte counts of the file's sections, with everything the header announces
+// checked against the file before anything is allocated for it.
+struct Layout {
+  std::int32_t skins, vertices, texcoords, triangles, frames;
+  std::size_t frame_bytes;
+};
+
+bool ReadLayout(const std::uint8_t* header, std::size_t file_size, Layout* out) {
+  Layout l;
+  l.skins = LittleInt32(header + kSkinCountAt);
+  l.vertices = LittleInt32(header + kVertexCountAt);
+  l.texcoords = LittleInt32(header + kTexCoordCountAt);
+  l.triangles = LittleInt32(header + kTriangleCountAt);
+  l.frames = LittleInt32(header + kFrameCountAt);
+  if (l.skins < 0 || l.skins > kMD2MaxSkins) return false;
+  if (l.vertices < 0 || l.vertices > kMD2MaxVerts) return false;
+  if (l.texcoords < 0 || l.texcoords > kMD2MaxTexCoords) return false;
+  if (l.triangles < 0 || l.frames < 0) return false;
+  const std::int64_t frame_bytes = kMD2FrameHeaderBytes + 4 * std::int64_t(l.vertices);
+  const std::int64_t needed = kMD2HeaderBytes + std::int64_t(l.skins) * kMD2SkinNameBytes +
+                              std::int64_t(l.texcoords) * kMD2TexCoordBytes +
+                              std::int64_t(l.triangles) * kMD2TriangleBytes + std::int64_t(l.frames) * frame_bytes;
+  if (static_cast<std::uint64_t>(needed) > file_size) return false;
+  l.frame_bytes = static_cast<std::size_t>(frame_bytes);
+  *out = l;
+  return true;
 }
 
-bool Load(FileReader& in, CMD2& model) {
-  std::uint8_t header[kMD2HeaderBytes];
-  if (in.Read(header, sizeof header) != sizeof header) return false;
-  const std::int32_t skin_count = LittleInt32(header + kSkinCountAt);
-  const std::int32_t vertex_count = LittleInt32(header + kVertexCountAt);
-  const std::int32_t texcoord_count = LittleInt32(header + kTexCoordCountAt);
-  const std::int32_t triangle_count = LittleInt32(header + kTriangleCountAt);
-  const std::int32_t frame_count = LittleInt32(header + kFrameCountAt);
-  if (skin_count < 0 || skin_count > kMD2MaxSkins) return false;
-  if (vertex_count < 0 || vertex_count > kMD2MaxVerts) return false;
-  if (texcoord_count < 0 || texcoord_count > kMD2MaxTexCoords) return false;
-  if (triangle_count < 0 || frame_count < 0) return false;
+bool Load(const FileBytes& file, CMD2& model) {
+  if (file.size < static_cast<std::size_t>(kMD2HeaderBytes)) return false;
+  const std::uint8_t* at = file.data.get();
+  Layout l;
+  if (!ReadLayout(at, file.size, &l)) return false;
+  at += kMD2HeaderBytes + std::size_t(l.skins) * kMD2SkinNameBytes;  // skin names: not kept
+  // Texture coordinates as floats, s and t of each pair.
+  float texcoords[2 * kMD2MaxTexCoords];
+  for (std::int32_t i = 0; i < 2 * l.texcoords; ++i) texcoords[i] = static_cast<float>(LittleInt16(at + 2 * i));
+  at += std::size_t(l.texcoords) * kMD2TexCoordBytes;
 
-  // Everything the header announces must be in the file before anything is
-  // allocated for it.
-  const std::int64_t frame_size = kMD2FrameHeaderBytes + 4 * std::int64_t(vertex_count);
-  const std::int64_t needed = std::int64_t(skin_count) * kMD2SkinNameBytes +
-                              std::int64_t(texcoord_count) * kMD2TexCoordBytes +
-                              std::int64_t(triangle_count) * kMD2TriangleBytes + std::int64_t(frame_count) * frame_size;
-  const std::int64_t remaining = in.Remaining();
-  if (remaining < 0 || needed > remaining) return false;
-
-  model.num_verts = vertex_count;
-  model.num_frames = frame_count;
-  model.num_tris = triangle_count;
-  model.triangles.resize(static_cast<std::size_t>(triangle_count));
-  model.frames.resize(static_cast<std::size_t>(frame_count));
-
-  in.Skip(static_cast<std::size_t>(skin_count) * kMD2SkinNameBytes);
-
-  std::uint8_t texcoords[kMD2MaxTexCoords * kMD2TexCoordBytes];
-  in.Read(texcoords, static_cast<std::size_t>(texcoord_count) * kMD2TexCoordBytes);
-
-  for (MD2Triangle& tri : model.triangles) {
-    std::uint8_t triangle_scratch[kMD2TriangleBytes];
-    const std::uint8_t* bytes = in.Take(kMD2TriangleBytes, triangle_scratch);
-    if (!bytes) return false;
+  model.num_tris = l.triangles;
+  model.triangles.reserve(static_cast<std::size_t>(l.triangles));
+  for (std::int32_t t = 0; t < l.triangles; ++t, at += kMD2TriangleBytes) {
+    MD2Triangle& tri = model.triangles.emplace_back();
     for (int k = 0; k < 3; ++k) {
-      const int vertex = LittleInt16(bytes + 2 * k);
-      const int texcoord = LittleInt16(bytes + 6 + 2 * k);
-      if (vertex < 0 || vertex >= vertex_count || texcoord < 0 || texcoord >= texcoord_count) return false;
+      const int vertex = LittleInt16(at + 2 * k);
+      const int texcoord = LittleInt16(at + 6 + 2 * k);
+      if (vertex < 0 || vertex >= l.vertices || texcoord < 0 || texcoord >= l.texcoords) return false;
       tri.vertex[k] = vertex;
-      tri.st[2 * k] = static_cast<float>(LittleInt16(texcoords + kMD2TexCoordBytes * texcoord));
-      tri.st[2 * k + 1] = static_cast<float>(LittleInt16(texcoords + kMD2TexCoordBytes * texcoord + 2));
+      tri.st[2 * k] = texcoords[2 * texcoord];
+      tri.st[2 * k + 1] = texcoords[2 * texcoord + 1];
     }
   }
 
-  std::uint8_t scratch[kMD2FrameScratchBytes];
+  model.AllocateFrames(l.frames, l.vertices);
   for (MD2Frame& frame : model.frames) {
-    const std::uint8_t* bytes = in.Take(static_cast<std::size_t>(frame_size), scratch);
-    if (!bytes) return false;
     float scale[3];
     float translate[3];
     for (int i = 0; i < 3; ++i) {
-      scale[i] = LittleFloat(bytes + 4 * i);
-      translate[i] = LittleFloat(bytes + 12 + 4 * i);
+      scale[i] = LittleFloat(at + 4 * i);
+      translate[i] = LittleFloat(at + 12 + 4 * i);
     }
-    frame.verts.resize(static_cast<std::size_t>(vertex_count) * 3);
-    DecodeVertices(bytes + kMD2FrameHeaderBytes, vertex_count, scale, translate, frame.verts.data());
+    DecodeMD2Vertices(at + kMD2FrameHeaderBytes, l.vertices, scale, translate, frame.verts);
+    at += l.frame_bytes;
   }
-  return !in.PastEnd();
+  return true;
 }
 
 // The frame a frame number shows: the nearest one the model has.
 const float* FrameVerts(const CMD2& model, std::int32_t frame) {
   if (frame < 0) frame = 0;
   if (frame >= model.num_frames) frame = model.num_frames - 1;
-  return model.frames[static_cast<std::size_t>(frame)].verts.data();
+  return model.frames[static_cast<std::size_t>(frame)].verts;
 }
 
 void AdvanceFrames(Edict* e) {
@@ -153,13 +121,22 @@ void AdvanceFrames(Edict* e) {
 
 }  // namespace
 
+void CMD2::AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count) {
+  const std::size_t floats_per_frame = static_cast<std::size_t>(vertex_count) * 3;
+  vertex_block.reset(new float[static_cast<std::size_t>(frame_count) * floats_per_frame]);
+  frames.resize(static_cast<std::size_t>(frame_count));
+  for (std::size_t f = 0; f < frames.size(); ++f) frames[f].verts = vertex_block.get() + f * floats_per_frame;
+  num_frames = frame_count;
+  num_verts = vertex_count;
+}
+
 int CMD2::LoadMD2(const char* path) {
-  FileReader in(path);
-  if (!in.IsOpen()) return 0;
+  FileBytes file;
+  if (!ReadWholeFile(path, &file)) return 0;
   CMD2 loaded;
   bool ok = false;
   try {
-    ok = Load(in, loaded);
+    ok = Load(file, loaded);
   } catch (const std::bad_alloc&) {
     ok = false;
   }

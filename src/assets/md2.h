@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct MD2Triangle {
 };
 
 struct MD2Frame {
-  std::vector<float> verts;  // num_verts x (x, y, z), model units, y up
+  float* verts;  // num_verts x (x, y, z), model units, y up; in the model's block
 };
 
 // One model, decoded once: float vertices per key frame, float texture
@@ -39,7 +40,11 @@ struct CMD2 {
   std::int32_t num_frames = 0;
   std::int32_t num_verts = 0;
   std::int32_t num_tris = 0;
+  std::unique_ptr<float[]> vertex_block;  // every frame's vertices, frame after frame
 
+  // Makes room for frame_count frames of vertex_count vertices in one block,
+  // not yet filled, points each frame into it and sets both counts.
+  void AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count);
   // Fills the object from the file at a fixed path. Returns 1, or 0 when the
   // file cannot be opened or cannot be taken (counts beyond the scratch
   // tables or beyond the file, indices out of range), leaving it empty.

@@ -300,16 +300,14 @@ TEST_F(MD2Test, AttachSkinMakesFractionsOfTheSkinAsRead) {
 
 // ---- Drawing
 
-void SetVertices(MD2Frame& frame, std::initializer_list<float> values) { frame.verts = values; }
+void SetVertices(MD2Frame& frame, std::initializer_list<float> values) { std::copy(values.begin(), values.end(), frame.verts); }
 
 // A model whose frame f has its vertex 0 at (f, 2f, 3f), vertex 1 at
 // (10f, 0, 0) and vertex 2 at (0, 0, 0), one triangle (0, 1, 2).
 CMD2* CountingModel(int frames) {
   CMD2* model = new CMD2;
-  model->num_frames = frames;
-  model->num_verts = 3;
+  model->AllocateFrames(frames, 3);
   model->num_tris = 1;
-  model->frames.resize(frames);
   model->triangles.push_back({{0, 1, 2}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}});
   for (int f = 0; f < frames; ++f) {
     const float v = static_cast<float>(f);

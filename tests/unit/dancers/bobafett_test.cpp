@@ -217,12 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A model of `frames` key frames with one triangle, for drawing the dance.
 CMD2* DanceModel(int frames) {
   auto* m = new CMD2();
-  m->num_frames = frames;
-  m->num_verts = 3;
+  m->AllocateFrames(frames, 3);
   m->num_tris = 1;
   m->triangles.push_back({{0, 1, 2}, {0, 0, 1, 0, 0, 1}});
-  m->frames.resize(frames);
-  for (auto& f : m->frames) f.verts.assign(9, 0.0f);
+  std::fill_n(m->vertex_block.get(), 9 * frames, 0.0f);
   return m;
 }
 
