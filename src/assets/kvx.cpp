@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "assets/file_reader.h"
 #include "entities/edict.h"
@@ -205,13 +207,29 @@ void PartSetBrother(const char* name, const char* brother_name) {
   part->brother = FindPart(brother_name);
 }
 
+// True when the target is the Part or lies anywhere below it. Each Part is
+// looked at once, so a shared subtree costs no more than a tree.
+static bool LiesUnder(const Part* target, const Part* top) {
+  std::vector<const Part*> open = {top};
+  std::unordered_set<const Part*> seen = {top};
+  while (!open.empty()) {
+    const Part* p = open.back();
+    open.pop_back();
+    if (p == target) return true;
+    for (const Part* child : p->children) {
+      if (!child) break;
+      if (seen.insert(child).second) open.push_back(child);
+    }
+  }
+  return false;
+}
+
 void AddChild(Part* father, Part* child) {
-  if (!father || !child || child->father) return;
+  if (!father || !child) return;
   // A father at or below the child would close a loop.
-  int steps = 0;
-  for (const Part* above = father; above; above = above->father)
-    if (above == child || ++steps > kMaxParts) return;
+  if (LiesUnder(father, child)) return;
   for (Part*& slot : father->children) {
+    if (slot == child) return;  // linked already
     if (!slot) {
       slot = child;
       child->father = father;
@@ -248,8 +266,10 @@ void ResetModelLibraries() {
   g_part_library.Reset([](Part&) {});  // a Part owns only its name and tracks
 }
 
-void DrawPart(Edict* edict, Part* part) {
-  if (!part) return;
+// Draws the Part and its subtree while the budget of Parts to draw lasts.
+static void DrawPartWithin(Edict* edict, Part* part, int* budget) {
+  if (!part || *budget <= 0) return;
+  --*budget;
   glPushMatrix();
   glTranslatef(part->offset[0], part->offset[1], part->offset[2]);
   const Model* model = MeshOf(part);
@@ -283,7 +303,14 @@ void DrawPart(Edict* edict, Part* part) {
 
   for (Part* child : part->children) {
     if (!child) break;
-    DrawPart(edict, child);
+    DrawPartWithin(edict, child, budget);
   }
   glPopMatrix();
+}
+
+void DrawPart(Edict* edict, Part* part) {
+  // A tree draws each of its Parts once; a subtree shared by several fathers
+  // is drawn under each of them until the budget runs out.
+  int budget = kMaxDrawnParts;
+  DrawPartWithin(edict, part, &budget);
 }

@@ -13,6 +13,9 @@ struct Edict;
 constexpr int kMaxModels = 256;
 constexpr int kMaxParts = 1024;
 constexpr int kPartChildren = 8;
+// Parts one DrawPart call draws at most: every Part of a full library once,
+// however often a shared subtree is reached.
+constexpr int kMaxDrawnParts = kMaxParts;
 constexpr int kPartTracks = 64;
 constexpr int kKVXTriangleBytes = 60;
 constexpr int kKVXKeyBytes = 36;
@@ -77,9 +80,10 @@ Part* FindPart(const char* name);
 void PartSetFather(const char* name, const char* father_name);
 void PartSetBrother(const char* name, const char* brother_name);
 // Puts the child into the father's first empty child slot and sets its
-// father. Does nothing when the slots are full, when the child already has a
-// father, or when the father is the child or lies below it: the Parts stay a
-// tree.
+// father. A Part may have several fathers (a later Part of the same name
+// links the earlier one again). Does nothing when the slots are full, when
+// the child is linked to this father already, or when the father is the
+// child or lies below it: no link makes a loop.
 void AddChild(Part* father, Part* child);
 void AddKey(Part* part, int track, const float a[3], const float b[3], const float c[3]);
 
@@ -92,5 +96,6 @@ int FindModel(const char* name);
 void ResetModelLibraries();
 
 // Draws the hierarchy from this Part down, each Part in its father's frame,
-// stepping each drawn Part's rotation on its random walk.
+// stepping each drawn Part's rotation on its random walk; at most
+// kMaxDrawnParts Parts a call.
 void DrawPart(Edict* edict, Part* part);

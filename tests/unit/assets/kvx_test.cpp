@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -211,6 +212,22 @@ TEST_F(KVXTest, LaterPartOfTheSameNameLinksTheEarlierOne) {
   EXPECT_EQ(g_part_library[3].brother, nullptr);
 }
 
+// True when the Part can be reached from itself through child links.
+bool OnALoop(const Part* start) {
+  std::vector<const Part*> open(std::begin(start->children), std::end(start->children));
+  std::vector<const Part*> seen;
+  while (!open.empty()) {
+    const Part* p = open.back();
+    open.pop_back();
+    if (!p) continue;
+    if (p == start) return true;
+    if (std::find(seen.begin(), seen.end(), p) != seen.end()) continue;
+    seen.push_back(p);
+    open.insert(open.end(), std::begin(p->children), std::end(p->children));
+  }
+  return false;
+}
+
 TEST_F(KVXTest, FilesThatWouldLoopAreRefusedWithoutRunningAway) {
   struct Case {
     const char* name;
@@ -223,29 +240,71 @@ TEST_F(KVXTest, FilesThatWouldLoopAreRefusedWithoutRunningAway) {
   std::vector<Case> cases = {
       {"its own father", {self}},
       {"father and child", {Root("A"), Child("B", "A"), root_again}},
-      {"second father", {Root("A"), Child("B", "A"), Child("C", "A"), Child("b", "C"), Child("c", "B")}},
+      // b links B below C as well; c would then put C below B, its own child.
+      {"through a second father", {Root("A"), Child("B", "A"), Child("C", "A"), Child("b", "C"), Child("c", "B")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetModelLibraries();
     edict_ = Edict{};
     ASSERT_EQ(Load(c.parts), 1);
-    // Every Part is below at most one father and never below itself.
-    for (int i = 0; i < g_part_library.count; ++i) {
-      int depth = 0;
-      for (const Part* p = &g_part_library[i]; p; p = p->father) ASSERT_LT(++depth, kMaxParts);
-      int listed = 0;
-      for (int j = 0; j < g_part_library.count; ++j)
-        for (const Part* child : g_part_library[j].children) listed += child == &g_part_library[i];
-      EXPECT_LE(listed, 1) << g_part_library[i].name;
-    }
+    for (int i = 0; i < g_part_library.count; ++i) EXPECT_FALSE(OnALoop(&g_part_library[i])) << g_part_library[i].name;
     glrec::Reset();
     for (int i = 0; i < g_part_library.count; ++i) DrawPart(&edict_, &g_part_library[i]);
     EXPECT_EQ(glrec::ModelviewDepth(), 1);
   }
-  // The first links stand: B stays below A, C below A.
-  EXPECT_EQ(FindPart("B")->father, FindPart("A"));
-  EXPECT_EQ(FindPart("C")->father, FindPart("A"));
+  // B has both fathers; C stays a child of A only.
+  Part* a = FindPart("A");
+  Part* b = FindPart("B");
+  Part* c = FindPart("C");
+  EXPECT_EQ(a->children[0], b);
+  EXPECT_EQ(a->children[1], c);
+  EXPECT_EQ(c->children[0], b);
+  EXPECT_EQ(b->children[0], nullptr);
+}
+
+TEST_F(KVXTest, ALaterPartOfTheSameNameGivesTheEarlierASecondFather) {
+  // Arms shared by two shoulders: the second "Arm" record links the first
+  // Arm below the right shoulder too, and the arm is drawn under both.
+  KVXPart right_arm = Child("ARM", "RightShoulder");
+  right_arm.mesh = "other_mesh";
+  ASSERT_EQ(Load({Root("Body"), Child("LeftShoulder", "Body"), Child("RightShoulder", "Body"), Child("Arm", "LeftShoulder"),
+                  right_arm}),
+            1);
+  EXPECT_TRUE(Boxes().empty());
+  Part* arm = FindPart("Arm");
+  EXPECT_EQ(FindPart("LeftShoulder")->children[0], arm);
+  EXPECT_EQ(FindPart("RightShoulder")->children[0], arm);
+  EXPECT_EQ(arm->father, FindPart("RightShoulder"));  // the last link sets it
+  // The unnamed fifth record stays unlinked; the arm is drawn twice.
+  glrec::Reset();
+  DrawPart(&edict_, edict_.root_part);
+  EXPECT_EQ(glrec::Count("glBegin"), 5);
+  EXPECT_EQ(glrec::ModelviewDepth(), 1);
+}
+
+TEST_F(KVXTest, ASubtreeSharedAtEveryLevelDrawsWithinItsBound) {
+  // Forty levels of two Parts, each Part a child of both Parts of the level
+  // above: 2^40 paths from the root. The drawing stops at its bound.
+  std::vector<KVXPart> parts = {Root("L0a")};
+  KVXPart b0 = Child("L0b", "L0a");
+  parts.push_back(b0);
+  constexpr int kLevels = 40;
+  for (int level = 1; level < kLevels; ++level) {
+    const std::string up = "L" + std::to_string(level - 1);
+    const std::string here = "L" + std::to_string(level);
+    parts.push_back(Child(here + "a", up + "a"));
+    parts.push_back(Child(here + "b", up + "a"));
+    parts.push_back(Child(here + "A", up + "b"));  // the same Parts again, below the other father
+    parts.push_back(Child(here + "B", up + "b"));
+  }
+  ASSERT_EQ(Load(parts), 1);
+  EXPECT_EQ(FindPart("L39a")->children[0], nullptr);
+  EXPECT_EQ(FindPart("L1a")->father, FindPart("L0b"));
+  glrec::Reset();
+  DrawPart(&edict_, edict_.root_part);
+  EXPECT_EQ(glrec::Count("glBegin"), kMaxDrawnParts);
+  EXPECT_EQ(glrec::ModelviewDepth(), 1);
 }
 
 TEST_F(KVXTest, ZeroPartsLoadAndLeaveTheRootUnset) {
