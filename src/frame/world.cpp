@@ -6,6 +6,7 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/ginny.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -46,6 +47,9 @@ void SetupWorld() {
   // The dancers of the stage. A spawner that got no edict leaves its kept
   // reference and its placement empty, and setup goes on.
   g_kept.bobafett = SpawnBobaFett();
+
+  // The rest of the cast.
+  g_kept.ginny = SpawnGinny();
 
   ApplyDefaultGLState();
 }

@@ -67,6 +67,23 @@ inline assetfiles::MD2Data FigureModel() {
   return m;
 }
 
+// Ginny's hierarchy: a root with the beat joint's chain of children (child
+// slot 0, its slot 0, then slot 2), each piece one triangle.
+inline std::vector<assetfiles::KVXPart> GinnyParts() {
+  auto piece = [](const std::string& name, const std::string& father) {
+    assetfiles::KVXPart p;
+    p.name = name;
+    p.link = father.empty() ? 'R' : 'N';
+    p.father = father;
+    p.mesh_tag = 'M';
+    p.mesh = "piece";
+    p.triangles = {assetfiles::KVXTriangle{{0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}}};
+    return p;
+  };
+  return {piece("Hips", ""),  piece("Chest", "Hips"), piece("Neck", "Chest"), piece("LeftArm", "Neck"),
+          piece("RightArm", "Neck"), piece("Head", "Neck")};
+}
+
 // Writes every file world setup opens under `root`'s gfx/.
 inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("floor7.tga", SolidTGA(4, 4, kFloorColour, 24));
@@ -74,6 +91,7 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));
   root.Write("BobaFett/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
+  root.Write("ginny.kvx", assetfiles::EncodeKVX(GinnyParts()));
 }
 
 // The world's art, written once per test process and removed when it ends.

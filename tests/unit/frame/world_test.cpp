@@ -69,8 +69,10 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(FindSkin("c:/old.tga"), -1);
   EXPECT_EQ(FindCMD2("c:/old.md2"), -1);
   EXPECT_EQ(FindModel("old"), -1);
-  EXPECT_EQ(g_part_library.count, 0);
-  EXPECT_EQ(g_model_library.count, 0);
+  // Only Ginny's hierarchy is left in the articulated libraries.
+  EXPECT_EQ(g_part_library.count, static_cast<int>(world_art::GinnyParts().size()));
+  EXPECT_EQ(g_model_library.count, 1);
+  EXPECT_EQ(g_part_library[0].name, "Hips");
   for (int a = 0; a < 3; ++a) {
     EXPECT_EQ(g_view_origin[a], 0.0f);
     EXPECT_EQ(g_view_angles[a], 0.0f);
@@ -98,15 +100,15 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
   SetupWorld();
-  ASSERT_EQ(g_edicts.count, 1);
+  ASSERT_EQ(g_edicts.count, 2);
   const Edict& boba = g_edicts.slots[0];
   EXPECT_EQ(g_kept.bobafett, &boba);
+  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[1]);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
   // The world time was sampled before the spawn: his first timer counts from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  EXPECT_EQ(g_kept.ginny, nullptr);
   // The room's textures come before his.
   const auto images = glrec::CallsNamed("glTexImage2D");
   ASSERT_EQ(images.size(), 5u);
@@ -142,7 +144,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 1);
+  ASSERT_EQ(g_edicts.count, 2);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.

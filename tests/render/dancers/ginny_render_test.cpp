@@ -1,0 +1,84 @@
+// Ginny on real Mesa with the gfx pack: shown by F8 over the hall, her
+// pieces adding the disco colour to the picture behind them.
+#include <filesystem>
+
+#include "entities/edict.h"
+#include "frame/beat.h"
+#include "frame/compose.h"
+#include "frame/kept.h"
+#include "golden.h"
+#include "hall/room.h"
+#include "host.h"
+#include "platform/offscreen/offscreen.h"
+#include "platform/platform.h"
+#include "saved_globals.h"
+#include "scene.h"
+
+namespace render {
+namespace {
+
+class GinnyRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_report_guard = 0;
+    SetValues();
+    ASSERT_EQ(Start(), 0);
+    if (!std::filesystem::exists(RootFolder() + "/gfx/ginny.kvx")) {
+      Stop();
+      GTEST_SKIP() << "no gfx pack under " << RootFolder();
+    }
+    ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
+    ASSERT_NE(g_kept.ginny, nullptr);
+    g_fade_value = 0.0f;
+  }
+  void TearDown() override { Stop(); }
+
+  // What the run starts from: a bright violet start of the colour cycle.
+  static void SetValues() {
+    g_disco_cycle = {0.5f, 0.2f, 0.9f, 0.07f, 0.03f, 0.04f};
+    g_disco_light_angle = 0.0f;
+    g_working_level = 1.0f;
+  }
+
+  // Frame n of a fresh run of the loaded library, Ginny shown by F8 just
+  // before it or not.
+  static Frame FrameOfRun(int n, bool show) {
+    SetValues();
+    EXPECT_EQ(StartAgain(), 0);
+    g_fade_value = 0.0f;
+    while (FramesRendered() < n) {
+      if (show && FramesRendered() == n - 1) HandleKeyDown(plat::kVkF8);
+      FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
+      RenderFrame();
+    }
+    return plat::offscreen::LastFrame();
+  }
+
+  support::SavedGlobals saved_;
+};
+
+TEST_F(GinnyRenderTest, F8ShowsHerGlowingOverTheHall) {
+  const Frame hidden = FrameOfRun(8, false);
+  const Frame shown = FrameOfRun(8, true);
+  ASSERT_TRUE(g_kept.ginny->flags & kEdictVisible);
+  // She only adds light: no pixel gets darker, and a figure's worth brightens
+  // in the middle of the screen, where she stands straight ahead.
+  int brighter = 0, middle = 0, darker = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(hidden, x, y), b = PixelAt(shown, x, y);
+      const int gain = (b.r - a.r) + (b.g - a.g) + (b.b - a.b);
+      if (gain > 15) {
+        ++brighter;
+        middle += std::abs(x - kWidth / 2) < kWidth / 4;
+      }
+      darker += gain < -30;
+    }
+  EXPECT_GT(brighter, 2000);
+  EXPECT_GT(middle, brighter * 9 / 10);
+  EXPECT_EQ(darker, 0);
+  ExpectMatchesGolden(shown, "ginny_over_the_hall.png");
+}
+
+}  // namespace
+}  // namespace render
