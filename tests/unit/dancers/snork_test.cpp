@@ -4,7 +4,9 @@
 // Snork's puffs only in sequence 0 and only in costume 0, and the orbit camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/plugin.h"
 #include "world_art.h"
 
 namespace {
@@ -315,6 +318,52 @@ TEST_F(SnorkTest, TheOrbitCircles35AwayAndTenDegreesAboveLookingAtTheSnork) {
     if (call == 360) {
       for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_view_origin[a], start[a], 1e-3);
     }
+  }
+}
+
+// Through Init and Render on the fake clock: the lone Snork puffs once per
+// Render for the ten seconds of sequence 0, at the host's cadence (15 ms)
+// and at the player's (60 frames a second of virtual time headless, a
+// window at up to 144 Hz); the puffs leave a second or so after their birth.
+TEST_F(SnorkTest, TheLoneSnorksPuffsStayFarBelowTheEffectTable) {
+  struct Cadence {
+    const char* name;
+    std::uint32_t frame_ms[3];  // cycled: 16, 17, 17 makes 60 a second
+  };
+  const Cadence cadences[] = {{"host 15 ms", {15, 15, 15}}, {"60 Hz", {16, 17, 17}}, {"144 Hz", {7, 7, 7}}};
+  VisModule* module = GetModule(0);
+  for (const Cadence& c : cadences) {
+    SCOPED_TRACE(c.name);
+    g_snork = kSnorkAtLoad;
+    fake_->clock = 30000;
+    ASSERT_EQ(Init(module), 0);
+    Edict* lone = g_kept.lone_snork;
+    ASSERT_NE(lone, nullptr);
+    SeedRandom(SeedFor(0));
+    SnorkNextSequence(lone);
+    ASSERT_EQ(lone->on_frame, &SnorkPuff);
+    const std::uint32_t until = lone->timer_at;
+    int peak = 0, renders = 0, alive_peak = 0;
+    for (int i = 0; fake_->clock < until; ++i) {
+      fake_->clock += c.frame_ms[i % 3];
+      glrec::Reset();
+      Render(module);
+      ++renders;
+      peak = std::max(peak, g_effects.count);
+      int alive = 0;
+      for (int s = 0; s < g_effects.count; ++s) alive += g_effects.slots[s].inuse;
+      alive_peak = std::max(alive_peak, alive);
+    }
+    Quit(module);
+    EXPECT_TRUE(fake_->boxes.empty());
+    std::printf("[ puffs    ] %s: %d Renders, effect count peak %d, puffs alive at most %d\n", c.name, renders,
+                peak, alive_peak);
+    // A puff lives until the first tick past its second: 1000 ms and up to a
+    // tick and a frame more, so the list holds about that many Renders' worth.
+    const int per_second = static_cast<int>(1000 / c.frame_ms[0]);
+    EXPECT_GE(alive_peak, per_second);
+    EXPECT_LE(peak, per_second * 12 / 10 + 2);
+    EXPECT_LT(peak, kMaxEdicts / 10);
   }
 }
 
