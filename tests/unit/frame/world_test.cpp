@@ -181,6 +181,8 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   g_bobafett.camera_distance = 21.5f;
   BobaFettOrbitView(g_kept.bobafett);
   const BobaFettKind danced = g_bobafett;
+  SnorkOrbitView(g_kept.lone_snork);
+  g_snork.current_sequence = 4;
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
@@ -214,6 +216,19 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_TRUE(g_bobafett.orbit_started);
   // He spawns on the first frame of the sequence he was in.
   EXPECT_EQ(boba->frame, 71);
+  // The Snorks keep their orbit and sequence; the first Snork of the run
+  // misses the Disco path in the emptied library and uploads all five
+  // costumes into the new context again.
+  EXPECT_EQ(g_snork.orbit_angle, 1);
+  EXPECT_EQ(g_snork.current_sequence, 4u);
+  ASSERT_NE(g_kept.lone_snork, nullptr);
+  EXPECT_EQ(g_kept.lone_snork->frame, 66);
+  for (int c = 0; c < kSnorkCostumes; ++c) {
+    EXPECT_EQ(g_snork.costume_textures[c], first_texture + 1 + c);
+    const glrec::Texture* costume = glrec::TextureImage(first_texture + 1 + c);
+    ASSERT_NE(costume, nullptr);
+    EXPECT_EQ(costume->pixels[0], world_art::kSnorkCostumeColours[c].r);
+  }
   EXPECT_EQ(g_disco_cycle.red, 0.3f);
   EXPECT_EQ(g_disco_cycle.blue_step, -0.04f);
   EXPECT_EQ(g_disco_light_angle, 88.0f);
