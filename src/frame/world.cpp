@@ -7,6 +7,8 @@
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
 #include "dancers/ginny.h"
+#include "dancers/snork.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -16,6 +18,22 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
+
+// The troupe of five Snorks: costume, place and facing of each.
+struct TroupePlace {
+  int costume;
+  float origin[3];
+  float yaw;
+};
+static constexpr TroupePlace kTroupe[] = {
+    {.costume = 3, .origin = {-133.2f, 7.0f, 10.0f}, .yaw = -90.0f},
+    {.costume = 2, .origin = {-133.2f, 7.0f, -10.0f}, .yaw = -90.0f},
+    {.costume = 1, .origin = {133.2f, 7.0f, 10.0f}, .yaw = 90.0f},
+    {.costume = 3, .origin = {133.2f, 7.0f, -10.0f}, .yaw = 90.0f},
+    {.costume = 4, .origin = {10.0f, 7.0f, -130.0f}, .yaw = 180.0f},
+};
+static constexpr int kTroupeSize = sizeof kTroupe / sizeof kTroupe[0];
+static constexpr int kLoneSnorkCostume = 0;
 
 static void ResetWorldTables() {
   ResetSkinLibrary();
@@ -27,6 +45,9 @@ static void ResetWorldTables() {
   for (float& v : g_view_angles) v = 0.0f;
   for (float& c : g_disco_colour) c = 0.0f;
   g_kept = KeptEdicts{};
+  g_camera_edict = nullptr;
+  g_next_stanza_time = 0;
+  g_stanza_counter = 0;
   g_world_time = 0;
   g_animation_phase = 0.0f;
   g_beat_level = 0.0f;
@@ -47,9 +68,20 @@ void SetupWorld() {
   // The dancers of the stage. A spawner that got no edict leaves its kept
   // reference and its placement empty, and setup goes on.
   g_kept.bobafett = SpawnBobaFett();
+  g_kept.lone_snork = SpawnSnork();
+  if (g_kept.lone_snork) g_kept.lone_snork->skin = kLoneSnorkCostume;
+  Edict* troupe[kTroupeSize];
+  for (Edict*& snork : troupe) snork = SpawnSnork();
+  for (int i = 0; i < kTroupeSize; ++i) {
+    if (!troupe[i]) continue;
+    troupe[i]->skin = kTroupe[i].costume;
+    for (int a = 0; a < 3; ++a) troupe[i]->origin[a] = kTroupe[i].origin[a];
+    troupe[i]->angles[1] = kTroupe[i].yaw;
+  }
 
-  // The rest of the cast.
+  // The rest of the cast; after it the first stanza starts on the first tick.
   g_kept.ginny = SpawnGinny();
+  g_next_stanza_time = g_world_time;
 
   ApplyDefaultGLState();
 }

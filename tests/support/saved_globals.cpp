@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "assets/skin.h"
+#include "entities/direction.h"
 #include "entities/draw.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
@@ -38,12 +39,17 @@ SavedGlobals::SavedGlobals()
       working_level_(g_working_level),
       beat_level_(g_beat_level),
       kept_(g_kept),
+      camera_edict_(g_camera_edict),
+      stanza_counter_(g_stanza_counter),
+      next_stanza_time_(g_next_stanza_time),
       last_bound_texture_(g_last_bound_texture),
       texture_name_counter_(g_texture_name_counter),
       disco_light_angle_(g_disco_light_angle),
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
-      bobafett_(g_bobafett) {
+      bobafett_(g_bobafett),
+      snork_(g_snork),
+      smoke_(g_smoke) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -69,6 +75,9 @@ SavedGlobals::~SavedGlobals() {
   g_working_level = working_level_;
   g_beat_level = beat_level_;
   g_kept = kept_;
+  g_camera_edict = camera_edict_;
+  g_stanza_counter = stanza_counter_;
+  g_next_stanza_time = next_stanza_time_;
   g_last_bound_texture = last_bound_texture_;
   g_texture_name_counter = texture_name_counter_;
   CopyArray(disco_colour_, g_disco_colour);
@@ -76,6 +85,8 @@ SavedGlobals::~SavedGlobals() {
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;
   g_bobafett = bobafett_;
+  g_snork = snork_;
+  g_smoke = smoke_;
 }
 
 }  // namespace support

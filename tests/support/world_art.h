@@ -38,6 +38,14 @@ inline assetfiles::Bytes SolidTGA(int width, int height, Rgba colour, int bits =
 constexpr Rgba kFloorColour = {200, 40, 40, 255};
 constexpr Rgba kWallColour = {40, 200, 40, 255};
 constexpr Rgba kBobaFettColour = {40, 40, 200, 255};
+// The Snorks' costumes in costume order (Disco, Tuxedo, DukeS, Harryit,
+// MrPants) and the smoke.
+constexpr Rgba kSnorkCostumeColours[5] = {
+    {220, 200, 20, 255}, {20, 20, 20, 255}, {200, 20, 200, 255}, {20, 200, 200, 255}, {120, 60, 10, 255}};
+constexpr const char* kSnorkCostumeFiles[5] = {"Snork/Disco.tga", "Snork/Tuxedo.tga", "Snork/DukeS.tga",
+                                               "Snork/Harryit.tga", "Snork/MrPants.tga"};
+constexpr int kMrPantsSide = 16;  // the one costume of another size: the model's skin size
+constexpr Rgba kSmokeColour = {90, 90, 90, 128};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -91,6 +99,12 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));
   root.Write("BobaFett/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
+  root.Write("Snork/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  for (int c = 0; c < 5; ++c) {
+    const int side = c == 4 ? kMrPantsSide : kFigureSkinSide;
+    root.Write(kSnorkCostumeFiles[c], SolidTGA(side, side, kSnorkCostumeColours[c], 32));
+  }
+  root.Write("smoke0.tga", SolidTGA(4, 4, kSmokeColour, 32));
   root.Write("ginny.kvx", assetfiles::EncodeKVX(GinnyParts()));
 }
 

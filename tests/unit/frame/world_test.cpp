@@ -10,6 +10,8 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/snork.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fake_platform.h"
@@ -32,6 +34,7 @@ class WorldTest : public ::testing::Test {
     fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
     g_bobafett = kBobaFettAtLoad;
+    g_snork = kSnorkAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -61,6 +64,9 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   g_overlay_flags = 0x6;
   Edict stale{};
   g_kept.ninja = &stale;
+  g_camera_edict = &stale;
+  g_stanza_counter = 6;
+  g_next_stanza_time = 5;
 
   fake_->clock = 40000;
   SetupWorld();
@@ -84,9 +90,15 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: the four room textures, then BobaFett's skin.
+  // No Ninja to take the view: the free camera serves until the first stanza,
+  // which starts on the first tick.
+  EXPECT_EQ(g_camera_edict, nullptr);
+  EXPECT_EQ(g_stanza_counter, 0);
+  EXPECT_EQ(g_next_stanza_time, 40000u);
+  // Texture names from 0: the four room textures, BobaFett's skin, then the
+  // five Snork costumes.
   EXPECT_EQ(g_chrome_texture, 2);
-  EXPECT_EQ(g_texture_name_counter, 5);
+  EXPECT_EQ(g_texture_name_counter, 10);
   ASSERT_NE(g_kept.bobafett, nullptr);
   EXPECT_EQ(g_kept.bobafett->texture, 4u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
@@ -100,21 +112,61 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
   SetupWorld();
-  ASSERT_EQ(g_edicts.count, 2);
+  EXPECT_TRUE(fake_->boxes.empty());
+  // BobaFett, the lone Snork, the troupe of five.
+  ASSERT_EQ(g_edicts.count, 8);
   const Edict& boba = g_edicts.slots[0];
   EXPECT_EQ(g_kept.bobafett, &boba);
-  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[1]);
+  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[7]);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  // The world time was sampled before the spawn: his first timer counts from it.
+  // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // The room's textures come before his.
+    EXPECT_EQ(g_kept.picture_frame, nullptr);
+
+  // The lone Snork stays where its spawner puts it, in costume 0.
+  const Edict& lone = g_edicts.slots[1];
+  EXPECT_EQ(g_kept.lone_snork, &lone);
+  EXPECT_EQ(lone.on_draw, &DrawSnork);
+  EXPECT_EQ(lone.skin, 0);
+  EXPECT_EQ(lone.origin[0], -15.0f);
+  EXPECT_EQ(lone.origin[1], 7.0f);
+  EXPECT_EQ(lone.origin[2], -70.0f);
+  EXPECT_EQ(lone.angles[1], 180.0f);
+  EXPECT_EQ(lone.timer_at, 12000u);
+  // The troupe, placed, turned and dressed.
+  struct Member {
+    int costume;
+    float x, y, z, yaw;
+  };
+  const Member troupe[] = {{3, -133.2f, 7, 10, -90},
+                           {2, -133.2f, 7, -10, -90},
+                           {1, 133.2f, 7, 10, 90},
+                           {3, 133.2f, 7, -10, 90},
+                           {4, 10, 7, -130, 180}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const Edict& e = g_edicts.slots[2 + i];
+    EXPECT_EQ(e.on_draw, &DrawSnork);
+    EXPECT_EQ(e.skin, troupe[i].costume);
+    EXPECT_EQ(e.origin[0], troupe[i].x);
+    EXPECT_EQ(e.origin[1], troupe[i].y);
+    EXPECT_EQ(e.origin[2], troupe[i].z);
+    EXPECT_EQ(e.angles[1], troupe[i].yaw);
+    EXPECT_EQ(e.texture, lone.texture);
+  }
+  // The room's textures, BobaFett's, then the costumes.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 5u);
+  ASSERT_EQ(images.size(), 10u);
   const glrec::Texture* skin = glrec::TextureImage(4);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
+  for (int c = 0; c < kSnorkCostumes; ++c) {
+    const glrec::Texture* costume = glrec::TextureImage(5 + c);
+    ASSERT_NE(costume, nullptr);
+    EXPECT_EQ(costume->pixels[0], world_art::kSnorkCostumeColours[c].r) << c;
+  }
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -131,6 +183,8 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   g_bobafett.camera_distance = 21.5f;
   BobaFettOrbitView(g_kept.bobafett);
   const BobaFettKind danced = g_bobafett;
+  SnorkOrbitView(g_kept.lone_snork);
+  g_snork.current_sequence = 4;
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
@@ -144,7 +198,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 2);
+  ASSERT_EQ(g_edicts.count, 8);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
@@ -164,6 +218,19 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_TRUE(g_bobafett.orbit_started);
   // He spawns on the first frame of the sequence he was in.
   EXPECT_EQ(boba->frame, 71);
+  // The Snorks keep their orbit and sequence; the first Snork of the run
+  // misses the Disco path in the emptied library and uploads all five
+  // costumes into the new context again.
+  EXPECT_EQ(g_snork.orbit_angle, 1);
+  EXPECT_EQ(g_snork.current_sequence, 4u);
+  ASSERT_NE(g_kept.lone_snork, nullptr);
+  EXPECT_EQ(g_kept.lone_snork->frame, 66);
+  for (int c = 0; c < kSnorkCostumes; ++c) {
+    EXPECT_EQ(g_snork.costume_textures[c], first_texture + 1 + c);
+    const glrec::Texture* costume = glrec::TextureImage(first_texture + 1 + c);
+    ASSERT_NE(costume, nullptr);
+    EXPECT_EQ(costume->pixels[0], world_art::kSnorkCostumeColours[c].r);
+  }
   EXPECT_EQ(g_disco_cycle.red, 0.3f);
   EXPECT_EQ(g_disco_cycle.blue_step, -0.04f);
   EXPECT_EQ(g_disco_light_angle, 88.0f);
