@@ -7,6 +7,7 @@
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
 #include "dancers/ginny.h"
+#include "dancers/slingshot.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -47,6 +48,7 @@ void SetupWorld() {
   // The dancers of the stage. A spawner that got no edict leaves its kept
   // reference and its placement empty, and setup goes on.
   g_kept.bobafett = SpawnBobaFett();
+  g_kept.slingshot = SpawnSlingShot();
 
   // The rest of the cast.
   g_kept.ginny = SpawnGinny();

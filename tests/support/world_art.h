@@ -38,6 +38,7 @@ inline assetfiles::Bytes SolidTGA(int width, int height, Rgba colour, int bits =
 constexpr Rgba kFloorColour = {200, 40, 40, 255};
 constexpr Rgba kWallColour = {40, 200, 40, 255};
 constexpr Rgba kBobaFettColour = {40, 40, 200, 255};
+constexpr Rgba kSlingShotColour = {200, 200, 40, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -91,6 +92,8 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));
   root.Write("BobaFett/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
+  root.Write("SlingShot/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("SlingShot/slingshot.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kSlingShotColour, 32));
   root.Write("ginny.kvx", assetfiles::EncodeKVX(GinnyParts()));
 }
 

@@ -84,9 +84,9 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: the four room textures, then BobaFett's skin.
+  // Texture names from 0: the four room textures, then BobaFett's and SlingShot's skins.
   EXPECT_EQ(g_chrome_texture, 2);
-  EXPECT_EQ(g_texture_name_counter, 5);
+  EXPECT_EQ(g_texture_name_counter, 6);
   ASSERT_NE(g_kept.bobafett, nullptr);
   EXPECT_EQ(g_kept.bobafett->texture, 4u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
@@ -100,10 +100,11 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
   SetupWorld();
-  ASSERT_EQ(g_edicts.count, 2);
+  ASSERT_EQ(g_edicts.count, 3);
   const Edict& boba = g_edicts.slots[0];
   EXPECT_EQ(g_kept.bobafett, &boba);
-  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[1]);
+  EXPECT_EQ(g_kept.slingshot, &g_edicts.slots[1]);
+  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[2]);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
   // The world time was sampled before the spawn: his first timer counts from it.
   EXPECT_EQ(boba.timer_at, 7050u);
@@ -111,7 +112,7 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(g_kept.ninja, nullptr);
   // The room's textures come before his.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 5u);
+  ASSERT_EQ(images.size(), 6u);
   const glrec::Texture* skin = glrec::TextureImage(4);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
@@ -144,7 +145,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 2);
+  ASSERT_EQ(g_edicts.count, 3);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
