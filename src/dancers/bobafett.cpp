@@ -28,7 +28,6 @@ static_assert(kBobaFettAtLoad.current_sequence < kSequenceCount);
 static constexpr std::uint32_t kRockingMs = 10000;
 static constexpr std::uint32_t kSecondMs = 1000;
 static constexpr unsigned kFirstSequenceSeconds = 5;  // sequence i lasts i + 5 s
-static constexpr float kOnTheBeat = 0.5f;
 
 static constexpr float kCameraYawStep = 2.0f;
 static constexpr float kOrbitYawLimit = 45.0f;
@@ -64,21 +63,7 @@ void BobaFettNextSequence(Edict* self) {
 void BobaFettBeatStep(Edict* self, VisModule* module) {
   (void)module;
   BobaFettKind& k = g_bobafett;
-  const DanceSequence& s = kSequences[k.current_sequence];
-  if (g_beat_level > kOnTheBeat) {
-    if (k.beat_state > 0) {
-      self->frame = s.first;
-      self->end_frame = s.hit;
-      k.beat_state = -1;
-    } else {
-      self->end_frame = s.last;
-      self->loop_frame = s.first;
-    }
-  } else if (k.beat_state < 0) {
-    self->loop_frame = -1;
-    self->end_frame = s.last;
-    k.beat_state = 1;
-  }
+  DanceOnTheBeat(self, kSequences[k.current_sequence], k.beat_state);
 }
 
 void BobaFettRock(Edict* self, VisModule* module) {

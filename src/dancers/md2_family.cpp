@@ -4,6 +4,7 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
+#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
@@ -92,4 +93,21 @@ void DrawMD2EdictWithShadow(Edict* self) {
   glRotatef(kShadowTurn, 0.0f, 1.0f, 0.0f);
   DrawCMD2Shadow(self);
   glDisable(GL_DEPTH_TEST);
+}
+
+void DanceOnTheBeat(Edict* self, const DanceSequence& sequence, int& beat_state) {
+  if (g_beat_level > kOnTheBeat) {
+    if (beat_state > 0) {
+      self->frame = sequence.first;
+      self->end_frame = sequence.hit;
+      beat_state = -1;
+    } else {
+      self->end_frame = sequence.last;
+      self->loop_frame = sequence.first;
+    }
+  } else if (beat_state < 0) {
+    self->loop_frame = -1;
+    self->end_frame = sequence.last;
+    beat_state = 1;
+  }
 }

@@ -29,6 +29,15 @@ struct DanceSequence {
 // be had. For a kind that finds its textures its own way.
 Edict* SpawnMD2Model(const MD2Kind& kind);
 
+// A dancer's level of the beat above which it dances its moves.
+constexpr float kOnTheBeat = 0.5f;
+
+// One beat step of a dance sequence, for the kinds that dance on the beat:
+// on a beat the short move (first to hit frame) starts once, then the full
+// move loops while the beat lasts; when it ends, the move plays out to its
+// last frame and holds. The beat state (1 waiting, -1 dancing) is the kind's.
+void DanceOnTheBeat(Edict* self, const DanceSequence& sequence, int& beat_state);
+
 // Allocates an edict and gives it the kind's model (shared by path) and
 // texture (through the cache or the skin library, else loaded and uploaded).
 // A cache of an earlier run counts as empty.

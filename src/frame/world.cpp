@@ -9,6 +9,7 @@
 #include "dancers/ginny.h"
 #include "dancers/snork.h"
 #include "entities/direction.h"
+#include "dancers/slingshot.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -70,6 +71,7 @@ void SetupWorld() {
   g_kept.bobafett = SpawnBobaFett();
   g_kept.lone_snork = SpawnSnork();
   if (g_kept.lone_snork) g_kept.lone_snork->skin = kLoneSnorkCostume;
+  g_kept.slingshot = SpawnSlingShot();
   Edict* troupe[kTroupeSize];
   for (Edict*& snork : troupe) snork = SpawnSnork();
   for (int i = 0; i < kTroupeSize; ++i) {

@@ -46,6 +46,7 @@ constexpr const char* kSnorkCostumeFiles[5] = {"Snork/Disco.tga", "Snork/Tuxedo.
                                                "Snork/Harryit.tga", "Snork/MrPants.tga"};
 constexpr int kMrPantsSide = 16;  // the one costume of another size: the model's skin size
 constexpr Rgba kSmokeColour = {90, 90, 90, 128};
+constexpr Rgba kSlingShotColour = {200, 200, 40, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -105,6 +106,8 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
     root.Write(kSnorkCostumeFiles[c], SolidTGA(side, side, kSnorkCostumeColours[c], 32));
   }
   root.Write("smoke0.tga", SolidTGA(4, 4, kSmokeColour, 32));
+  root.Write("SlingShot/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("SlingShot/slingshot.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kSlingShotColour, 32));
   root.Write("ginny.kvx", assetfiles::EncodeKVX(GinnyParts()));
 }
 

@@ -349,9 +349,12 @@ TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
       EXPECT_GT(took, lasts[order[i] - 1]);
       EXPECT_LE(took, lasts[order[i] - 1] + 50 + kFrameMs);
     }
-    // Only the lone Snork and BobaFett of the cast exist here.
-    Edict* camera = order[i] == 5 ? g_kept.lone_snork : order[i] == 6 ? g_kept.bobafett : nullptr;
-    EXPECT_EQ(changes[i].camera, camera);
+    // Each stanza's member of the cast, where world setup got one; stanza 9
+    // (counter 0 after it) keeps the Ninja's view.
+    Edict* const by_stanza[] = {g_kept.ninja,       g_kept.picture_frame, g_kept.martian,
+                                g_kept.jupiter,     g_kept.slingshot,     g_kept.lone_snork,
+                                g_kept.bobafett,    g_kept.zumlin,        g_kept.ninja};
+    EXPECT_EQ(changes[i].camera, by_stanza[order[i]]);
     if ((order[i] >= 3 && order[i] <= 6) || order[i] == 0) {
       EXPECT_FALSE(changes[i].lit);
     }

@@ -96,9 +96,9 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_stanza_counter, 0);
   EXPECT_EQ(g_next_stanza_time, 40000u);
   // Texture names from 0: the four room textures, BobaFett's skin, then the
-  // five Snork costumes.
+  // five Snork costumes and SlingShot's skin.
   EXPECT_EQ(g_chrome_texture, 2);
-  EXPECT_EQ(g_texture_name_counter, 10);
+  EXPECT_EQ(g_texture_name_counter, 11);
   ASSERT_NE(g_kept.bobafett, nullptr);
   EXPECT_EQ(g_kept.bobafett->texture, 4u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
@@ -113,17 +113,18 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
   SetupWorld();
   EXPECT_TRUE(fake_->boxes.empty());
-  // BobaFett, the lone Snork, the troupe of five.
-  ASSERT_EQ(g_edicts.count, 8);
+  // BobaFett, the lone Snork, SlingShot, the troupe of five, Ginny.
+  ASSERT_EQ(g_edicts.count, 9);
   const Edict& boba = g_edicts.slots[0];
   EXPECT_EQ(g_kept.bobafett, &boba);
-  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[7]);
+  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[8]);
+  EXPECT_EQ(g_kept.slingshot, &g_edicts.slots[2]);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
   // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
-    EXPECT_EQ(g_kept.picture_frame, nullptr);
+  EXPECT_EQ(g_kept.picture_frame, nullptr);
 
   // The lone Snork stays where its spawner puts it, in costume 0.
   const Edict& lone = g_edicts.slots[1];
@@ -147,7 +148,7 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
                            {4, 10, 7, -130, 180}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    const Edict& e = g_edicts.slots[2 + i];
+    const Edict& e = g_edicts.slots[3 + i];
     EXPECT_EQ(e.on_draw, &DrawSnork);
     EXPECT_EQ(e.skin, troupe[i].costume);
     EXPECT_EQ(e.origin[0], troupe[i].x);
@@ -156,9 +157,11 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     EXPECT_EQ(e.angles[1], troupe[i].yaw);
     EXPECT_EQ(e.texture, lone.texture);
   }
-  // The room's textures, BobaFett's, then the costumes.
+  // The room's textures, BobaFett's, the costumes, then SlingShot's.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 10u);
+  ASSERT_EQ(images.size(), 11u);
+  ASSERT_NE(glrec::TextureImage(10), nullptr);
+  EXPECT_EQ(glrec::TextureImage(10)->pixels[0], world_art::kSlingShotColour.r);
   const glrec::Texture* skin = glrec::TextureImage(4);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
@@ -198,7 +201,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 8);
+  ASSERT_EQ(g_edicts.count, 9);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
