@@ -14,7 +14,11 @@
 #include "entities/random.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
+#include "hall/chairs.h"
+#include "hall/lift.h"
 #include "hall/room.h"
+#include "hall/speakers.h"
+#include "hall/stage.h"
 #include "platform/platform.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -35,6 +39,35 @@ static constexpr TroupePlace kTroupe[] = {
 };
 static constexpr int kTroupeSize = sizeof kTroupe / sizeof kTroupe[0];
 static constexpr int kLoneSnorkCostume = 0;
+// The four speakers in the corners, facing the middle. Only the first keeps
+// its on_frame, which sets the woofer scale all four share.
+struct SpeakerPlacement {
+  float origin[3];
+  float yaw;
+  bool keeps_on_frame;
+};
+static constexpr SpeakerPlacement kSpeakerPlacements[] = {
+    {{-141.987f, 0.0f, -138.787f}, 45.0f, true},
+    {{-141.987f, 0.0f, 138.787f}, 135.0f, false},
+    {{141.987f, 0.0f, -138.787f}, 315.0f, false},
+    {{141.987f, 0.0f, 138.787f}, 225.0f, false},
+};
+static constexpr float kStagePieceOrigins[][3] = {
+    {-133.2f, 0.0f, 0.0f},
+    {133.2f, 0.0f, 0.0f},
+    {0.0f, 0.0f, -130.0f},
+    {-17.0f, 0.0f, -58.0f},
+};
+// Round the small stage piece that serves as their table.
+static constexpr float kChairOrigins[][3] = {
+    {-30.0f, 0.0f, -55.0f},
+    {-10.0f, 0.0f, -55.0f},
+    {-20.0f, 0.0f, -65.0f},
+};
+
+static void PlaceAt(Edict* e, const float origin[3]) {
+  for (int a = 0; a < 3; ++a) e->origin[a] = origin[a];
+}
 
 static void ResetWorldTables() {
   ResetSkinLibrary();
@@ -63,11 +96,18 @@ void SetupWorld() {
   // before the world time sample.
   g_world_time = plat::Platform().millis();
 
-  // The hall.
+  // The hall. A spawner that got no edict leaves its kept reference and its
+  // placement empty, and setup goes on.
   LoadRoomTextures();
+  for (const SpeakerPlacement& p : kSpeakerPlacements) {
+    Edict* speaker = SpawnSpeaker();
+    if (!speaker) continue;
+    PlaceAt(speaker, p.origin);
+    speaker->angles[1] = p.yaw;
+    if (!p.keeps_on_frame) speaker->on_frame = nullptr;
+  }
 
-  // The dancers of the stage. A spawner that got no edict leaves its kept
-  // reference and its placement empty, and setup goes on.
+  // The dancers of the stage.
   g_kept.bobafett = SpawnBobaFett();
   g_kept.lone_snork = SpawnSnork();
   if (g_kept.lone_snork) g_kept.lone_snork->skin = kLoneSnorkCostume;
@@ -77,12 +117,18 @@ void SetupWorld() {
   for (int i = 0; i < kTroupeSize; ++i) {
     if (!troupe[i]) continue;
     troupe[i]->skin = kTroupe[i].costume;
-    for (int a = 0; a < 3; ++a) troupe[i]->origin[a] = kTroupe[i].origin[a];
+    PlaceAt(troupe[i], kTroupe[i].origin);
     troupe[i]->angles[1] = kTroupe[i].yaw;
   }
+  for (const auto& origin : kStagePieceOrigins)
+    if (Edict* piece = SpawnStagePiece()) PlaceAt(piece, origin);
 
   // The rest of the cast; after it the first stanza starts on the first tick.
   g_kept.ginny = SpawnGinny();
+  g_kept.picture_frame = SpawnFrame();
+  g_kept.lift = SpawnLift();
+  for (const auto& origin : kChairOrigins)
+    if (Edict* chair = SpawnChair()) PlaceAt(chair, origin);
   g_next_stanza_time = g_world_time;
 
   ApplyDefaultGLState();

@@ -49,7 +49,13 @@ SavedGlobals::SavedGlobals()
       chrome_texture_(g_chrome_texture),
       bobafett_(g_bobafett),
       snork_(g_snork),
-      smoke_(g_smoke) {
+      smoke_(g_smoke),
+
+      speaker_(g_speaker),
+      stage_piece_(g_stage_piece),
+      chair_(g_chair),
+      frame_(g_frame),
+      lift_(g_lift) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -87,6 +93,11 @@ SavedGlobals::~SavedGlobals() {
   g_bobafett = bobafett_;
   g_snork = snork_;
   g_smoke = smoke_;
+  g_speaker = speaker_;
+  g_stage_piece = stage_piece_;
+  g_chair = chair_;
+  g_frame = frame_;
+  g_lift = lift_;
 }
 
 }  // namespace support

@@ -15,8 +15,12 @@
 #include "dancers/bobafett.h"
 #include "dancers/snork.h"
 #include "frame/world.h"
+#include "hall/chairs.h"
+#include "hall/lift.h"
 #include "hall/room.h"
 #include "hall/smoke.h"
+#include "hall/speakers.h"
+#include "hall/stage.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
 
@@ -58,6 +62,11 @@ class SavedGlobals {
   BobaFettKind bobafett_;
   SnorkKind snork_;
   SmokeKind smoke_;
+  SpeakerKind speaker_;
+  StagePieceKind stage_piece_;
+  ChairKind chair_;
+  FrameKind frame_;
+  LiftKind lift_;
 };
 
 }  // namespace support
