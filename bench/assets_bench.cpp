@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/asset_files.h"
+#include "asset_files.h"
 #include "assets/md2.h"
 #include "assets/tga.h"
 #include "fake_platform.h"

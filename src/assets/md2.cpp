@@ -17,17 +17,6 @@ int g_cmd2_count = 0;
 
 namespace {
 
-// Header fields, by byte offset.
-enum MD2HeaderField : int {
-  kSkinCountAt = 20,
-  kVertexCountAt = 24,
-  kTexCoordCountAt = 28,
-  kTriangleCountAt = 32,
-  kFrameCountAt = 40,
-};
-
-constexpr int kMD2TexCoordBytes = 4;
-constexpr int kMD2TriangleBytes = 12;
 constexpr float kShadowPlaneY = -23.0f;
 constexpr float kShadowShift = 24.0f;
 constexpr float kShadowAlpha = 0.3f;
@@ -71,11 +60,11 @@ void DecodeVertices(const std::uint8_t* stored, int count, const float scale[3],
 bool Load(FileReader& in, CMD2& model) {
   std::uint8_t header[kMD2HeaderBytes];
   if (in.Read(header, sizeof header) != sizeof header) return false;
-  const std::int32_t skin_count = LittleInt32(header + kSkinCountAt);
-  const std::int32_t vertex_count = LittleInt32(header + kVertexCountAt);
-  const std::int32_t texcoord_count = LittleInt32(header + kTexCoordCountAt);
-  const std::int32_t triangle_count = LittleInt32(header + kTriangleCountAt);
-  const std::int32_t frame_count = LittleInt32(header + kFrameCountAt);
+  const std::int32_t skin_count = LittleInt32(header + kMD2SkinCountAt);
+  const std::int32_t vertex_count = LittleInt32(header + kMD2VertexCountAt);
+  const std::int32_t texcoord_count = LittleInt32(header + kMD2TexCoordCountAt);
+  const std::int32_t triangle_count = LittleInt32(header + kMD2TriangleCountAt);
+  const std::int32_t frame_count = LittleInt32(header + kMD2FrameCountAt);
   if (skin_count < 0 || skin_count > kMD2MaxSkins) return false;
   if (vertex_count < 0 || vertex_count > kMD2MaxVerts) return false;
   if (texcoord_count < 0 || texcoord_count > kMD2MaxTexCoords) return false;

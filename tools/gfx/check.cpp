@@ -10,7 +10,7 @@
 #include "assets/tga.h"
 #include "entities/edict.h"
 #include "assets/file_reader.h"
-#include "png_write.h"
+#include "formats/png.h"
 #include "tool_platform.h"
 
 namespace gfx {
@@ -58,11 +58,9 @@ bool CheckTga(const std::string& path, const std::string& png, std::FILE* out) {
   std::fprintf(out, "%s: Targa %d x %d, type %d, %d bits\n", path.c_str(), w, h, head.size() > 2 ? head[2] : 0,
                head.size() > 16 ? head[16] : 0);
   if (!png.empty()) {
-    Image img;
-    img.width = w, img.height = h;
-    img.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    if (!WritePNG(png, img)) {
-      std::fprintf(out, "%s: cannot write %s\n", path.c_str(), png.c_str());
+    std::string error;
+    if (!formats::WritePng(png, {pixels, w, h, formats::kPngRgba}, {}, &error)) {
+      std::fprintf(out, "%s: %s\n", path.c_str(), error.c_str());
       return false;
     }
   }

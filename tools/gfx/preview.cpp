@@ -12,7 +12,7 @@
 #include "font.h"
 #include "geom.h"
 #include "paint.h"
-#include "png_write.h"
+#include "formats/png.h"
 
 namespace gfx {
 
@@ -303,7 +303,12 @@ bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOp
     Typeface& t = l.big ? bold : plain;
     t.Draw(sheet, l.text, static_cast<float>(l.x), static_cast<float>(l.y), l.big ? Hex(0xffe9a0) : Hex(0xd0d0d8));
   }
-  return WritePNG(out_png, sheet);
+  std::string error;
+  if (!formats::WritePng(out_png, {sheet.rgba.data(), sheet.width, sheet.height, formats::kPngRgba}, {}, &error)) {
+    std::fprintf(stderr, "preview: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace gfx
