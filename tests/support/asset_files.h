@@ -51,7 +51,7 @@ struct Image {
 // across row ends.
 inline Bytes EncodeTGA(const Image& image, int depth, bool run_length) {
   TGAHeaderFields h;
-  h.image_type = run_length ? formats::kTGARunLength : formats::kTGAUncompressed;
+  h.image_type = run_length ? kTGARunLength : kTGAUncompressed;
   h.width = image.width;
   h.height = image.height;
   h.depth = depth;

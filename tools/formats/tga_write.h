@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
+#include "assets/tga.h"  // the image types
 #include "byte_writer.h"
 
 namespace formats {
 
-constexpr int kTGAUncompressed = 2;
-constexpr int kTGARunLength = 10;
 constexpr int kTGAColourDepth = 24;
 constexpr int kTGAAlphaDepth = 32;
 constexpr int kTGATopDown = 0x20;  // descriptor bit: first stored row is the top

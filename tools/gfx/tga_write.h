@@ -11,7 +11,7 @@
 
 namespace gfx {
 
-enum class TgaType : std::uint8_t { kUncompressed = formats::kTGAUncompressed, kRle = formats::kTGARunLength };
+enum class TgaType : std::uint8_t { kUncompressed = kTGAUncompressed, kRle = kTGARunLength };
 
 // bits is 24 (alpha dropped) or 32.
 std::vector<std::uint8_t> EncodeTGA(const Image& image, TgaType type, int bits);
