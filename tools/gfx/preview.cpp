@@ -174,6 +174,12 @@ constexpr int kRangeW = kFrameW * kPerRange + kPad;
 
 std::string RangeLabel(const Range& r) { return r.name + " " + std::to_string(r.first) + "-" + std::to_string(r.last); }
 
+const Figure* FindFigure(const Pack& pack, const std::string& label) {
+  for (const Figure& f : pack.figures)
+    if (f.label == label) return &f;
+  return nullptr;
+}
+
 // The ranges the options ask for: all of the figure's, or the one named.
 std::vector<Range> ChosenRanges(const Figure& fig, const PreviewOptions& o) {
   if (o.range.empty()) return fig.ranges;
@@ -303,7 +309,7 @@ bool RenderShots(const Pack& pack, const Sheet& sheet, const PreviewOptions& o, 
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(sheet.width) * sheet.height * 4);
   OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
   if (!ctx || !OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, sheet.width, sheet.height)) {
-    std::fprintf(stderr, "preview: no OSMesa context\n");
+    std::fprintf(stderr, "glimmerax-gfx: no OSMesa context for the preview\n");
     if (ctx) OSMesaDestroyContext(ctx);
     return false;
   }
@@ -331,31 +337,45 @@ void DrawLabels(const std::vector<Label>& labels, Image& picture) {
 
 }  // namespace
 
+std::string PreviewOptionError(const Pack& pack, const PreviewOptions& o) {
+  if (o.only.empty()) return {};
+  const Figure* fig = FindFigure(pack, o.only);
+  if (!fig) {
+    std::string names;
+    for (const Figure& f : pack.figures) names += (names.empty() ? "" : ", ") + f.label;
+    return "--only " + o.only + ": no such figure; the figures are " + names;
+  }
+  if (!o.range.empty() && ChosenRanges(*fig, o).empty()) {
+    std::string names;
+    for (const Range& r : fig->ranges) names += (names.empty() ? "" : ", ") + r.name;
+    return "--range " + o.range + ": " + fig->label + " has no such range; its ranges are " + names;
+  }
+  const int skins = static_cast<int>(fig->skins.size());
+  if (o.skin < 0 || o.skin >= skins)
+    return "--skin " + std::to_string(o.skin) + ": " + fig->label +
+           (skins == 1 ? " has one skin, 0" : " has skins 0 to " + std::to_string(skins - 1));
+  return {};
+}
+
 bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOptions& o) {
+  const std::string wrong = PreviewOptionError(pack, o);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "glimmerax-gfx: %s\n", wrong.c_str());
+    return false;
+  }
   Sheet sheet;
   if (o.only.empty()) {
     LayOutPack(pack, sheet);
   } else {
-    const Figure* fig = nullptr;
-    for (const Figure& f : pack.figures)
-      if (f.label == o.only) fig = &f;
-    if (!fig) {
-      std::fprintf(stderr, "preview: no figure named %s\n", o.only.c_str());
-      return false;
-    }
-    const std::vector<Range> ranges = ChosenRanges(*fig, o);
-    if (ranges.empty()) {
-      std::fprintf(stderr, "preview: %s has no range %s\n", o.only.c_str(), o.range.c_str());
-      return false;
-    }
-    LayOutFigure(*fig, ranges, o, sheet);
+    const Figure& fig = *FindFigure(pack, o.only);
+    LayOutFigure(fig, ChosenRanges(fig, o), o, sheet);
   }
   Image picture;
   if (!RenderShots(pack, sheet, o, picture)) return false;
   DrawLabels(sheet.labels, picture);
   std::string error;
   if (!formats::WritePng(out_png, {picture.rgba.data(), picture.width, picture.height, formats::kPngRgba}, {}, &error)) {
-    std::fprintf(stderr, "preview: %s\n", error.c_str());
+    std::fprintf(stderr, "glimmerax-gfx: %s\n", error.c_str());
     return false;
   }
   return true;
