@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_files.h"
+#include "asset_files.h"
 #include "assets/md2.h"
 #include "assets/tga.h"
 #include "bench_platform.h"

@@ -18,7 +18,7 @@ const Audio& Track() {
 void BM_AnalysisPerFrame(benchmark::State& state) {
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
-  unsigned char spectrum[2][kSoundEntries], waveform[2][kSoundEntries];
+  unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
   const std::int64_t step = kDemoRate / 60, end = static_cast<std::int64_t>(Track().Frames());
   std::int64_t at = 0;
   for (auto _ : state) {
@@ -43,7 +43,7 @@ void BM_ComputeSoundData(benchmark::State& state) {
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
   FeedAnalyserTo(&analyser, Track(), kDemoRate * 10);
-  unsigned char spectrum[2][kSoundEntries], waveform[2][kSoundEntries];
+  unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
   for (auto _ : state) {
     ComputeSoundData(&analyser, spectrum, waveform);
     benchmark::DoNotOptimize(spectrum);

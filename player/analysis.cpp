@@ -31,14 +31,14 @@ void BinsFromMagnitudes(const float magnitudes[kSpectrumBins], std::uint8_t bins
   }
 }
 
-void SpectrumFromBins(const std::uint8_t bins[kSpectrumBins], std::uint8_t spectrum[kSoundEntries]) {
+void SpectrumFromBins(const std::uint8_t bins[kSpectrumBins], std::uint8_t spectrum[kSoundBytes]) {
   spectrum[0] = bins[0];
   spectrum[1] = bins[0];
   for (int k = 1; k < kSpectrumBins; ++k) {
     spectrum[2 * k] = static_cast<std::uint8_t>((bins[k - 1] + bins[k]) / 2);
     spectrum[2 * k + 1] = bins[k];
   }
-  for (int i = 2 * kSpectrumBins; i < kSoundEntries; ++i) spectrum[i] = static_cast<std::uint8_t>(spectrum[i - 1] / 2);
+  for (int i = 2 * kSpectrumBins; i < kSoundBytes; ++i) spectrum[i] = static_cast<std::uint8_t>(spectrum[i - 1] / 2);
 }
 
 void InitAnalyser(SoundAnalyser* analyser) {
@@ -56,7 +56,7 @@ void InitAnalyser(SoundAnalyser* analyser) {
 static void FeedChannel(ChannelHistory* h, std::int16_t sample) {
   const int msb = MostSignificantByte(sample);
   h->raw[h->raw_head] = static_cast<std::int8_t>(msb);
-  h->raw_head = (h->raw_head + 1) % kSoundEntries;
+  h->raw_head = (h->raw_head + 1) % kSoundBytes;
   h->filtered[h->filtered_head] = DcBlock(static_cast<float>(msb), &h->x1, &h->y1);
   h->filtered_head = (h->filtered_head + 1) % kFftSize;
 }
@@ -71,7 +71,7 @@ void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::siz
   analyser->frames_fed += frames;
 }
 
-static void ChannelSpectrum(FftPlan* plan, const ChannelHistory& h, unsigned char spectrum[kSoundEntries]) {
+static void ChannelSpectrum(FftPlan* plan, const ChannelHistory& h, unsigned char spectrum[kSoundBytes]) {
   // The ring's head is its oldest sample.
   for (int n = 0; n < kFftSize; ++n)
     plan->input[n] = h.filtered[(h.filtered_head + n) % kFftSize] * plan->window[n];
@@ -84,13 +84,13 @@ static void ChannelSpectrum(FftPlan* plan, const ChannelHistory& h, unsigned cha
   SpectrumFromBins(bins, spectrum);
 }
 
-void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundEntries],
-                      unsigned char waveform[2][kSoundEntries]) {
+void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundBytes],
+                      unsigned char waveform[2][kSoundBytes]) {
   if (!analyser->plan) InitAnalyser(analyser);
   for (int c = 0; c < 2; ++c) {
     const ChannelHistory& h = analyser->channel[c];
     ChannelSpectrum(analyser->plan.get(), h, spectrum[c]);
-    for (int n = 0; n < kSoundEntries; ++n)
-      waveform[c][n] = static_cast<unsigned char>(h.raw[(h.raw_head + n) % kSoundEntries]);
+    for (int n = 0; n < kSoundBytes; ++n)
+      waveform[c][n] = static_cast<unsigned char>(h.raw[(h.raw_head + n) % kSoundBytes]);
   }
 }

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-constexpr int kSoundEntries = 576;        // bytes per channel, spectrum and waveform alike
+#include "shell/plugin.h"  // kSoundBytes: bytes per channel, spectrum and waveform alike
+
 constexpr int kFftSize = 512;             // samples under the window
 constexpr int kSpectrumBins = kFftSize / 2;  // magnitudes used: bins 0..255
 constexpr float kDcBlockPole = 0.99f;     // y = x - x1 + 0.99 y1
@@ -36,12 +37,12 @@ void BinsFromMagnitudes(const float magnitudes[kSpectrumBins], std::uint8_t bins
 // The 576 spectrum entries from the 256 bins: entry 2k the average of bins
 // k - 1 and k (entry 0 bin 0 alone), entry 2k + 1 bin k, entries 512..575 each
 // half the one before.
-void SpectrumFromBins(const std::uint8_t bins[kSpectrumBins], std::uint8_t spectrum[kSoundEntries]);
+void SpectrumFromBins(const std::uint8_t bins[kSpectrumBins], std::uint8_t spectrum[kSoundBytes]);
 
 // The running state of both channels: filter memory and the latest samples.
 struct ChannelHistory {
   float x1 = 0.0f, y1 = 0.0f;                 // DC-blocking filter memory
-  std::int8_t raw[kSoundEntries] = {};        // ring of high bytes
+  std::int8_t raw[kSoundBytes] = {};        // ring of high bytes
   float filtered[kFftSize] = {};              // ring of filter outputs
   unsigned raw_head = 0;                      // next write index of `raw`
   unsigned filtered_head = 0;                 // next write index of `filtered`
@@ -62,5 +63,5 @@ void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::siz
 
 // Fills the record's arrays from the latest samples fed. Before 576 frames
 // have been fed the missing samples count as silence.
-void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundEntries],
-                      unsigned char waveform[2][kSoundEntries]);
+void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundBytes],
+                      unsigned char waveform[2][kSoundBytes]);

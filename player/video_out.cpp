@@ -1,9 +1,8 @@
-// PNG folders through libpng, MP4 files through an ffmpeg child process.
+// PNG folders through the shared PNG writer, MP4 files through an ffmpeg child process.
 #include "video_out.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "formats/png.h"
 #include "options.h"
 
 extern char** environ;
@@ -269,30 +269,6 @@ static bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-// libpng reports errors by longjmp; this function keeps no objects that need destroying.
-static bool WritePng(const char* path, const std::uint8_t* rgb, int width, int height) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, kPngCompression);
-  png_set_filter(png, 0, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
-}
-
 // RGBA, in either row order, to RGB rows top first.
 static void ToRgb(const std::uint8_t* rgba, bool bottom_up, int width, int height, std::uint8_t* rgb) {
   const std::size_t w = static_cast<std::size_t>(width);
@@ -315,11 +291,13 @@ static std::string WriteOne(const VideoOutput& out, long index, const std::uint8
     if (!WriteAll(out.pipe_fd, rgb, size)) return std::string("ffmpeg stopped taking frames: ") + std::strerror(errno);
     return {};
   }
-  const std::string file = out.temp_path + "/" + PngFrameName(index);
-  errno = 0;
-  if (!WritePng(file.c_str(), rgb, out.width, out.height))
-    return "cannot write " + file + ": " + std::strerror(errno ? errno : EIO);
-  return {};
+  formats::PngOptions png;
+  png.compression = kPngCompression;
+  png.sub_filter = true;
+  std::string error;
+  formats::WritePng(out.temp_path + "/" + PngFrameName(index), {rgb, out.width, out.height, formats::kPngRgb}, png,
+                    &error);
+  return error;
 }
 
 static void WriterThread(const VideoOutput* out, FrameWriters* w) {

@@ -15,17 +15,6 @@ Library<CMD2Slot, kMaxCMD2s> g_cmd2_library;
 
 namespace {
 
-// Header fields, by byte offset.
-enum MD2HeaderField : int {
-  kSkinCountAt = 20,
-  kVertexCountAt = 24,
-  kTexCoordCountAt = 28,
-  kTriangleCountAt = 32,
-  kFrameCountAt = 40,
-};
-
-constexpr int kMD2TexCoordBytes = 4;
-constexpr int kMD2TriangleBytes = 12;
 constexpr float kShadowPlaneY = -23.0f;
 constexpr float kShadowShift = 24.0f;
 constexpr float kShadowAlpha = 0.3f;
@@ -39,11 +28,11 @@ struct Layout {
 
 bool ReadLayout(const std::uint8_t* header, std::size_t file_size, Layout* out) {
   Layout l;
-  l.skins = LittleInt32(header + kSkinCountAt);
-  l.vertices = LittleInt32(header + kVertexCountAt);
-  l.texcoords = LittleInt32(header + kTexCoordCountAt);
-  l.triangles = LittleInt32(header + kTriangleCountAt);
-  l.frames = LittleInt32(header + kFrameCountAt);
+  l.skins = LittleInt32(header + kMD2SkinCountAt);
+  l.vertices = LittleInt32(header + kMD2VertexCountAt);
+  l.texcoords = LittleInt32(header + kMD2TexCoordCountAt);
+  l.triangles = LittleInt32(header + kMD2TriangleCountAt);
+  l.frames = LittleInt32(header + kMD2FrameCountAt);
   if (l.skins < 0 || l.skins > kMD2MaxSkins) return false;
   if (l.vertices < 0 || l.vertices > kMD2MaxVerts) return false;
   if (l.texcoords < 0 || l.texcoords > kMD2MaxTexCoords) return false;

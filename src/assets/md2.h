@@ -18,8 +18,20 @@ constexpr int kMD2MaxTexCoords = 2048;
 constexpr int kMD2MaxVerts = 2070;
 constexpr int kMD2HeaderBytes = 68;
 constexpr int kMD2SkinNameBytes = 64;
+constexpr int kMD2TexCoordBytes = 4;
+constexpr int kMD2TriangleBytes = 12;
+constexpr int kMD2FrameNameBytes = 16;
 constexpr int kMD2FrameHeaderBytes = 40;  // scale, translate, name
-constexpr int kMD2FrameScratchBytes = kMD2FrameHeaderBytes + 4 * kMD2MaxVerts;  // 8320
+constexpr int kMD2VertexBytes = 4;        // x, y, z, normal index
+
+// Header fields, by byte offset.
+enum MD2HeaderField : int {
+  kMD2SkinCountAt = 20,
+  kMD2VertexCountAt = 24,
+  kMD2TexCoordCountAt = 28,
+  kMD2TriangleCountAt = 32,
+  kMD2FrameCountAt = 40,
+};
 
 constexpr int kMaxCMD2s = 256;
 

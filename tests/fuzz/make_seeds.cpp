@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "assets/asset_files.h"
+#include "asset_files.h"
 
 namespace af = assetfiles;
 

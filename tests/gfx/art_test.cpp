@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "assets/md2.h"
 #include "gfx_test_util.h"
 #include "md2_write.h"
 #include "paint.h"
@@ -46,8 +47,8 @@ TEST(Figures, StandOnTheFloorFacingForwardAtTheirSize) {
       if (p.z < b.lo.z + 2.5f) sum += p.x, ++n;
     ASSERT_GT(n, 0);
     EXPECT_GT(sum / n, 0.3f);
-    EXPECT_LE(static_cast<int>(v.size()), gfx::kMd2MaxVerts);
-    EXPECT_LE(static_cast<int>(f->model.st.size()), gfx::kMd2MaxSt);
+    EXPECT_LE(static_cast<int>(v.size()), kMD2MaxVerts);
+    EXPECT_LE(static_cast<int>(f->model.st.size()), kMD2MaxTexCoords);
   }
 }
 

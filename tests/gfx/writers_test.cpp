@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
 #include "assets/file_reader.h"
 #include "assets/md2.h"
 #include "assets/tga.h"
+#include "formats/png.h"
 #include "gfx_test_util.h"
 #include "kvx_write.h"
 #include "md2_write.h"
@@ -212,6 +214,90 @@ TEST(Md2Writer, NormalsPointOutwards) {
   EXPECT_GT(gfx::kMd2Normals[apex][2], 0.3f);
   const int origin = b[frame0 + 40 + 3];
   EXPECT_LT(gfx::kMd2Normals[origin][0] + gfx::kMd2Normals[origin][1] + gfx::kMd2Normals[origin][2], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared PNG writer: what each caller writes reads back as it was, and a
+// failure leaves no file behind.
+struct PngCase {
+  const char* name;
+  int channels;
+  formats::PngOptions options;
+  bool alpha_kept;
+};
+
+class PngRoundTrip : public testing::TestWithParam<PngCase> {};
+
+TEST_P(PngRoundTrip, ReaderGetsThePixels) {
+  const PngCase& c = GetParam();
+  constexpr int kW = 7, kH = 5;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kW) * kH * c.channels);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const std::string path = (gfxtest::TempDir("png") / (std::string(c.name) + ".png")).string();
+  std::string error;
+  ASSERT_TRUE(formats::WritePng(path, {pixels.data(), kW, kH, c.channels}, c.options, &error)) << error;
+  formats::PngImage back;
+  ASSERT_TRUE(formats::ReadPng(path, kW, &back, &error)) << error;
+  ASSERT_EQ(back.width, kW);
+  ASSERT_EQ(back.height, kH);
+  for (int p = 0; p < kW * kH; ++p)
+    for (int k = 0; k < formats::kPngRgba; ++k) {
+      const int expected = k < formats::kPngRgb ? pixels[p * c.channels + k] : c.alpha_kept ? pixels[p * c.channels + k] : 255;
+      ASSERT_EQ(back.rgba[p * 4 + k], expected) << "pixel " << p << " channel " << k;
+    }
+}
+
+formats::PngOptions NoAlpha() {
+  formats::PngOptions o;
+  o.alpha = false;
+  return o;
+}
+formats::PngOptions FastFrames() {
+  formats::PngOptions o;
+  o.compression = 1;
+  o.sub_filter = true;
+  return o;
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, PngRoundTrip,
+                         testing::Values(PngCase{"sheet_rgba", formats::kPngRgba, {}, true},
+                                         PngCase{"frame_rgba_to_rgb", formats::kPngRgba, NoAlpha(), false},
+                                         PngCase{"video_rgb", formats::kPngRgb, FastFrames(), false}),
+                         [](const testing::TestParamInfo<PngCase>& i) { return std::string(i.param.name); });
+
+TEST(PngWriter, FailuresLeaveNoFileAndSayWhy) {
+  const std::filesystem::path dir = gfxtest::TempDir("png-fail");
+  const std::uint8_t pixel[4] = {1, 2, 3, 4};
+  struct Case {
+    const char* name;
+    std::string path;
+    formats::PngPixels pixels;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"zero width", (dir / "empty.png").string(), {pixel, 0, 1, formats::kPngRgba}, "the image is empty (0 x 1)"},
+      {"zero height", (dir / "flat.png").string(), {pixel, 1, 0, formats::kPngRgba}, "the image is empty (1 x 0)"},
+      {"no such folder", (dir / "missing" / "x.png").string(), {pixel, 1, 1, formats::kPngRgba},
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(formats::WritePng(c.path, c.pixels, {}, &error)) << c.name;
+    EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(c.path)) << c.name;
+  }
+}
+
+TEST(PngWriter, AFullDeviceIsReportedAndLeftInPlace) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::uint8_t pixel[4] = {1, 2, 3, 4};
+  std::string error;
+  EXPECT_FALSE(formats::WritePng("/dev/full", {pixel, 1, 1, formats::kPngRgba}, {}, &error));
+  EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_files.h"
+#include "asset_files.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "platform/posix/posix.h"

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/plugin.h"  // kSoundBytes
+
 // The host's side of the published visualization interface.
 struct HostModule {
   const char* description;
@@ -38,8 +40,8 @@ struct HostModule {
   int delay_ms;
   int spectrum_channels;
   int waveform_channels;
-  unsigned char spectrum_data[2][576];
-  unsigned char waveform_data[2][576];
+  unsigned char spectrum_data[2][kSoundBytes];
+  unsigned char waveform_data[2][kSoundBytes];
   void (*config)(HostModule*);
   int (*init)(HostModule*);
   int (*render)(HostModule*);
@@ -196,7 +198,7 @@ static void FillBeat(HostModule* m, DWORD ms) {
   const double phase = (ms % 500) / 500.0;
   const double hit = std::exp(-6.0 * phase);
   for (int ch = 0; ch < 2; ++ch) {
-    for (int i = 0; i < 576; ++i) {
+    for (int i = 0; i < kSoundBytes; ++i) {
       const double band = i < 2 ? 1.0 : 0.6 / (1.0 + i * 0.1);
       m->spectrum_data[ch][i] = static_cast<unsigned char>(std::min(255.0, 250.0 * hit * band + 8.0));
       const double sample = 100.0 * (0.3 + 0.7 * hit) * std::sin(i * 0.05 + ms * 0.01);

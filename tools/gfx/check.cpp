@@ -10,12 +10,19 @@
 #include "assets/tga.h"
 #include "entities/edict.h"
 #include "assets/file_reader.h"
-#include "png_write.h"
+#include "formats/png.h"
+#include "formats/tga_write.h"
 #include "tool_platform.h"
 
 namespace gfx {
 
 namespace {
+
+// Targa header fields the reader does not keep, by byte offset.
+constexpr std::size_t kTypeAt = 2;
+constexpr std::size_t kDepthAt = 16;
+constexpr std::size_t kDescriptorAt = 17;
+constexpr std::size_t kTGAHeaderBytes = 18;
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const std::size_t n = std::strlen(suffix);
@@ -54,15 +61,19 @@ bool CheckTga(const std::string& path, const std::string& png, std::FILE* out) {
     return false;
   }
   std::unique_ptr<std::uint8_t[]> owned(pixels);
-  const std::vector<std::uint8_t> head = Head(path, 18);
-  std::fprintf(out, "%s: Targa %d x %d, type %d, %d bits\n", path.c_str(), w, h, head.size() > 2 ? head[2] : 0,
-               head.size() > 16 ? head[16] : 0);
+  const std::vector<std::uint8_t> head = Head(path, kTGAHeaderBytes);
+  std::fprintf(out, "%s: Targa %d x %d, type %d, %d bits\n", path.c_str(), w, h, head.size() > kTypeAt ? head[kTypeAt] : 0,
+               head.size() > kDepthAt ? head[kDepthAt] : 0);
+  if (head.size() > kDescriptorAt && (head[kDescriptorAt] & formats::kTGATopDown))
+    std::fprintf(out,
+                 "%s: warning: stored top-down (descriptor bit 0x20), but the plug-in reads every Targa bottom-up, "
+                 "so it shows upside down; flip it and save it bottom-up, e.g. "
+                 "`convert in.tga -flip -orient bottom-left out.tga`\n",
+                 path.c_str());
   if (!png.empty()) {
-    Image img;
-    img.width = w, img.height = h;
-    img.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    if (!WritePNG(png, img)) {
-      std::fprintf(out, "%s: cannot write %s\n", path.c_str(), png.c_str());
+    std::string error;
+    if (!formats::WritePng(png, {pixels, w, h, formats::kPngRgba}, {}, &error)) {
+      std::fprintf(out, "%s: %s\n", path.c_str(), error.c_str());
       return false;
     }
   }

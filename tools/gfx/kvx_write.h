@@ -1,4 +1,4 @@
-// Writer of the articulated-model file ("KoVEX", version "0A"): Parts with
+// The pack's articulated-model file ("KoVEX", version "0A"): Parts with
 // their links, limits, meshes and key tracks, fathers before their children.
 #pragma once
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,52 @@
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: glimmerax-gfx build DIR            write the pack into DIR/gfx/\n"
-               "       glimmerax-gfx check [--png OUT.png] FILE...\n"
-               "                                          read files with the plug-in's readers\n"
-               "       glimmerax-gfx preview OUT.png [--only FIGURE [--range NAME] [--skin N]] [--yaw DEG]\n"
-               "                                          render a contact sheet of the pack's models\n");
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+constexpr float kMostYaw = 360;    // degrees either way
+constexpr float kMostPitch = 89;   // short of straight down or up, where the view has no up
+
+constexpr char kUsage[] =
+    "usage: glimmerax-gfx build DIR            write the pack into DIR/gfx/\n"
+    "       glimmerax-gfx check [--png OUT.png] FILE...\n"
+    "                                          read files with the plug-in's readers\n"
+    "       glimmerax-gfx preview OUT.png [--only FIGURE [--range NAME] [--skin N]] [--yaw DEG] [--pitch DEG]\n"
+    "                                          render a contact sheet of the pack's models\n"
+    "       glimmerax-gfx --help | --version\n";
+
+// A usage error: one line on stderr, exit status 2.
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "glimmerax-gfx: %s (see glimmerax-gfx --help)\n", what.c_str());
+  return kUsageError;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole decimal integer from 0 to `most`.
+bool ParseCount(const std::string& text, int most, int* out) {
+  if (text.empty() || text.size() > std::to_string(most).size()) return false;
+  long value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > most) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+// A decimal number (optional sign, digits, optional fraction) within +-most.
+bool ParseDegrees(const std::string& text, float most, float* out) {
+  std::size_t i = text.size() > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+  if (digits == 0 || i != text.size()) return false;
+  const double value = std::strtod(text.c_str(), nullptr);
+  if (value < -most || value > most) return false;
+  *out = static_cast<float>(value);
+  return true;
 }
 
 bool MakeDirs(const std::string& path) {
@@ -43,12 +83,12 @@ int Build(const std::string& dir) {
     const std::string path = root + "/" + f.path;
     if (!MakeDirs(path.substr(0, path.find_last_of('/')))) {
       std::fprintf(stderr, "glimmerax-gfx: cannot make the folder of %s\n", path.c_str());
-      return 1;
+      return kFailed;
     }
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out || std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) != f.bytes.size() || std::fclose(out) != 0) {
       std::fprintf(stderr, "glimmerax-gfx: cannot write %s\n", path.c_str());
-      return 1;
+      return kFailed;
     }
     total += f.bytes.size();
   }
@@ -56,44 +96,91 @@ int Build(const std::string& dir) {
   return 0;
 }
 
+bool EndsWithTga(const std::string& s) {
+  if (s.size() < 4) return false;
+  std::string end = s.substr(s.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".tga";
+}
+
+int Check(const std::vector<std::string>& args) {
+  std::string png;
+  bool png_given = false;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--png") {
+      if (png_given) return UsageError("--png given twice");
+      if (i + 1 == args.size() || args[i + 1].empty()) return UsageError("--png needs an output file");
+      png = args[++i];
+      png_given = true;
+    } else if (a.starts_with("--")) {
+      return UsageError("unknown option " + a + " for check");
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) return UsageError("check needs at least one file");
+  if (png_given) {
+    bool any_tga = false;
+    for (const std::string& f : files) any_tga = any_tga || EndsWithTga(f);
+    if (!any_tga) return UsageError("--png " + png + ": no Targa among the files");
+  }
+  return gfx::CheckFiles(files, png, stdout) ? 0 : kFailed;
+}
+
+int Preview(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].starts_with("--")) return UsageError("preview needs OUT.png first");
+  gfx::PreviewOptions o;
+  bool only = false, range = false, skin = false, yaw = false, pitch = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool* seen = a == "--only" ? &only : a == "--range" ? &range : a == "--skin" ? &skin : a == "--yaw" ? &yaw
+                                      : a == "--pitch" ? &pitch : nullptr;
+    if (!seen) return UsageError("unknown option " + a + " for preview");
+    if (*seen) return UsageError(a + " given twice");
+    if (i + 1 == args.size()) return UsageError(a + " needs a value");
+    *seen = true;
+    const std::string& v = args[++i];
+    if (a == "--only") o.only = v;
+    else if (a == "--range") o.range = v;
+    else if (a == "--skin" && !ParseCount(v, std::numeric_limits<int>::max(), &o.skin))
+      return UsageError("--skin " + v + ": not a skin number (0, 1, ...)");
+    else if (a == "--yaw" && !ParseDegrees(v, kMostYaw, &o.yaw))
+      return UsageError("--yaw " + v + ": not a number of degrees from -360 to 360");
+    else if (a == "--pitch" && !ParseDegrees(v, kMostPitch, &o.pitch))
+      return UsageError("--pitch " + v + ": not a number of degrees from -89 to 89");
+  }
+  if (range && !only) return UsageError("--range needs --only");
+  if (skin && !only) return UsageError("--skin needs --only");
+  const gfx::Pack pack = gfx::MakePack();
+  const std::string wrong = gfx::PreviewOptionError(pack, o);
+  if (!wrong.empty()) return UsageError(wrong);
+  return gfx::RenderPreview(pack, args[0], o) ? 0 : kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    Usage();
-    return 2;
-  }
-  const std::string cmd = argv[1];
-  if (cmd == "build" && argc == 3) return Build(argv[2]);
-  if (cmd == "check" && argc >= 3) {
-    std::string png;
-    std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
-      else files.push_back(argv[i]);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
-    if (files.empty()) {
-      Usage();
-      return 2;
+    if (a == "--version") {
+      std::printf("glimmerax-gfx %s\n", GLIMMERAX_VERSION);
+      return 0;
     }
-    return gfx::CheckFiles(files, png, stdout) ? 0 : 1;
   }
-  if (cmd == "preview" && argc >= 3) {
-    gfx::PreviewOptions o;
-    for (int i = 3; i < argc; ++i) {
-      const std::string a = argv[i];
-      if (a == "--only" && i + 1 < argc) o.only = argv[++i];
-      else if (a == "--range" && i + 1 < argc) o.range = argv[++i];
-      else if (a == "--skin" && i + 1 < argc) o.skin = std::atoi(argv[++i]);
-      else if (a == "--yaw" && i + 1 < argc) o.yaw = static_cast<float>(std::atof(argv[++i]));
-      else if (a == "--pitch" && i + 1 < argc) o.pitch = static_cast<float>(std::atof(argv[++i]));
-      else {
-        Usage();
-        return 2;
-      }
-    }
-    return gfx::RenderPreview(gfx::MakePack(), argv[2], o) ? 0 : 1;
+  if (args.empty()) return UsageError("no command given");
+  const std::string& cmd = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (cmd == "build") {
+    if (rest.size() != 1 || rest[0].empty() || rest[0].starts_with("--")) return UsageError("build needs one folder");
+    return Build(rest[0]);
   }
-  Usage();
-  return 2;
+  if (cmd == "check") return Check(rest);
+  if (cmd == "preview") return Preview(rest);
+  return UsageError("unknown command " + cmd);
 }

@@ -1,7 +1,7 @@
-// MD2 writer: a complete model as player-model tools write it (identifier
-// "IDP2", version 8, one skin name, texture coordinates, triangles, frames with
-// names and normal indices, the GL command list, and the section offsets), in
-// the section order skins, texture coordinates, triangles, frames, GL commands.
+// The pack's MD2 files: a model of float vertices made into a complete file
+// as player-model tools write it (one skin name, texture coordinates,
+// triangles, frames quantized to bytes with names and normal indices, the GL
+// command list of triangle strips).
 #pragma once
 
 #include <array>
@@ -33,10 +33,6 @@ struct Md2Model {
   std::vector<Md2Triangle> tris;
   std::vector<Md2Frame> frames;
 };
-
-// Limits of the plug-in's reader.
-constexpr int kMd2MaxVerts = 2070;
-constexpr int kMd2MaxSt = 2048;
 
 std::vector<std::uint8_t> EncodeMD2(const Md2Model& model);
 

@@ -5,6 +5,14 @@
 
 namespace gfx {
 
+std::uint8_t ToByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+Rgba ToRgba(Col c, float alpha) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(alpha)}; }
+
 Col Hsv(float h, float s, float v) {
   h = Fract(h) * 6.0f;
   const int i = static_cast<int>(h);

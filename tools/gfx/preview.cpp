@@ -12,7 +12,7 @@
 #include "font.h"
 #include "geom.h"
 #include "paint.h"
-#include "png_write.h"
+#include "formats/png.h"
 
 namespace gfx {
 
@@ -152,107 +152,119 @@ struct Label {
   bool big;
 };
 
-}  // namespace
+// One view of a model: a figure's frame with one of its skins, or Ginny.
+struct Shot {
+  const Figure* fig;  // none: Ginny
+  int skin;
+  int frame;
+  View view;
+};
 
-bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOptions& o) {
-  constexpr int kFrameW = 80, kFrameH = 116, kPerRange = 3, kRangesPerRow = 6;
-  constexpr int kLabelH = 16, kTitleH = 24, kPad = 6;
-  const int range_w = kFrameW * kPerRange + kPad;
-
-  struct Shot {
-    const Figure* fig;
-    int skin;
-    int frame;
-    View view;
-  };
+// Where everything goes on the sheet.
+struct Sheet {
   std::vector<Shot> shots;
   std::vector<Label> labels;
-  int sheet_w = 0, y = 0;
+  int width = 0;
+  int height = 0;
+};
 
-  if (!o.only.empty()) {
-    const Figure* fig = nullptr;
-    for (const Figure& f : pack.figures)
-      if (f.label == o.only) fig = &f;
-    if (!fig) {
-      std::fprintf(stderr, "preview: no figure named %s\n", o.only.c_str());
-      return false;
-    }
-    std::vector<Range> ranges = fig->ranges;
-    if (!o.range.empty()) {
-      ranges.clear();
-      for (const Range& r : fig->ranges)
-        if (r.name == o.range) ranges.push_back(r);
-      if (ranges.empty()) {
-        std::fprintf(stderr, "preview: %s has no range %s\n", o.only.c_str(), o.range.c_str());
-        return false;
-      }
-    }
-    const int fw = 150, fh = 210, cols = 8;
-    labels.push_back({kPad, y + 18, fig->label, true});
-    y += kTitleH;
-    for (const Range& r : ranges) {
-      labels.push_back({kPad, y + 13, r.name + " " + std::to_string(r.first) + "-" + std::to_string(r.last), false});
-      y += kLabelH;
-      std::vector<int> frames = o.range.empty() ? KeyFrames(r, 6) : KeyFrames(r, 1000);
-      int col = 0;
-      for (int f : frames) {
-        shots.push_back({fig, o.skin, f, {kPad + col * fw, y, fw, fh, 80, 6}});
-        labels.push_back({kPad + col * fw + 4, y + fh - 4, std::to_string(f), false});
-        if (++col == cols) col = 0, y += fh;
-      }
-      if (col) y += fh;
-      sheet_w = std::max(sheet_w, kPad * 2 + std::min(cols, static_cast<int>(frames.size())) * fw);
-    }
-  } else {
-    sheet_w = kPad + kRangesPerRow * range_w;
-    for (const Figure& fig : pack.figures) {
-      labels.push_back({kPad, y + 18, fig.label + "   (" + fig.model_path + ", " + std::to_string(fig.model.frames.size()) +
-                                          " frames)",
-                        true});
-      y += kTitleH;
-      if (fig.skins.size() > 1) {
-        // The costumes side by side on the first frame.
-        int x = kPad;
-        for (std::size_t s = 0; s < fig.skins.size(); ++s) {
-          shots.push_back({&fig, static_cast<int>(s), 0, {x, y + kLabelH, kFrameW * 2, kFrameH * 2 - 40, 64, 4}});
-          std::string name = fig.skin_paths[s];
-          name = name.substr(name.find_last_of('/') + 1);
-          labels.push_back({x + 4, y + 13, name, false});
-          x += kFrameW * 2 + kPad;
-        }
-        y += kLabelH + kFrameH * 2 - 40 + kPad;
-      }
-      int col = 0;
-      for (const Range& r : fig.ranges) {
-        const int x = kPad + col * range_w;
-        labels.push_back({x + 2, y + 13, r.name + " " + std::to_string(r.first) + "-" + std::to_string(r.last), false});
-        int k = 0;
-        const bool prop = fig.model.frames.size() == 1;
-        for (int f : KeyFrames(r, kPerRange)) {
-          shots.push_back({&fig, 0, f, {x + k * kFrameW, y + kLabelH, prop ? range_w - kPad : kFrameW, kFrameH,
-                                         prop ? 60.0f : 76.0f, prop ? 0.0f : 7.0f}});
-          ++k;
-        }
-        if (++col == kRangesPerRow) col = 0, y += kLabelH + kFrameH + kPad;
-      }
-      if (col) y += kLabelH + kFrameH + kPad;
-    }
-    // Ginny.
-    labels.push_back({kPad, y + 18, "Ginny   (ginny.kvx, " + std::to_string(pack.ginny.size()) + " parts)", true});
-    y += kTitleH;
-    shots.push_back({nullptr, 0, 0, {kPad, y, range_w, 240, 80, 0}});
-    y += 240 + kPad;
-  }
-  const int sheet_h = y + kPad;
+constexpr int kFrameW = 80, kFrameH = 116, kPerRange = 3, kRangesPerRow = 6;
+constexpr int kLabelH = 16, kTitleH = 24, kPad = 6;
+constexpr int kRangeW = kFrameW * kPerRange + kPad;
 
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(sheet_w) * sheet_h * 4);
-  OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-  if (!ctx || !OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, sheet_w, sheet_h)) {
-    std::fprintf(stderr, "preview: no OSMesa context\n");
-    if (ctx) OSMesaDestroyContext(ctx);
-    return false;
+std::string RangeLabel(const Range& r) { return r.name + " " + std::to_string(r.first) + "-" + std::to_string(r.last); }
+
+const Figure* FindFigure(const Pack& pack, const std::string& label) {
+  for (const Figure& f : pack.figures)
+    if (f.label == label) return &f;
+  return nullptr;
+}
+
+// The ranges the options ask for: all of the figure's, or the one named.
+std::vector<Range> ChosenRanges(const Figure& fig, const PreviewOptions& o) {
+  if (o.range.empty()) return fig.ranges;
+  std::vector<Range> ranges;
+  for (const Range& r : fig.ranges)
+    if (r.name == o.range) ranges.push_back(r);
+  return ranges;
+}
+
+// One figure large: a few key frames of each range, or every frame of one.
+void LayOutFigure(const Figure& fig, const std::vector<Range>& ranges, const PreviewOptions& o, Sheet& sheet) {
+  constexpr int kW = 150, kH = 210, kCols = 8, kKeyFrames = 6, kEveryFrame = 1000;
+  int y = 0;
+  sheet.labels.push_back({kPad, y + 18, fig.label, true});
+  y += kTitleH;
+  for (const Range& r : ranges) {
+    sheet.labels.push_back({kPad, y + 13, RangeLabel(r), false});
+    y += kLabelH;
+    const std::vector<int> frames = KeyFrames(r, o.range.empty() ? kKeyFrames : kEveryFrame);
+    int col = 0;
+    for (int f : frames) {
+      sheet.shots.push_back({&fig, o.skin, f, {kPad + col * kW, y, kW, kH, 80, 6}});
+      sheet.labels.push_back({kPad + col * kW + 4, y + kH - 4, std::to_string(f), false});
+      if (++col == kCols) col = 0, y += kH;
+    }
+    if (col) y += kH;
+    sheet.width = std::max(sheet.width, kPad * 2 + std::min(kCols, static_cast<int>(frames.size())) * kW);
   }
-  OSMesaPixelStore(OSMESA_Y_UP, 0);
+  sheet.height = y + kPad;
+}
+
+// A figure's costumes side by side on its first frame; returns the height used.
+int LayOutCostumes(const Figure& fig, int y, Sheet& sheet) {
+  constexpr int kW = kFrameW * 2, kH = kFrameH * 2 - 40;
+  int x = kPad;
+  for (std::size_t s = 0; s < fig.skins.size(); ++s) {
+    sheet.shots.push_back({&fig, static_cast<int>(s), 0, {x, y + kLabelH, kW, kH, 64, 4}});
+    const std::string& path = fig.skin_paths[s];
+    sheet.labels.push_back({x + 4, y + 13, path.substr(path.find_last_of('/') + 1), false});
+    x += kW + kPad;
+  }
+  return kLabelH + kH + kPad;
+}
+
+// A figure's ranges, kRangesPerRow to a row; returns the height used.
+int LayOutRanges(const Figure& fig, int y, Sheet& sheet) {
+  const int top = y;
+  const bool prop = fig.model.frames.size() == 1;
+  int col = 0;
+  for (const Range& r : fig.ranges) {
+    const int x = kPad + col * kRangeW;
+    sheet.labels.push_back({x + 2, y + 13, RangeLabel(r), false});
+    int k = 0;
+    for (int f : KeyFrames(r, kPerRange)) {
+      sheet.shots.push_back({&fig, 0, f, {x + k * kFrameW, y + kLabelH, prop ? kRangeW - kPad : kFrameW, kFrameH,
+                                          prop ? 60.0f : 76.0f, prop ? 0.0f : 7.0f}});
+      ++k;
+    }
+    if (++col == kRangesPerRow) col = 0, y += kLabelH + kFrameH + kPad;
+  }
+  if (col) y += kLabelH + kFrameH + kPad;
+  return y - top;
+}
+
+// The contact sheet: every figure with its costumes and ranges, then Ginny.
+void LayOutPack(const Pack& pack, Sheet& sheet) {
+  constexpr int kGinnyH = 240;
+  sheet.width = kPad + kRangesPerRow * kRangeW;
+  int y = 0;
+  for (const Figure& fig : pack.figures) {
+    sheet.labels.push_back(
+        {kPad, y + 18, fig.label + "   (" + fig.model_path + ", " + std::to_string(fig.model.frames.size()) + " frames)",
+         true});
+    y += kTitleH;
+    if (fig.skins.size() > 1) y += LayOutCostumes(fig, y, sheet);
+    y += LayOutRanges(fig, y, sheet);
+  }
+  sheet.labels.push_back({kPad, y + 18, "Ginny   (ginny.kvx, " + std::to_string(pack.ginny.size()) + " parts)", true});
+  y += kTitleH;
+  sheet.shots.push_back({nullptr, 0, 0, {kPad, y, kRangeW, kGinnyH, 80, 0}});
+  y += kGinnyH + kPad;
+  sheet.height = y + kPad;
+}
+
+void SetSheetGLState() {
   glClearColor(0.16f, 0.16f, 0.19f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -263,7 +275,9 @@ bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOp
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_SCISSOR_TEST);
+}
 
+void DrawShots(const Pack& pack, const Sheet& sheet, const PreviewOptions& o) {
   std::vector<Decoded> decoded;
   std::vector<std::vector<GLuint>> textures;
   for (const Figure& f : pack.figures) {
@@ -272,11 +286,11 @@ bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOp
     for (const Image& img : f.skins) t.push_back(Upload(img));
     textures.push_back(t);
   }
-  for (const Shot& s : shots) {
-    glScissor(s.view.x, sheet_h - s.view.y - s.view.h, s.view.w, s.view.h);
+  for (const Shot& s : sheet.shots) {
+    glScissor(s.view.x, sheet.height - s.view.y - s.view.h, s.view.w, s.view.h);
     glClearColor(0.22f, 0.22f, 0.26f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetView(s.view, sheet_h, o, s.fig ? s.fig->view_yaw : 0);
+    SetView(s.view, sheet.height, o, s.fig ? s.fig->view_yaw : 0);
     if (!s.fig) {
       glClearColor(0.03f, 0.02f, 0.06f, 1);
       glClear(GL_COLOR_BUFFER_BIT);
@@ -288,12 +302,28 @@ bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOp
     DrawFrame(decoded[fi], s.frame, textures[fi][s.skin]);
   }
   glFinish();
+}
 
-  Image sheet(sheet_w, sheet_h);
-  sheet.rgba = buffer;
-  for (std::size_t i = 3; i < sheet.rgba.size(); i += 4) sheet.rgba[i] = 255;
+// The shots drawn offscreen into an opaque picture; false without a context.
+bool RenderShots(const Pack& pack, const Sheet& sheet, const PreviewOptions& o, Image& picture) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(sheet.width) * sheet.height * 4);
+  OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  if (!ctx || !OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, sheet.width, sheet.height)) {
+    std::fprintf(stderr, "glimmerax-gfx: no OSMesa context for the preview\n");
+    if (ctx) OSMesaDestroyContext(ctx);
+    return false;
+  }
+  OSMesaPixelStore(OSMESA_Y_UP, 0);
+  SetSheetGLState();
+  DrawShots(pack, sheet, o);
+  picture = Image(sheet.width, sheet.height);
+  picture.rgba = buffer;
+  for (std::size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = 255;
   OSMesaDestroyContext(ctx);
+  return true;
+}
 
+void DrawLabels(const std::vector<Label>& labels, Image& picture) {
   Typeface bold, plain;
   bold.Load(FontPath(true));
   plain.Load(FontPath(false));
@@ -301,9 +331,54 @@ bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOp
   plain.SetSize(0, 11);
   for (const Label& l : labels) {
     Typeface& t = l.big ? bold : plain;
-    t.Draw(sheet, l.text, static_cast<float>(l.x), static_cast<float>(l.y), l.big ? Hex(0xffe9a0) : Hex(0xd0d0d8));
+    t.Draw(picture, l.text, static_cast<float>(l.x), static_cast<float>(l.y), l.big ? Hex(0xffe9a0) : Hex(0xd0d0d8));
   }
-  return WritePNG(out_png, sheet);
+}
+
+}  // namespace
+
+std::string PreviewOptionError(const Pack& pack, const PreviewOptions& o) {
+  if (o.only.empty()) return {};
+  const Figure* fig = FindFigure(pack, o.only);
+  if (!fig) {
+    std::string names;
+    for (const Figure& f : pack.figures) names += (names.empty() ? "" : ", ") + f.label;
+    return "--only " + o.only + ": no such figure; the figures are " + names;
+  }
+  if (!o.range.empty() && ChosenRanges(*fig, o).empty()) {
+    std::string names;
+    for (const Range& r : fig->ranges) names += (names.empty() ? "" : ", ") + r.name;
+    return "--range " + o.range + ": " + fig->label + " has no such range; its ranges are " + names;
+  }
+  const int skins = static_cast<int>(fig->skins.size());
+  if (o.skin < 0 || o.skin >= skins)
+    return "--skin " + std::to_string(o.skin) + ": " + fig->label +
+           (skins == 1 ? " has one skin, 0" : " has skins 0 to " + std::to_string(skins - 1));
+  return {};
+}
+
+bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOptions& o) {
+  const std::string wrong = PreviewOptionError(pack, o);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "glimmerax-gfx: %s\n", wrong.c_str());
+    return false;
+  }
+  Sheet sheet;
+  if (o.only.empty()) {
+    LayOutPack(pack, sheet);
+  } else {
+    const Figure& fig = *FindFigure(pack, o.only);
+    LayOutFigure(fig, ChosenRanges(fig, o), o, sheet);
+  }
+  Image picture;
+  if (!RenderShots(pack, sheet, o, picture)) return false;
+  DrawLabels(sheet.labels, picture);
+  std::string error;
+  if (!formats::WritePng(out_png, {picture.rgba.data(), picture.width, picture.height, formats::kPngRgba}, {}, &error)) {
+    std::fprintf(stderr, "glimmerax-gfx: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace gfx

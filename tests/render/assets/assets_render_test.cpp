@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../unit/assets/asset_files.h"
+#include "asset_files.h"
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "assets/tga.h"

@@ -360,14 +360,11 @@ TEST_F(KVXTest, BrokenFilesAreRefused) {
     Bytes file;
   };
   KVXPart negative = Root("n");
-  negative.override_triangle_count = true;
   negative.triangle_count = -1;
   KVXPart beyond = Root("n");
-  beyond.override_triangle_count = true;
   beyond.triangle_count = 0x7FFFFFFF;
   KVXPart shared_beyond = Child("m", "n");
   shared_beyond.mesh = "n_mesh";
-  shared_beyond.override_triangle_count = true;
   shared_beyond.triangle_count = 1000;
   KVXPart bad_tag = Root("n");
   bad_tag.mesh_tag = 'X';

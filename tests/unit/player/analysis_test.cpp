@@ -64,7 +64,7 @@ TEST(AnalysisTest, EntriesPairAveragedAndOddBinsThenHalving) {
   for (int k = 0; k < kSpectrumBins; ++k) bins[k] = static_cast<std::uint8_t>(k);
   bins[0] = 10;
   bins[1] = 255;
-  std::uint8_t s[kSoundEntries];
+  std::uint8_t s[kSoundBytes];
   SpectrumFromBins(bins, s);
   EXPECT_EQ(s[0], 10);   // bin 0 alone
   EXPECT_EQ(s[1], 10);   // bin 0
@@ -98,8 +98,8 @@ double BinSine(int i, int bin, double amplitude) {
 }
 
 struct Frame {
-  unsigned char spectrum[2][kSoundEntries];
-  unsigned char waveform[2][kSoundEntries];
+  unsigned char spectrum[2][kSoundBytes];
+  unsigned char waveform[2][kSoundBytes];
 };
 
 Frame Analyse(SoundAnalyser* a) {
@@ -117,7 +117,7 @@ TEST(AnalysisTest, SilenceGivesZeros) {
   Frame after = Analyse(&a);
   for (const Frame* f : {&before, &after})
     for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < kSoundEntries; ++i) {
+      for (int i = 0; i < kSoundBytes; ++i) {
         ASSERT_EQ(f->spectrum[c][i], 0) << c << " " << i;
         ASSERT_EQ(f->waveform[c][i], 0) << c << " " << i;
       }
@@ -132,17 +132,17 @@ TEST(AnalysisTest, SineLandsInItsEntryPair) {
   FeedAnalyser(&a, s.data(), 4096, 2);
   const Frame f = Analyse(&a);
   const unsigned char* left = f.spectrum[0];
-  const int peak = static_cast<int>(std::max_element(left, left + kSoundEntries) - left);
+  const int peak = static_cast<int>(std::max_element(left, left + kSoundBytes) - left);
   EXPECT_EQ(peak, 41);  // entry 2k + 1 holds bin k
   EXPECT_NEAR(left[41], 160, 8);
   EXPECT_NEAR(left[39], 80, 6);   // bin 19
   EXPECT_NEAR(left[43], 80, 6);   // bin 21
   EXPECT_NEAR(left[40], (left[39] + left[41]) / 2, 1);  // entry 2k: bins k - 1 and k
-  for (int i = 0; i < kSoundEntries; ++i)
+  for (int i = 0; i < kSoundBytes; ++i)
     if (i < 36 || i > 46) {
       EXPECT_LE(left[i], 3) << i;
     }
-  for (int i = 0; i < kSoundEntries; ++i) EXPECT_EQ(f.spectrum[1][i], 0) << i;
+  for (int i = 0; i < kSoundBytes; ++i) EXPECT_EQ(f.spectrum[1][i], 0) << i;
 }
 
 TEST(AnalysisTest, LoudSineClampsAt255) {
@@ -167,7 +167,7 @@ TEST(AnalysisTest, OnlyTheLatestSamplesCount) {
   FeedAnalyser(&a, silence.data(), 600, 2);
   const Frame f = Analyse(&a);
   for (int i = 56; i <= 66; ++i) EXPECT_LE(f.spectrum[0][i], 1) << i;
-  for (int i = 0; i < kSoundEntries; ++i) EXPECT_EQ(f.waveform[0][i], 0) << i;
+  for (int i = 0; i < kSoundBytes; ++i) EXPECT_EQ(f.waveform[0][i], 0) << i;
 }
 
 TEST(AnalysisTest, WaveformIsTheLatestHighBytesAsSigned8Bit) {
@@ -180,18 +180,18 @@ TEST(AnalysisTest, WaveformIsTheLatestHighBytesAsSigned8Bit) {
   FeedAnalyser(&a, s.data(), 8, 2);
   const Frame f = Analyse(&a);
   const unsigned char left[] = {0x7F, 0x80, 0xFF, 0xFF, 0x12, 0x00, 0x01, 0x00};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(f.waveform[0][kSoundEntries - 8 + i], left[i]) << i;
-  EXPECT_EQ(f.waveform[1][kSoundEntries - 8], 0x81);  // -0x7F00 = 0x8100
-  EXPECT_EQ(f.waveform[1][kSoundEntries - 7], 0x80);  // -(-32768) wraps to -32768
-  for (int i = 0; i < kSoundEntries - 8; ++i) EXPECT_EQ(f.waveform[0][i], 0) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(f.waveform[0][kSoundBytes - 8 + i], left[i]) << i;
+  EXPECT_EQ(f.waveform[1][kSoundBytes - 8], 0x81);  // -0x7F00 = 0x8100
+  EXPECT_EQ(f.waveform[1][kSoundBytes - 7], 0x80);  // -(-32768) wraps to -32768
+  for (int i = 0; i < kSoundBytes - 8; ++i) EXPECT_EQ(f.waveform[0][i], 0) << i;
 
   // Then 600 more: the ring holds exactly the latest 576, oldest first.
   std::vector<std::int16_t> ramp;
   for (int i = 0; i < 600; ++i) ramp.push_back(static_cast<std::int16_t>((i % 200 - 100) * 256));
   FeedAnalyser(&a, ramp.data(), 600, 1);
   const Frame g = Analyse(&a);
-  for (int n = 0; n < kSoundEntries; ++n) {
-    const int i = 600 - kSoundEntries + n;
+  for (int n = 0; n < kSoundBytes; ++n) {
+    const int i = 600 - kSoundBytes + n;
     ASSERT_EQ(static_cast<std::int8_t>(g.waveform[0][n]), i % 200 - 100) << n;
   }
 }
@@ -205,7 +205,7 @@ TEST(AnalysisTest, MonoFeedsBothChannels) {
   EXPECT_EQ(a.frames_fed, 3000u);
   const Frame f = Analyse(&a);
   EXPECT_GT(f.spectrum[0][25], 100);
-  for (int i = 0; i < kSoundEntries; ++i) {
+  for (int i = 0; i < kSoundBytes; ++i) {
     ASSERT_EQ(f.spectrum[0][i], f.spectrum[1][i]) << i;
     ASSERT_EQ(f.waveform[0][i], f.waveform[1][i]) << i;
   }

@@ -25,7 +25,7 @@ const std::vector<int>& LowEnd() {
     std::vector<int> v;
     SoundAnalyser a;
     InitAnalyser(&a);
-    unsigned char spectrum[2][kSoundEntries], waveform[2][kSoundEntries];
+    unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
     const std::int64_t renders = static_cast<std::int64_t>(Track().Frames()) / kFramesPerRender;
     for (std::int64_t r = 1; r <= renders; ++r) {
       FeedAnalyserTo(&a, Track(), r * kFramesPerRender);
@@ -108,9 +108,9 @@ TEST(DemoTrackTest, FeedingPastTheEndIsSilence) {
   EXPECT_EQ(a.frames_fed, static_cast<std::uint64_t>(end + 2000));
   FeedAnalyserTo(&a, Track(), end);  // never back
   EXPECT_EQ(a.frames_fed, static_cast<std::uint64_t>(end + 2000));
-  unsigned char spectrum[2][kSoundEntries], waveform[2][kSoundEntries];
+  unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
   ComputeSoundData(&a, spectrum, waveform);
-  for (int i = 0; i < kSoundEntries; ++i) ASSERT_EQ(waveform[0][i], 0);
+  for (int i = 0; i < kSoundBytes; ++i) ASSERT_EQ(waveform[0][i], 0);
 }
 
 }  // namespace
