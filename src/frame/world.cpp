@@ -6,6 +6,7 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/jupiter.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -41,6 +42,7 @@ void SetupWorld() {
   g_world_time = plat::Platform().millis();
 
   // The hall.
+  g_kept.jupiter = SpawnJupiter();
   LoadRoomTextures();
 
   // The dancers of the stage. A spawner that got no edict leaves its kept

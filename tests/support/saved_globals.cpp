@@ -43,7 +43,8 @@ SavedGlobals::SavedGlobals()
       disco_light_angle_(g_disco_light_angle),
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
-      bobafett_(g_bobafett) {
+      bobafett_(g_bobafett),
+      jupiter_(g_jupiter) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -76,6 +77,7 @@ SavedGlobals::~SavedGlobals() {
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;
   g_bobafett = bobafett_;
+  g_jupiter = jupiter_;
 }
 
 }  // namespace support

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "dancers/bobafett.h"
+#include "dancers/jupiter.h"
 #include "frame/world.h"
 #include "hall/room.h"
 #include "platform/platform.h"
@@ -51,6 +52,7 @@ class SavedGlobals {
   int chrome_texture_;
   // Kind statics.
   BobaFettKind bobafett_;
+  JupiterKind jupiter_;
 };
 
 }  // namespace support

@@ -38,7 +38,8 @@ inline assetfiles::Bytes SolidTGA(int width, int height, Rgba colour, int bits =
 constexpr Rgba kFloorColour = {200, 40, 40, 255};
 constexpr Rgba kWallColour = {40, 200, 40, 255};
 constexpr Rgba kBobaFettColour = {40, 40, 200, 255};
-constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
+constexpr Rgba kJupiterColour = {200, 200, 40, 255};
+constexpr int kFigureFrames = 140;  // the frame tables of BobaFett and Jupiter reach frame 134
 constexpr int kFigureSkinSide = 8;
 
 // The disco light: a white cross on black, 4 x 4.
@@ -74,6 +75,8 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));
   root.Write("BobaFett/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
+  root.Write("Jupiter/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("Jupiter/Jupiter0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kJupiterColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

@@ -1,12 +1,14 @@
-// The hall on real Mesa with the gfx pack: the room, the disco light and
-// BobaFett on his speaker, as world setup builds them, in fixed frames
-// (virtual clock, the generator seeded by it, the host's synthetic sound)
-// compared with golden images; BobaFett where his corner projects; and a
+// The hall on real Mesa with the gfx pack: the room, the disco light,
+// BobaFett on his speaker and the walkers, as world setup builds them, in
+// fixed frames (virtual clock, the generator seeded by it, the host's
+// synthetic sound) compared with golden images, each dancer also through
+// its own camera; BobaFett where his corner projects; and a
 // second Init of the loaded library drawing the same picture as the first.
 #include <filesystem>
 #include <string>
 
 #include "dancers/bobafett.h"
+#include "dancers/jupiter.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
@@ -48,6 +50,7 @@ class HallRenderTest : public ::testing::Test {
   // touches them, so earlier tests of this process may have moved them on.
   static void SetValuesAtLoad() {
     g_bobafett = kBobaFettAtLoad;
+    g_jupiter = kJupiterAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
@@ -135,6 +138,18 @@ TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
   Edict* boba = g_kept.bobafett;
   const Frame& frame = RenderUpTo(60, [boba] { BobaFettOrbitView(boba); });
   ExpectMatchesGolden(frame, "hall_bobafett_orbit.png");
+  // He fills the middle of his own view.
+  const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, JupitersFollowCamera) {
+  Edict* jupiter = g_kept.jupiter;
+  ASSERT_NE(jupiter, nullptr);
+  // Running off from his spawn, seen from behind and above at the follow yaw.
+  const Frame& frame = RenderUpTo(60, [jupiter] { jupiter->on_view(jupiter); });
+  EXPECT_EQ(jupiter->on_view, &JupiterFollowView);
+  ExpectMatchesGolden(frame, "hall_jupiter_follow.png");
   // He fills the middle of his own view.
   const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
   EXPECT_GT(middle.r + middle.g + middle.b, 60);

@@ -10,6 +10,7 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/jupiter.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fake_platform.h"
@@ -32,6 +33,7 @@ class WorldTest : public ::testing::Test {
     fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
     g_bobafett = kBobaFettAtLoad;
+    g_jupiter = kJupiterAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -82,11 +84,14 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: the four room textures, then BobaFett's skin.
-  EXPECT_EQ(g_chrome_texture, 2);
-  EXPECT_EQ(g_texture_name_counter, 5);
+  // Texture names from 0: Jupiter's skin, the four room textures, then
+  // BobaFett's skin.
+  ASSERT_NE(g_kept.jupiter, nullptr);
+  EXPECT_EQ(g_kept.jupiter->texture, 0u);
+  EXPECT_EQ(g_chrome_texture, 3);
+  EXPECT_EQ(g_texture_name_counter, 6);
   ASSERT_NE(g_kept.bobafett, nullptr);
-  EXPECT_EQ(g_kept.bobafett->texture, 4u);
+  EXPECT_EQ(g_kept.bobafett->texture, 5u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -97,20 +102,29 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
 
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
+  g_jupiter.follow_yaw = 300.0f;  // turned by an earlier run
   SetupWorld();
-  ASSERT_EQ(g_edicts.count, 1);
-  const Edict& boba = g_edicts.slots[0];
+  ASSERT_EQ(g_edicts.count, 2);
+  const Edict& jupiter = g_edicts.slots[0];
+  const Edict& boba = g_edicts.slots[1];
+  EXPECT_EQ(g_kept.jupiter, &jupiter);
+  EXPECT_EQ(jupiter.on_timer, &JupiterSetOff);
+  EXPECT_EQ(g_jupiter.follow_yaw, 180.0f);
   EXPECT_EQ(g_kept.bobafett, &boba);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  // The world time was sampled before the spawn: his first timer counts from it.
+  // The world time was sampled before the first spawn: the timers count from it.
+  EXPECT_EQ(jupiter.timer_at, 17500u);
   EXPECT_EQ(boba.timer_at, 7050u);
-  EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
   EXPECT_EQ(g_kept.ginny, nullptr);
-  // The room's textures come before his.
+  // Jupiter's skin comes before the room's textures, BobaFett's after them.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 5u);
-  const glrec::Texture* skin = glrec::TextureImage(4);
+  ASSERT_EQ(images.size(), 6u);
+  const glrec::Texture* first = glrec::TextureImage(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->pixels[0], world_art::kJupiterColour.r);
+  EXPECT_EQ(first->pixels[2], world_art::kJupiterColour.b);
+  const glrec::Texture* skin = glrec::TextureImage(5);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
   // The default state comes last.
@@ -142,13 +156,17 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 1);
+  ASSERT_EQ(g_edicts.count, 2);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
   EXPECT_EQ(static_cast<int>(boba->texture), first_texture);
   EXPECT_EQ(CachedTexture(g_bobafett.md2.texture_cache), first_texture);
-  EXPECT_EQ(boba->skin, 0);
+  EXPECT_EQ(boba->skin, 1);  // the skin library's second record, after Jupiter's
+  ASSERT_NE(g_kept.jupiter, nullptr);
+  EXPECT_EQ(g_kept.jupiter->texture, 0u);
+  EXPECT_EQ(g_kept.jupiter->skin, 0);
+  EXPECT_EQ(CachedTexture(g_jupiter.md2.texture_cache), 0);
   const glrec::Texture* skin = glrec::TextureImage(first_texture);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
@@ -201,10 +219,12 @@ TEST_F(WorldTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Drawn first = FirstFrame(module_, 5000);
   const Drawn second = FirstFrame(module_, 60000);
   EXPECT_TRUE(fake_->boxes.empty());
-  // The room, BobaFett's triangle, then the sound overlay.
-  ASSERT_GT(first.vertices.size(), 36u + 3u);
+  // The room, Jupiter's triangle and its shadow, BobaFett's triangle, then
+  // the sound overlay.
+  ASSERT_GT(first.vertices.size(), 36u + 3u + 3u + 3u);
   ASSERT_EQ(second.vertices.size(), first.vertices.size());
   EXPECT_EQ(first.vertices[36].primitive, static_cast<GLenum>(GL_TRIANGLES));
+  EXPECT_EQ(first.vertices[36].texture, 0);  // Jupiter's skin
   for (std::size_t i = 0; i < first.vertices.size(); ++i) {
     SCOPED_TRACE(i);
     const glrec::Vertex& a = first.vertices[i];
