@@ -7,6 +7,7 @@
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
 #include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -48,6 +49,9 @@ void SetupWorld() {
   // The dancers of the stage. A spawner that got no edict leaves its kept
   // reference and its placement empty, and setup goes on.
   g_kept.bobafett = SpawnBobaFett();
+
+  // The rest of the cast.
+  g_kept.martian = SpawnMartian();
 
   ApplyDefaultGLState();
 }

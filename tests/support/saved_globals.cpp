@@ -44,7 +44,8 @@ SavedGlobals::SavedGlobals()
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
       bobafett_(g_bobafett),
-      jupiter_(g_jupiter) {
+      jupiter_(g_jupiter),
+      martian_(g_martian) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -78,6 +79,7 @@ SavedGlobals::~SavedGlobals() {
   g_chrome_texture = chrome_texture_;
   g_bobafett = bobafett_;
   g_jupiter = jupiter_;
+  g_martian = martian_;
 }
 
 }  // namespace support

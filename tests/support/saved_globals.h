@@ -14,6 +14,7 @@
 
 #include "dancers/bobafett.h"
 #include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "frame/world.h"
 #include "hall/room.h"
 #include "platform/platform.h"
@@ -53,6 +54,7 @@ class SavedGlobals {
   // Kind statics.
   BobaFettKind bobafett_;
   JupiterKind jupiter_;
+  MartianKind martian_;
 };
 
 }  // namespace support

@@ -39,6 +39,8 @@ constexpr Rgba kFloorColour = {200, 40, 40, 255};
 constexpr Rgba kWallColour = {40, 200, 40, 255};
 constexpr Rgba kBobaFettColour = {40, 40, 200, 255};
 constexpr Rgba kJupiterColour = {200, 200, 40, 255};
+constexpr Rgba kMartianColour = {40, 200, 200, 255};
+constexpr Rgba kSmokeColour = {180, 180, 180, 128};
 constexpr int kFigureFrames = 140;  // the frame tables of BobaFett and Jupiter reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -77,6 +79,9 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
   root.Write("Jupiter/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("Jupiter/Jupiter0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kJupiterColour, 32));
+  root.Write("martian.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("martian0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kMartianColour, 32));
+  root.Write("smoke0.tga", SolidTGA(2, 2, kSmokeColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

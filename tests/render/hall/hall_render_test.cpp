@@ -9,6 +9,7 @@
 
 #include "dancers/bobafett.h"
 #include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
@@ -51,6 +52,7 @@ class HallRenderTest : public ::testing::Test {
   static void SetValuesAtLoad() {
     g_bobafett = kBobaFettAtLoad;
     g_jupiter = kJupiterAtLoad;
+    g_martian = kMartianAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
@@ -151,6 +153,19 @@ TEST_F(HallRenderTest, JupitersFollowCamera) {
   EXPECT_EQ(jupiter->on_view, &JupiterFollowView);
   ExpectMatchesGolden(frame, "hall_jupiter_follow.png");
   // He fills the middle of his own view.
+  const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, TheMartiansOrbitCamera) {
+  Edict* martian = g_kept.martian;
+  ASSERT_NE(martian, nullptr);
+  // Dancing where it spawned, glowing with the synthetic beat, seen from the
+  // orbit camera a quarter of a turn round.
+  g_martian.orbit_yaw = 270.0f;
+  const Frame& frame = RenderUpTo(60, [martian] { martian->on_view(martian); });
+  EXPECT_EQ(martian->on_view, &MartianOrbitView);
+  ExpectMatchesGolden(frame, "hall_martian_orbit.png");
   const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
   EXPECT_GT(middle.r + middle.g + middle.b, 60);
 }

@@ -128,11 +128,11 @@ struct StopCase {
   int state_after;
 };
 
-class CircuitTest : public JupiterTest, public ::testing::WithParamInterface<StopCase> {};
+class JupiterCircuitTest : public JupiterTest, public ::testing::WithParamInterface<StopCase> {};
 
 // The edict arrives with goal (1, 2, 3) and the circling view; a state
 // outside the circuit changes none of the three.
-TEST_P(CircuitTest, TheStateHandsOutTheNextGoalAndView) {
+TEST_P(JupiterCircuitTest, TheStateHandsOutTheNextGoalAndView) {
   const StopCase& c = GetParam();
   Edict e = Walker();
   e.state = c.state;
@@ -148,7 +148,7 @@ TEST_P(CircuitTest, TheStateHandsOutTheNextGoalAndView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Jupiter, CircuitTest,
+    Jupiter, JupiterCircuitTest,
     ::testing::Values(StopCase{"FromTheBackCornerToTheChairs", 0, {-30, 7, -55}, JupiterFollowView, 1},
                       StopCase{"FromTheChairsToTheLeftStage", 1, {-127.2f, 7, 0}, JupiterCircleView, 2},
                       StopCase{"FromTheLeftStageToTheBackCorner", 2, {-132, 7, 130}, JupiterFollowView, 0},
@@ -221,7 +221,7 @@ struct Event {
   std::uint32_t timer_ms;
 };
 
-class ShowTest : public JupiterTest {
+class JupiterShowTest : public JupiterTest {
  protected:
   // Runs Init and `seconds` of Render calls 15 ms apart with Jupiter as the
   // camera (his on_view after each call), recording his arrivals and
@@ -273,7 +273,7 @@ class ShowTest : public JupiterTest {
   bool gesture_still_ = true;
 };
 
-TEST_F(ShowTest, HeRunsTheCircuitAndGesturesAtEachStopForItsSeconds) {
+TEST_F(JupiterShowTest, HeRunsTheCircuitAndGesturesAtEachStopForItsSeconds) {
   RunShow(10000, 75);
   ASSERT_GE(events_.size(), 6u);
   // 10.5 s after the world time sample he sets off for the back corner.
@@ -321,7 +321,7 @@ TEST_F(ShowTest, HeRunsTheCircuitAndGesturesAtEachStopForItsSeconds) {
   EXPECT_TRUE(looped);
 }
 
-TEST_F(ShowTest, OnlyTheLegThatCirclesTurnsTheFollowYaw) {
+TEST_F(JupiterShowTest, OnlyTheLegThatCirclesTurnsTheFollowYaw) {
   RunShow(5000, 75);
   // The follow yaw turns only while state 2 is pending: from the arrival at
   // the chairs to the arrival at the left stage.
@@ -330,7 +330,7 @@ TEST_F(ShowTest, OnlyTheLegThatCirclesTurnsTheFollowYaw) {
   EXPECT_NEAR(g_jupiter.follow_yaw, 180.0 + 0.8 * static_cast<double>(turned_in_state_.size()), 0.05);
 }
 
-class ViewTest : public JupiterTest {
+class JupiterViewTest : public JupiterTest {
  protected:
   void SetUp() override {
     JupiterTest::SetUp();
@@ -348,7 +348,7 @@ class ViewTest : public JupiterTest {
   Edict jupiter_;
 };
 
-TEST_F(ViewTest, TheFollowViewLooksDownAtHimFromTheFollowYaw) {
+TEST_F(JupiterViewTest, TheFollowViewLooksDownAtHimFromTheFollowYaw) {
   glrec::Reset();
   JupiterFollowView(&jupiter_);
   // Yaw 180: 30.3 units on his +z side, 17.5 above.
@@ -369,7 +369,7 @@ TEST_F(ViewTest, TheFollowViewLooksDownAtHimFromTheFollowYaw) {
   EXPECT_EQ(g_jupiter.follow_yaw, 180.0f);
 }
 
-TEST_F(ViewTest, TheCircleViewUsesTheYawBeforeItsStepAndTheFollowViewKeepsWhereItStopped) {
+TEST_F(JupiterViewTest, TheCircleViewUsesTheYawBeforeItsStepAndTheFollowViewKeepsWhereItStopped) {
   JupiterFollowView(&jupiter_);
   const auto follow = Offset();
   JupiterCircleView(&jupiter_);

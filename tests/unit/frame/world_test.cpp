@@ -11,6 +11,7 @@
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
 #include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fake_platform.h"
@@ -34,6 +35,7 @@ class WorldTest : public ::testing::Test {
     module_ = GetModule(0);
     g_bobafett = kBobaFettAtLoad;
     g_jupiter = kJupiterAtLoad;
+    g_martian = kMartianAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -84,14 +86,16 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: Jupiter's skin, the four room textures, then
-  // BobaFett's skin.
+  // Texture names from 0: Jupiter's skin, the four room textures, then the
+  // skins of BobaFett and the Martian.
   ASSERT_NE(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.jupiter->texture, 0u);
   EXPECT_EQ(g_chrome_texture, 3);
-  EXPECT_EQ(g_texture_name_counter, 6);
+  EXPECT_EQ(g_texture_name_counter, 7);
   ASSERT_NE(g_kept.bobafett, nullptr);
   EXPECT_EQ(g_kept.bobafett->texture, 5u);
+  ASSERT_NE(g_kept.martian, nullptr);
+  EXPECT_EQ(g_kept.martian->texture, 6u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -103,10 +107,16 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
   g_jupiter.follow_yaw = 300.0f;  // turned by an earlier run
+  g_martian.orbit_yaw = 400.0f;
   SetupWorld();
-  ASSERT_EQ(g_edicts.count, 2);
+  ASSERT_EQ(g_edicts.count, 3);
   const Edict& jupiter = g_edicts.slots[0];
   const Edict& boba = g_edicts.slots[1];
+  const Edict& martian = g_edicts.slots[2];
+  EXPECT_EQ(g_kept.martian, &martian);
+  EXPECT_EQ(martian.on_frame, &MartianGlow);
+  EXPECT_EQ(martian.timer_at, 12000u);
+  EXPECT_EQ(g_martian.orbit_yaw, 400.0f);  // no world setup turns it back
   EXPECT_EQ(g_kept.jupiter, &jupiter);
   EXPECT_EQ(jupiter.on_timer, &JupiterSetOff);
   EXPECT_EQ(g_jupiter.follow_yaw, 180.0f);
@@ -117,9 +127,10 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.ninja, nullptr);
   EXPECT_EQ(g_kept.ginny, nullptr);
-  // Jupiter's skin comes before the room's textures, BobaFett's after them.
+  // Jupiter's skin comes before the room's textures, BobaFett's and the
+  // Martian's after them.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 6u);
+  ASSERT_EQ(images.size(), 7u);
   const glrec::Texture* first = glrec::TextureImage(0);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->pixels[0], world_art::kJupiterColour.r);
@@ -127,6 +138,10 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   const glrec::Texture* skin = glrec::TextureImage(5);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
+  const glrec::Texture* last = glrec::TextureImage(6);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->pixels[0], world_art::kMartianColour.r);
+  EXPECT_EQ(last->pixels[1], world_art::kMartianColour.g);
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -156,7 +171,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 2);
+  ASSERT_EQ(g_edicts.count, 3);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
@@ -219,9 +234,9 @@ TEST_F(WorldTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Drawn first = FirstFrame(module_, 5000);
   const Drawn second = FirstFrame(module_, 60000);
   EXPECT_TRUE(fake_->boxes.empty());
-  // The room, Jupiter's triangle and its shadow, BobaFett's triangle, then
-  // the sound overlay.
-  ASSERT_GT(first.vertices.size(), 36u + 3u + 3u + 3u);
+  // The room, Jupiter's triangle and its shadow, BobaFett's triangle, the
+  // Martian's and its shadow, then the sound overlay.
+  ASSERT_GT(first.vertices.size(), 36u + 3u + 3u + 3u + 3u + 3u);
   ASSERT_EQ(second.vertices.size(), first.vertices.size());
   EXPECT_EQ(first.vertices[36].primitive, static_cast<GLenum>(GL_TRIANGLES));
   EXPECT_EQ(first.vertices[36].texture, 0);  // Jupiter's skin
