@@ -172,5 +172,6 @@ else
 fi
 wait_player
 [ "$status" = 1 ] || fail "missing gfx: exit status $status, not 1"
-grep -q "^Plug-In: ERROR: .*could not be loaded" "$work/player.log" || fail "the report is not on stderr"
+grep -Eq "^Plug-In: ERROR: .*(could not be loaded|Error reading Alias md2)" "$work/player.log" ||
+  fail "the report is not on stderr"
 echo "ok: a missing gfx pack shows ${shown}the report on stderr and ends with 1"

@@ -7,9 +7,11 @@
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
 #include "dancers/ginny.h"
+#include "dancers/jupiter.h"
+#include "dancers/martian.h"
+#include "dancers/slingshot.h"
 #include "dancers/snork.h"
 #include "entities/direction.h"
-#include "dancers/slingshot.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -98,6 +100,7 @@ void SetupWorld() {
 
   // The hall. A spawner that got no edict leaves its kept reference and its
   // placement empty, and setup goes on.
+  g_kept.jupiter = SpawnJupiter();
   LoadRoomTextures();
   for (const SpeakerPlacement& p : kSpeakerPlacements) {
     Edict* speaker = SpawnSpeaker();
@@ -124,6 +127,7 @@ void SetupWorld() {
     if (Edict* piece = SpawnStagePiece()) PlaceAt(piece, origin);
 
   // The rest of the cast; after it the first stanza starts on the first tick.
+  g_kept.martian = SpawnMartian();
   g_kept.ginny = SpawnGinny();
   g_kept.picture_frame = SpawnFrame();
   g_kept.lift = SpawnLift();

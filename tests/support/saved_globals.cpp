@@ -55,7 +55,9 @@ SavedGlobals::SavedGlobals()
       stage_piece_(g_stage_piece),
       chair_(g_chair),
       frame_(g_frame),
-      lift_(g_lift) {
+      lift_(g_lift),
+      jupiter_(g_jupiter),
+      martian_(g_martian) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -98,6 +100,8 @@ SavedGlobals::~SavedGlobals() {
   g_chair = chair_;
   g_frame = frame_;
   g_lift = lift_;
+  g_jupiter = jupiter_;
+  g_martian = martian_;
 }
 
 }  // namespace support

@@ -14,6 +14,8 @@
 
 #include "dancers/bobafett.h"
 #include "dancers/snork.h"
+#include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "frame/world.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
@@ -67,6 +69,8 @@ class SavedGlobals {
   ChairKind chair_;
   FrameKind frame_;
   LiftKind lift_;
+  JupiterKind jupiter_;
+  MartianKind martian_;
 };
 
 }  // namespace support

@@ -54,6 +54,8 @@ constexpr Rgba kLiftColour = {90, 90, 160, 255};
 constexpr Rgba kChairColour = {200, 200, 40, 255};
 constexpr Rgba kFrameColour = {200, 40, 200, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
+constexpr Rgba kJupiterColour = {100, 220, 60, 255};
+constexpr Rgba kMartianColour = {40, 200, 200, 255};
 constexpr int kFigureSkinSide = 8;
 
 // The disco light: a white cross on black, 4 x 4.
@@ -132,6 +134,10 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("floor2.tga", SolidTGA(4, 4, kLiftColour, 24));
   root.Write("Chair/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("Chair/chair0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kChairColour, 32));
+  root.Write("Jupiter/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("Jupiter/Jupiter0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kJupiterColour, 32));
+  root.Write("martian.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("martian0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kMartianColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

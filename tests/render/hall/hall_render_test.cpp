@@ -1,6 +1,6 @@
 // The hall on real Mesa with the gfx pack: the room, the disco light, the
 // speakers, stage pieces, chairs, picture frame and lift, BobaFett on his
-// speaker and the Snorks, as world setup builds them, with the director
+// speaker, the Snorks and the walkers, as world setup builds them, with the director
 // stopped so that each scene keeps the camera it sets; in fixed frames
 // (virtual clock, the generator seeded by it, the host's synthetic sound)
 // compared with golden images; a speaker, a stage piece and the lift seen
@@ -14,6 +14,8 @@
 #include "dancers/snork.h"
 #include "entities/direction.h"
 #include "entities/random.h"
+#include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
@@ -74,6 +76,8 @@ class HallRenderTest : public ::testing::Test {
     g_snork = kSnorkAtLoad;
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
+    g_jupiter = kJupiterAtLoad;
+    g_martian = kMartianAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
@@ -278,6 +282,31 @@ TEST_F(HallRenderTest, ThePictureFramesCamera) {
   ExpectMatchesGolden(frame, "hall_picture_frame_view.png");
   // The frame's origin is looked at: the middle of the picture shows it.
   EXPECT_FALSE(IsBlack(PixelAt(frame, kWidth / 2, kHeight / 2)));
+}
+
+TEST_F(HallRenderTest, JupitersFollowCamera) {
+  Edict* jupiter = g_kept.jupiter;
+  ASSERT_NE(jupiter, nullptr);
+  // Running off from his spawn, seen from behind and above at the follow yaw.
+  const Frame& frame = RenderUpTo(60, [jupiter] { jupiter->on_view(jupiter); });
+  EXPECT_EQ(jupiter->on_view, &JupiterFollowView);
+  ExpectMatchesGolden(frame, "hall_jupiter_follow.png");
+  // He fills the middle of his own view.
+  const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, TheMartiansOrbitCamera) {
+  Edict* martian = g_kept.martian;
+  ASSERT_NE(martian, nullptr);
+  // Dancing where it spawned, glowing with the synthetic beat, seen from the
+  // orbit camera a quarter of a turn round.
+  g_martian.orbit_yaw = 270.0f;
+  const Frame& frame = RenderUpTo(60, [martian] { martian->on_view(martian); });
+  EXPECT_EQ(martian->on_view, &MartianOrbitView);
+  ExpectMatchesGolden(frame, "hall_martian_orbit.png");
+  const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_GT(middle.r + middle.g + middle.b, 60);
 }
 
 TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {

@@ -20,6 +20,7 @@
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
+#include "frame/kept.h"
 #include "glrec.h"
 #include "hall/smoke.h"
 #include "saved_globals.h"
@@ -339,6 +340,8 @@ TEST_F(SnorkTest, TheLoneSnorksPuffsStayFarBelowTheEffectTable) {
     ASSERT_EQ(Init(module), 0);
     Edict* lone = g_kept.lone_snork;
     ASSERT_NE(lone, nullptr);
+    // Only the lone Snork puffs: the Martian's smoke is its own test's.
+    if (g_kept.martian) FreeEdict(g_kept.martian);
     SeedRandom(SeedFor(0));
     SnorkNextSequence(lone);
     ASSERT_EQ(lone->on_frame, &SnorkPuff);

@@ -16,6 +16,8 @@
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
 #include "dancers/ginny.h"
+#include "dancers/jupiter.h"
+#include "dancers/martian.h"
 #include "dancers/slingshot.h"
 #include "dancers/snork.h"
 #include "entities/direction.h"
@@ -40,14 +42,15 @@
 namespace {
 
 // What world setup spawns of the cast so far, and the textures it makes.
-constexpr int kCastThatExists = 22;
-constexpr int kTexturesOfTheWorld = 18;
-// What the room and the world pass draw: the room's 36 vertices, four
-// speakers of 20, BobaFett's triangle, six Snorks' triangles with their
-// shadows, SlingShot's triangle, four stage pieces of 22 + 294, the frame's
+constexpr int kCastThatExists = 24;
+constexpr int kTexturesOfTheWorld = 20;
+// What the room and the world pass draw: the room's 36 vertices, Jupiter's
+// triangle and its shadow, four speakers of 20, BobaFett's triangle, six
+// Snorks' triangles with their shadows, SlingShot's triangle, four stage
+// pieces of 22 + 294, the Martian's triangle and shadow, the frame's
 // triangle, the lift's 8 and the chairs' triangles (Ginny is hidden).
-constexpr std::size_t kBobaFettVertex = 36 + 4 * 20;
-constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * 6 + 3 + 4 * (22 + 294) + 3 + 8 + 3 * 3;
+constexpr std::size_t kBobaFettVertex = 36 + 6 + 4 * 20;
+constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * 6 + 3 + 4 * (22 + 294) + 6 + 3 + 8 + 3 * 3;
 
 class WorldTest : public ::testing::Test {
  protected:
@@ -57,6 +60,8 @@ class WorldTest : public ::testing::Test {
     g_bobafett = kBobaFettAtLoad;
     g_snork = kSnorkAtLoad;
     g_slingshot = kSlingShotAtLoad;
+    g_jupiter = kJupiterAtLoad;
+    g_martian = kMartianAtLoad;
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
   }
@@ -119,12 +124,15 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_camera_edict, nullptr);
   EXPECT_EQ(g_stanza_counter, 0);
   EXPECT_EQ(g_next_stanza_time, 40000u);
-  // Texture names from 0: the four room textures, the speakers' three, then
-  // BobaFett's skin and the rest in the order of the spawns.
-  EXPECT_EQ(g_chrome_texture, 2);
+  // Texture names from 0: Jupiter's skin, the four room textures, the
+  // speakers' three, then BobaFett's skin and the rest in the order of the
+  // spawns.
+  ASSERT_NE(g_kept.jupiter, nullptr);
+  EXPECT_EQ(g_kept.jupiter->texture, 0u);
+  EXPECT_EQ(g_chrome_texture, 3);
   EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
   ASSERT_NE(g_kept.bobafett, nullptr);
-  EXPECT_EQ(g_kept.bobafett->texture, 7u);
+  EXPECT_EQ(g_kept.bobafett->texture, 8u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -143,16 +151,20 @@ struct Slot {
 
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
+  g_jupiter.follow_yaw = 300.0f;  // turned by an earlier run
+  g_martian.orbit_yaw = 400.0f;
   SetupWorld();
   EXPECT_TRUE(fake_->boxes.empty());
   const Slot slots[] = {
+      {"Jupiter", DrawMD2EdictWithShadow, {g_edicts.slots[0].origin[0], 7, g_edicts.slots[0].origin[2]},
+       g_edicts.slots[0].angles[1]},
       {"speaker 1", DrawSpeaker, {-141.987f, 0, -138.787f}, 45},
       {"speaker 2", DrawSpeaker, {-141.987f, 0, 138.787f}, 135},
       {"speaker 3", DrawSpeaker, {141.987f, 0, -138.787f}, 315},
       {"speaker 4", DrawSpeaker, {141.987f, 0, 138.787f}, 225},
-      {"BobaFett", DrawMD2Edict, {-142, 19, 140}, g_edicts.slots[4].angles[1]},
+      {"BobaFett", DrawMD2Edict, {-142, 19, 140}, g_edicts.slots[5].angles[1]},
       {"the lone Snork", DrawSnork, {-15, 7, -70}, 180},
-      {"SlingShot", DrawMD2Edict, {-142, 19, -140}, g_edicts.slots[6].angles[1]},
+      {"SlingShot", DrawMD2Edict, {-142, 19, -140}, g_edicts.slots[7].angles[1]},
       {"troupe 1", DrawSnork, {-133.2f, 7, 10}, -90},
       {"troupe 2", DrawSnork, {-133.2f, 7, -10}, -90},
       {"troupe 3", DrawSnork, {133.2f, 7, 10}, 90},
@@ -162,6 +174,8 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {"stage piece 2", DrawStagePiece, {133.2f, 0, 0}, 0},
       {"stage piece 3", DrawStagePiece, {0, 0, -130}, 0},
       {"stage piece 4", DrawStagePiece, {-17, 0, -58}, 0},
+      {"Martian", g_edicts.slots[17].on_draw, {g_edicts.slots[17].origin[0], g_edicts.slots[17].origin[1],
+                                               g_edicts.slots[17].origin[2]}, g_edicts.slots[17].angles[1]},
       {"Ginny", DrawGinny, {0, 0, -100}, 0},
       {"picture frame", DrawMD2Edict, {0, 24, -159.6f}, 90},
       {"centre lift", DrawLift, {0, -24, 0}, 0},
@@ -179,26 +193,33 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     EXPECT_EQ(e.angles[1], slots[i].yaw);
   }
   // Only the first speaker sets the woofer scale.
-  EXPECT_EQ(g_edicts.slots[0].on_frame, &UpdateWoofer);
-  for (int i : {1, 2, 3}) EXPECT_EQ(g_edicts.slots[i].on_frame, nullptr) << i;
+  EXPECT_EQ(g_edicts.slots[1].on_frame, &UpdateWoofer);
+  for (int i : {2, 3, 4}) EXPECT_EQ(g_edicts.slots[i].on_frame, nullptr) << i;
   // The kept edicts that exist.
-  const Edict& boba = g_edicts.slots[4];
+  EXPECT_EQ(g_kept.jupiter, &g_edicts.slots[0]);
+  EXPECT_EQ(g_kept.jupiter->on_timer, &JupiterSetOff);
+  EXPECT_EQ(g_jupiter.follow_yaw, 180.0f);
+  EXPECT_EQ(g_kept.martian, &g_edicts.slots[17]);
+  EXPECT_EQ(g_kept.martian->on_frame, &MartianGlow);
+  EXPECT_EQ(g_martian.orbit_yaw, 400.0f);  // no world setup turns it back
+  const Edict& boba = g_edicts.slots[5];
   EXPECT_EQ(g_kept.bobafett, &boba);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  EXPECT_EQ(g_kept.lone_snork, &g_edicts.slots[5]);
-  EXPECT_EQ(g_kept.slingshot, &g_edicts.slots[6]);
-  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[16]);
-  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[17]);
+  EXPECT_EQ(g_kept.lone_snork, &g_edicts.slots[6]);
+  EXPECT_EQ(g_kept.slingshot, &g_edicts.slots[7]);
+  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[18]);
+  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[19]);
   EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
-  EXPECT_EQ(g_kept.lift, &g_edicts.slots[18]);
+  EXPECT_EQ(g_kept.lift, &g_edicts.slots[20]);
   // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.lone_snork->timer_at, 12000u);
-  EXPECT_EQ(g_kept.jupiter, nullptr);
+  EXPECT_EQ(g_kept.jupiter->timer_at, 17500u);
+  EXPECT_EQ(g_kept.martian->timer_at, 12000u);
   EXPECT_EQ(g_kept.ninja, nullptr);
   // The costumes: the lone Snork wears 0, the troupe 3, 2, 1, 3, 4.
   const int costumes[] = {0, 3, 2, 1, 3, 4};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_edicts.slots[i == 0 ? 5 : 6 + i].skin, costumes[i]) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_edicts.slots[i == 0 ? 6 : 7 + i].skin, costumes[i]) << i;
   // The textures in the order of their spawns, each its own picture.
   const auto images = glrec::CallsNamed("glTexImage2D");
   ASSERT_EQ(images.size(), static_cast<std::size_t>(kTexturesOfTheWorld));
@@ -207,13 +228,14 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     world_art::Rgba colour;
   };
   const Named named[] = {
-      {4, world_art::kSpeakerFrontColour},     {6, world_art::kSpeakerBoxColour},
-      {7, world_art::kBobaFettColour},         {8, world_art::kSnorkCostumeColours[0]},
-      {9, world_art::kSnorkCostumeColours[1]}, {10, world_art::kSnorkCostumeColours[2]},
-      {11, world_art::kSnorkCostumeColours[3]}, {12, world_art::kSnorkCostumeColours[4]},
-      {13, world_art::kSlingShotColour},       {14, world_art::kWoodColour},
-      {15, world_art::kFrameColour},           {16, world_art::kLiftColour},
-      {17, world_art::kChairColour},
+      {0, world_art::kJupiterColour},           {5, world_art::kSpeakerFrontColour},
+      {7, world_art::kSpeakerBoxColour},        {8, world_art::kBobaFettColour},
+      {9, world_art::kSnorkCostumeColours[0]},  {10, world_art::kSnorkCostumeColours[1]},
+      {11, world_art::kSnorkCostumeColours[2]}, {12, world_art::kSnorkCostumeColours[3]},
+      {13, world_art::kSnorkCostumeColours[4]}, {14, world_art::kSlingShotColour},
+      {15, world_art::kWoodColour},             {16, world_art::kMartianColour},
+      {17, world_art::kFrameColour},            {18, world_art::kLiftColour},
+      {19, world_art::kChairColour},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);
@@ -223,11 +245,11 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     EXPECT_EQ(t->pixels[1], n.colour.g);
     EXPECT_EQ(t->pixels[2], n.colour.b);
   }
-  EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 5);
-  EXPECT_EQ(g_edicts.slots[0].texture, 6u);
-  for (int i = 12; i < 16; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 14u) << i;
-  EXPECT_EQ(g_kept.lift->texture, 16u);
-  for (int i = 19; i < 22; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 17u) << i;
+  EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 6);
+  EXPECT_EQ(g_edicts.slots[1].texture, 7u);
+  for (int i = 13; i < 17; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 15u) << i;
+  EXPECT_EQ(g_kept.lift->texture, 18u);
+  for (int i = 21; i < 24; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 19u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -297,7 +319,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   // Uploaded again under the same name of the new context, and attached anew.
   EXPECT_EQ(static_cast<int>(boba->texture), first_texture);
   EXPECT_EQ(CachedTexture(g_bobafett.md2.texture_cache), first_texture);
-  EXPECT_EQ(boba->skin, 1);  // after the speaker box
+  EXPECT_EQ(boba->skin, 2);  // after Jupiter's skin and the speaker box
   EXPECT_EQ(boba->skin, FindSkin("c:/Glimmerax/gfx/BobaFett/ESB_Fett.tga"));
   const glrec::Texture* skin = glrec::TextureImage(first_texture);
   ASSERT_NE(skin, nullptr);
@@ -316,7 +338,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   // The hall's textures are made again in the new context.
   EXPECT_EQ(static_cast<int>(g_kept.lift->texture), first_lift);
   EXPECT_EQ(CachedTexture(g_lift.texture_cache), first_lift);
-  EXPECT_EQ(CachedTexture(g_speaker.front_texture), 4);
+  EXPECT_EQ(CachedTexture(g_speaker.front_texture), 5);
   EXPECT_EQ(glrec::Count("glTexImage2D"), kTexturesOfTheWorld);
   // He spawns on the first frame of the sequence he was in.
   EXPECT_EQ(boba->frame, 71);
