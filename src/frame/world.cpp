@@ -11,6 +11,7 @@
 #include "frame/beat.h"
 #include "frame/compose.h"
 #include "hall/room.h"
+#include "overlays/font.h"
 #include "platform/platform.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -36,8 +37,7 @@ void SetupWorld() {
   ResetWorldTables();
   g_display_flags = kInitialDisplayFlags;
   g_overlay_flags = kInitialOverlayFlags;
-  // LoadFont (conchars.tga, with the console pictures) has its place here,
-  // before the world time sample.
+  LoadFont("c:/Glimmerax/gfx/conchars.tga");  // first: the font gets texture name 0
   g_world_time = plat::Platform().millis();
 
   // The hall.

@@ -3,7 +3,10 @@
 // drawing the same picture as the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "assets/kvx.h"
@@ -19,6 +22,7 @@
 #include "glrec.h"
 #include "saved_globals.h"
 #include "hall/room.h"
+#include "overlays/font.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -82,11 +86,15 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: the four room textures, then BobaFett's skin.
-  EXPECT_EQ(g_chrome_texture, 2);
-  EXPECT_EQ(g_texture_name_counter, 5);
+  // Texture names from 0: the font's three pictures, the four room
+  // textures, then BobaFett's skin.
+  EXPECT_EQ(g_font_texture.gl_name, 0);
+  EXPECT_EQ(g_console_texture.gl_name, 1);
+  EXPECT_EQ(g_flower_texture.gl_name, 2);
+  EXPECT_EQ(g_chrome_texture, 5);
+  EXPECT_EQ(g_texture_name_counter, 8);
   ASSERT_NE(g_kept.bobafett, nullptr);
-  EXPECT_EQ(g_kept.bobafett->texture, 4u);
+  EXPECT_EQ(g_kept.bobafett->texture, 7u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -107,16 +115,88 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
   EXPECT_EQ(g_kept.ginny, nullptr);
-  // The room's textures come before his.
+  // The font's pictures and the room's textures come before his.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 5u);
-  const glrec::Texture* skin = glrec::TextureImage(4);
+  ASSERT_EQ(images.size(), 8u);
+  const glrec::Texture* skin = glrec::TextureImage(7);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "glClear");
+}
+
+TEST_F(WorldTest, LoadsTheFontFirstAndItsPicturesBeforeTheRoom) {
+  SetupWorld();
+  EXPECT_TRUE(fake_->boxes.empty());
+  const std::vector<std::string> first = {"c:/Glimmerax/gfx/conchars.tga", "c:/Glimmerax/gfx/console.tga",
+                                          "c:/Glimmerax/gfx/flower.tga", "c:/Glimmerax/gfx/floor7.tga"};
+  ASSERT_GE(fake_->opened_paths.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(fake_->opened_paths.begin(), fake_->opened_paths.begin() + 4), first);
+
+  // Each picture under its name, alpha and wrap: the font's alpha is its
+  // brightness and it is clamped; the backdrop keeps its alpha and both
+  // console pictures repeat.
+  struct Upload {
+    int name;
+    world_art::Rgba colour;  // of the first pixel
+    GLint wrap;
+  };
+  const Upload uploads[] = {{0, {0, 0, 0, 0}, GL_CLAMP},
+                            {1, world_art::kConsoleColour, GL_REPEAT},
+                            {2, {250, 120, 200, (250 + 120 + 200) / 3}, GL_REPEAT}};
+  for (const Upload& u : uploads) {
+    SCOPED_TRACE(u.name);
+    const glrec::Texture* t = glrec::TextureImage(u.name);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(t->pixels.size(), 4u);
+    EXPECT_EQ(t->pixels[0], u.colour.r);
+    EXPECT_EQ(t->pixels[1], u.colour.g);
+    EXPECT_EQ(t->pixels[2], u.colour.b);
+    EXPECT_EQ(t->pixels[3], u.colour.a);
+    EXPECT_NE(std::find(t->parameters.begin(), t->parameters.end(), std::pair<GLenum, double>(GL_TEXTURE_WRAP_S, u.wrap)),
+              t->parameters.end());
+  }
+  // The font's cells: its last pixel is code 255, white and opaque.
+  const glrec::Texture* font = glrec::TextureImage(0);
+  EXPECT_EQ(font->width, 16);
+  EXPECT_EQ(font->pixels[font->pixels.size() - 1], 255);
+
+  // Rows are unpacked byte by byte before the first picture is made.
+  const auto names = glrec::CallNames();
+  const auto store = std::find(names.begin(), names.end(), "glPixelStorei");
+  const auto image = std::find(names.begin(), names.end(), "glTexImage2D");
+  ASSERT_NE(store, names.end());
+  EXPECT_LT(store, image);
+  EXPECT_EQ(glrec::CallsNamed("glPixelStorei").at(0).args, (std::vector<double>{GL_UNPACK_ALIGNMENT, 1}));
+}
+
+TEST_F(WorldTest, EachMissingPictureOfTheFontIsReportedUnderItsOwnLabel) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"conchars.tga", "TGA LOAD: Font 'c:/Glimmerax/gfx/conchars.tga' could not be loaded.\n"},
+      {"console.tga", "TGA LOAD: Console 'c:/Glimmerax/gfx/console.tga' could not be loaded.\n"},
+      {"flower.tga", "TGA LOAD: Console-2 'c:/Glimmerax/gfx/flower.tga' could not be loaded.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The world's art without this one picture, while the root lives.
+    const assetfiles::TempRoot root;
+    world_art::WriteWorldArt(root);
+    std::filesystem::remove(root.HostPath(c.file));
+    g_report_guard = 0;
+    fake_->boxes.clear();
+    SetupWorld();
+    ASSERT_EQ(fake_->boxes.size(), 1u);
+    EXPECT_EQ(fake_->boxes[0].text, c.message);
+    // Set-up went on: the names stay in their places.
+    EXPECT_EQ(g_texture_name_counter, 8);
+    ASSERT_NE(g_kept.bobafett, nullptr);
+  }
 }
 
 TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
