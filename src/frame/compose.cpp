@@ -7,6 +7,7 @@
 #include "frame/beat.h"
 #include "frame/kept.h"
 #include "hall/room.h"
+#include "overlays/screens.h"
 #include "overlays/sound_overlay.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -31,12 +32,15 @@ static void DrawScreenQuad() {
 void ComposeFrame(VisModule* module) {
   const std::uint32_t flags = g_display_flags;
 
-  UpdateBeatAndThink(module, kSpectrumMode);
+  const float level = UpdateBeatAndThink(module, kSpectrumMode);
 
   glClear((flags & kClearColour) ? (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) : GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
 
-  glLoadIdentity();
+  if (flags & kShowConsole)
+    DrawConsole(level);
+  else
+    glLoadIdentity();
 
   LoadView();  // the free camera
 
@@ -53,7 +57,10 @@ void ComposeFrame(VisModule* module) {
 
   DrawEffectEdicts();
 
-  glLoadIdentity();
+  if (flags & kShowHud)
+    DrawHUD();
+  else
+    glLoadIdentity();
 
   float alpha = 0.0f;
   bool darken = false;
@@ -71,6 +78,8 @@ void ComposeFrame(VisModule* module) {
     DrawScreenQuad();
     glEnable(GL_TEXTURE_2D);
   }
+
+  if (flags & kShowHelp) DrawHelp();
 
   glFlush();
   plat::Platform().swap_buffers(g_device_context);

@@ -8,6 +8,8 @@
 #include "entities/draw.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
+#include "overlays/font.h"
+#include "overlays/screens.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 
@@ -43,11 +45,13 @@ SavedGlobals::SavedGlobals()
       disco_light_angle_(g_disco_light_angle),
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
+      console_spin_(g_console_spin),
       bobafett_(g_bobafett) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
   CopyArray(g_disco_colour, disco_colour_);
+  CopyArray(g_text_cursor, text_cursor_);
 }
 
 SavedGlobals::~SavedGlobals() {
@@ -75,6 +79,8 @@ SavedGlobals::~SavedGlobals() {
   g_disco_light_angle = disco_light_angle_;
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;
+  g_console_spin = console_spin_;
+  CopyArray(text_cursor_, g_text_cursor);
   g_bobafett = bobafett_;
 }
 

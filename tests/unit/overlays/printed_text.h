@@ -18,7 +18,7 @@ struct Line {
   std::array<double, 4> color;
 };
 
-// The glyphs drawn with `font` bound, in order. A glyph's third corner holds
+// The glyphs drawn with `font` bound, in order, for text with no turn. A glyph's third corner holds
 // its cell's top-left texture coordinate.
 inline std::vector<Line> Lines(int font) {
   std::vector<Line> lines;
@@ -27,6 +27,14 @@ inline std::vector<Line> Lines(int font) {
     if (v.primitive != GL_TRIANGLE_STRIP || v.texture != font) continue;
     glyph.push_back(v);
     if (glyph.size() < 4) continue;
+    // A glyph is 1.6 times as high as wide; other quads drawn while the
+    // font is bound (the darkening) are not glyphs.
+    const double width = glyph[1].eye[0] - glyph[0].eye[0];
+    const double height = glyph[2].eye[1] - glyph[0].eye[1];
+    if (std::fabs(height - 1.6 * width) > 1e-4 * std::fabs(width)) {
+      glyph.clear();
+      continue;
+    }
     const int column = static_cast<int>(std::lround(glyph[2].tex[0] * 16));
     const int row = static_cast<int>(std::lround(glyph[2].tex[1] * 16));
     const char code = static_cast<char>(row * 16 + column);
