@@ -79,6 +79,13 @@ void DrawConsole(float beat_level) {
   g_console_spin += kConsoleSpinStep;
 }
 
+// Seconds until the next stanza, rounded down; 0 once its time has come or
+// passed, where the unsigned difference would wrap round.
+static std::uint32_t SecondsToNextStanza() {
+  if (g_next_stanza_time <= g_world_time) return 0;
+  return (g_next_stanza_time - g_world_time) / kMsPerSecond;
+}
+
 void DrawHUD() {
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
@@ -89,7 +96,7 @@ void DrawHUD() {
   glColor3fv(kHudBottomColour);
   PrintText(position, "[DEBUG]\n", kTextScale);
   PrintFormatted(position, "Num Edicts: %i - Next Stanza: -%u sec\n", g_edicts.count,
-                 static_cast<unsigned>((g_next_stanza_time - g_world_time) / kMsPerSecond));
+                 static_cast<unsigned>(SecondsToNextStanza()));
 
   float top[3] = {kHudTopLeft[0], kHudTopLeft[1], kHudTopLeft[2]};
   glColor3fv(kHudTopColour);

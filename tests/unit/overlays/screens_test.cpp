@@ -193,6 +193,28 @@ TEST_F(ScreensTest, HudPrintsFourLinesInTwoCornersInTheirColours) {
   EXPECT_TRUE(glrec::Enabled(GL_BLEND));
 }
 
+TEST_F(ScreensTest, TheCountdownRoundsDownAndShowsZeroOnceTheTimeHasPassed) {
+  struct Case {
+    std::uint32_t world, next;
+    const char* seconds;
+  };
+  const Case cases[] = {
+      {40000, 42500, "2"},         // rounded down
+      {40000, 55000, "15"},
+      {40000, 40999, "0"},
+      {40000, 40000, "0"},
+      {40050, 40000, "0"},         // past: stanza 9's frame, or a late tick
+      {100, 0xFFFFFF00u, "4294966"},  // far ahead is still counted
+      {0xFFFFFF00u, 100, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.world << " -> " << c.next);
+    const auto lines = HudLines(3, c.world, c.next);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, std::string("Num Edicts: 3 - Next Stanza: -") + c.seconds + " sec");
+  }
+}
+
 TEST_F(ScreensTest, HelpListsTheKeysInGreenAtDepthFive) {
   glrec::Reset();
   DrawHelp();
