@@ -164,6 +164,8 @@ static int Play(const Options& options) {
   const std::uint32_t delay = static_cast<std::uint32_t>(module->delay_ms > 0 ? module->delay_ms : 15);
   const double ahead_ms = module->latency_ms + options.av_offset_ms;
   std::uint32_t next = p.millis();
+  const std::uint32_t show_start = next;
+  PressSchedule presses = SchedulePresses(options.presses);
 
   while (sound_ok && !plat::sdl::QuitPosted()) {
     const std::uint32_t now = p.millis();
@@ -187,6 +189,7 @@ static int Play(const Options& options) {
       FeedAnalyserTo(&analyser, audio, static_cast<std::int64_t>(heard + ahead_ms * audio.rate / 1000.0));
     }
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    DeliverDuePresses(&presses, (p.millis() - show_start) / 1000.0, plat::sdl::InjectKey);
     plat::sdl::PrepareFrame();
     module->render(module);
   }

@@ -14,9 +14,9 @@ static constexpr char kHelp[] =
     "Usage:\n"
     "  glimmerax                      play the demo track in a window\n"
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
-    "                 [--av-offset MS] [--root DIR]\n"
+    "                 [--av-offset MS] [--root DIR] [--press KEY[@S]]...\n"
     "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--fps 60|30]\n"
-    "                 [--root DIR] [-q]\n"
+    "                 [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
@@ -35,6 +35,9 @@ static constexpr char kHelp[] =
     "           --start S        seconds into the source to begin at\n"
     "           --fps 60|30      frames per second of the output (30 keeps every second frame)\n"
     "           -q               no progress bar\n"
+    "--press KEY[@S]  press KEY (F1 to F12, Esc) in the plug-in's window S seconds into\n"
+    "            the show (default 0: before the first frame); repeatable. --press F5 hides\n"
+    "            the HUD from the start, --press F1@10 shows the help at 10 s.\n"
     "--root DIR  the folder that stands for C:\\Glimmerax, holding the gfx pack in DIR/gfx\n"
     "            (default: $GLIMMERAX_ROOT, else the Glimmerax folder beside the program)\n"
     "\n"
@@ -189,6 +192,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else if (arg == "--root") {
       if (!play && !render) return misplaced();
       if (!take_value(&o.root) || o.root.empty()) return Fail("--root needs a folder");
+    } else if (arg == "--press") {
+      if (!play && !render) return misplaced();
+      std::string v;
+      KeyPress press;
+      if (!take_value(&v) || !ParseKeyPress(v, &press))
+        return Fail("--press needs KEY or KEY@SECONDS (F1 to F12 or Esc, seconds 0 or more)");
+      o.presses.push_back(press);
     } else if (arg == "-o" || arg == "--output") {
       if (!render) return misplaced();
       if (!take_value(&o.output) || o.output.empty()) return Fail("-o needs an output file or folder");

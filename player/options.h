@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "presses.h"
 
 // Exit statuses.
 enum ExitStatus : int {
@@ -21,6 +24,7 @@ struct Options {
   std::string file;                // SourceKind::kFile
   std::string capture_device;      // SourceKind::kCapture; empty: the default device
   std::string root;                // --root; empty: $GLIMMERAX_ROOT or beside the program
+  std::vector<KeyPress> presses;   // --press, in the order given
 
   // play
   bool fullscreen = false;

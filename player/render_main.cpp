@@ -108,6 +108,7 @@ static int Render(const Options& options) {
 
   int status = kExitSuccess;
   std::int64_t written = 0;
+  PressSchedule presses = SchedulePresses(options.presses);
   for (std::int64_t r = 0; r < renders && !plat::offscreen::QuitRequested(); ++r) {
     if (g_interrupted) {
       status = kExitInterrupted;
@@ -116,6 +117,8 @@ static int Render(const Options& options) {
     plat::offscreen::SetClock(ClockAt(r));
     FeedAnalyserTo(&analyser, audio, first + (r + 1) * audio.rate / kRendersPerSecond);
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    // Keys reach the window between two Render calls, as from the host's pump.
+    DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
     if (r % step != 0) continue;

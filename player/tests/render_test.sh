@@ -117,3 +117,17 @@ status=$?
 sleep 0.5
 [ -z "$(ls "$work/err")" ] || fail "the interrupted render left: $(ls "$work/err")"
 echo "ok: an interrupted render ends with 130 and leaves nothing"
+
+# --- key presses in virtual time -----------------------------------------------
+# frames60 is the same 2 s with no key pressed. F5 from the start hides the HUD
+# in every frame; F1 at 1 s leaves the frames before it as they were.
+run render --demo -o "$work/nohud" --seconds 2 -q --press F5
+[ "$status" = 0 ] || fail "--press F5: exit status $status"
+cmp -s "$work/nohud/000000.png" "$work/frames60/000000.png" && fail "--press F5: the first frame still shows the HUD"
+cmp -s "$work/nohud/000090.png" "$work/frames60/000090.png" && fail "--press F5: frame 90 still shows the HUD"
+run render --demo -o "$work/help" --seconds 2 -q --press F1@1
+[ "$status" = 0 ] || fail "--press F1@1: exit status $status"
+cmp -s "$work/help/000059.png" "$work/frames60/000059.png" || fail "--press F1@1: frame 59 changed before the press"
+cmp -s "$work/help/000060.png" "$work/frames60/000060.png" && fail "--press F1@1: no help in frame 60"
+cmp -s "$work/help/000119.png" "$work/frames60/000119.png" && fail "--press F1@1: no help in frame 119"
+echo "ok: --press F5 hides the HUD from the first frame, --press F1@1 shows the help from frame 60 on"

@@ -8,6 +8,7 @@
 #include "frame/director.h"
 #include "frame/kept.h"
 #include "hall/room.h"
+#include "overlays/screens.h"
 #include "overlays/sound_overlay.h"
 #include "platform/gl.h"
 #include "platform/platform.h"
@@ -32,14 +33,17 @@ static void DrawScreenQuad() {
 void ComposeFrame(VisModule* module) {
   const std::uint32_t flags = g_display_flags;
 
-  UpdateBeatAndThink(module, kSpectrumMode);
+  const float level = UpdateBeatAndThink(module, kSpectrumMode);
 
   glClear((flags & kClearColour) ? (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) : GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
 
   if (StanzaDue()) AdvanceStanza();
 
-  glLoadIdentity();
+  if (flags & kShowConsole)
+    DrawConsole(level);
+  else
+    glLoadIdentity();
 
   // The camera edict flies the view; without one (or without its view
   // operation) the free camera serves.
@@ -61,7 +65,10 @@ void ComposeFrame(VisModule* module) {
 
   DrawEffectEdicts();
 
-  glLoadIdentity();
+  if (flags & kShowHud)
+    DrawHUD();
+  else
+    glLoadIdentity();
 
   float alpha = 0.0f;
   bool darken = false;
@@ -79,6 +86,8 @@ void ComposeFrame(VisModule* module) {
     DrawScreenQuad();
     glEnable(GL_TEXTURE_2D);
   }
+
+  if (flags & kShowHelp) DrawHelp();
 
   glFlush();
   plat::Platform().swap_buffers(g_device_context);

@@ -21,6 +21,7 @@
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"
+#include "overlays/font.h"
 #include "platform/platform.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -94,8 +95,7 @@ void SetupWorld() {
   ResetWorldTables();
   g_display_flags = kInitialDisplayFlags;
   g_overlay_flags = kInitialOverlayFlags;
-  // LoadFont (conchars.tga, with the console pictures) has its place here,
-  // before the world time sample.
+  LoadFont("c:/Glimmerax/gfx/conchars.tga");  // first: the font gets texture name 0
   g_world_time = plat::Platform().millis();
 
   // The hall. A spawner that got no edict leaves its kept reference and its

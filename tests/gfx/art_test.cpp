@@ -166,13 +166,34 @@ TEST(Pictures, FontCellsHoldTheirGlyphs) {
   EXPECT_GT(ink('g'), 2000);
   EXPECT_EQ(ink(' '), 0);
   EXPECT_EQ(ink(10), 0);
-  // No glyph spills into its neighbours: the cells' edge lines stay black.
+  // No glyph spills into its neighbours: the cells' four edge lines stay
+  // black, so the linear filter at a glyph quad's edge finds no ink.
   for (int code = 0; code < 256; ++code)
     for (int k = 0; k < 16; ++k) {
       const int x0 = (code % 16) * 16, y0 = (code / 16) * 16;
       ASSERT_EQ(font.At(x0 + k, y0)[0], 0) << "code " << code;
       ASSERT_EQ(font.At(x0, y0 + k)[0], 0) << "code " << code;
+      ASSERT_EQ(font.At(x0 + k, y0 + 15)[0], 0) << "code " << code;
+      ASSERT_EQ(font.At(x0 + 15, y0 + k)[0], 0) << "code " << code;
     }
+  // The glyphs fill their cells: a capital and a descender reach near the
+  // cell's top and bottom, and 'M' spans most of its width.
+  auto ink_rows = [&](int code) {
+    int first = 16, last = -1;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        if (font.At((code % 16) * 16 + x, (code / 16) * 16 + y)[0] > 64) first = std::min(first, y), last = std::max(last, y);
+    return std::pair(first, last);
+  };
+  EXPECT_LE(ink_rows('l').first, 2);
+  EXPECT_GE(ink_rows('g').second, 13);
+  int columns = 0;
+  for (int x = 0; x < 16; ++x) {
+    bool any = false;
+    for (int y = 0; y < 16; ++y) any |= font.At(('M' % 16) * 16 + x, ('M' / 16) * 16 + y)[0] > 64;
+    columns += any;
+  }
+  EXPECT_GE(columns, 10);
   // White on black: grey levels only.
   for (std::size_t i = 0; i < font.rgba.size(); i += 4) ASSERT_TRUE(font.rgba[i] == font.rgba[i + 1] && font.rgba[i] == font.rgba[i + 2]);
 }

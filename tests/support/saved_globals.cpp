@@ -9,6 +9,8 @@
 #include "entities/draw.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
+#include "overlays/font.h"
+#include "overlays/screens.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 
@@ -47,10 +49,10 @@ SavedGlobals::SavedGlobals()
       disco_light_angle_(g_disco_light_angle),
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
+      console_spin_(g_console_spin),
       bobafett_(g_bobafett),
       snork_(g_snork),
       smoke_(g_smoke),
-
       speaker_(g_speaker),
       stage_piece_(g_stage_piece),
       chair_(g_chair),
@@ -62,6 +64,7 @@ SavedGlobals::SavedGlobals()
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
   CopyArray(g_disco_colour, disco_colour_);
+  CopyArray(g_text_cursor, text_cursor_);
 }
 
 SavedGlobals::~SavedGlobals() {
@@ -92,6 +95,8 @@ SavedGlobals::~SavedGlobals() {
   g_disco_light_angle = disco_light_angle_;
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;
+  g_console_spin = console_spin_;
+  CopyArray(text_cursor_, g_text_cursor);
   g_bobafett = bobafett_;
   g_snork = snork_;
   g_smoke = smoke_;

@@ -60,6 +60,9 @@ class SavedGlobals {
   float disco_light_angle_;
   DiscoCycle disco_cycle_;
   int chrome_texture_;
+  // Overlays: the console's spin and the text cursor.
+  float console_spin_;
+  float text_cursor_[3];
   // Kind statics.
   BobaFettKind bobafett_;
   SnorkKind snork_;

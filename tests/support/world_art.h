@@ -35,6 +35,8 @@ inline assetfiles::Bytes SolidTGA(int width, int height, Rgba colour, int bits =
 
 // The colours of the world's pictures, one each, so a test can tell by its
 // uploaded pixels which picture a texture name holds.
+constexpr Rgba kConsoleColour = {90, 90, 160, 255};
+constexpr Rgba kFlowerColour = {250, 120, 200, 255};
 constexpr Rgba kFloorColour = {200, 40, 40, 255};
 constexpr Rgba kWallColour = {40, 200, 40, 255};
 constexpr Rgba kBobaFettColour = {40, 40, 200, 255};
@@ -76,6 +78,17 @@ inline std::vector<Rgba> WooferPixels() {
   return p;
 }
 
+// The font: one pixel per glyph cell, its grey the character code, so an
+// uploaded pixel tells the cell it came from.
+inline std::vector<Rgba> FontPixels() {
+  std::vector<Rgba> p;
+  for (int code = 0; code < 256; ++code) {
+    const auto v = static_cast<std::uint8_t>(code);
+    p.push_back({v, v, v, 255});
+  }
+  return p;
+}
+
 // One triangle whose corners move with the frame number: corner 0 stands at
 // file (frame, 0, 0) so a drawn vertex tells the frame. Texture coordinates
 // name skin pixels (0, 0), (8, 0) and (0, 8).
@@ -111,6 +124,9 @@ inline std::vector<assetfiles::KVXPart> GinnyParts() {
 
 // Writes every file world setup opens under `root`'s gfx/.
 inline void WriteWorldArt(const assetfiles::TempRoot& root) {
+  root.Write("conchars.tga", TGA(16, 16, FontPixels(), 24));
+  root.Write("console.tga", SolidTGA(2, 2, kConsoleColour, 24));
+  root.Write("flower.tga", SolidTGA(4, 4, kFlowerColour, 32));
   root.Write("floor7.tga", SolidTGA(4, 4, kFloorColour, 24));
   root.Write("wall.tga", SolidTGA(2, 2, kWallColour, 32));
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));

@@ -1,13 +1,14 @@
 // vishost: plays the media player's part for Glimmerax.dll under Wine.
 //
-//   vishost <dll> normal <outdir> [--bars] [--art]
+//   vishost <dll> normal <outdir> [--bars] [--art] [--screens]
 //   vishost <dll> fatal <outdir> <expected box text> none|plugin
 //
 // "normal" runs the plug-in twice in one loaded library: header and module
 // checks, the about box, Init, window checks, Render at the module's delay with
 // sound data, keys posted to the plug-in's window, screenshots, Esc, Quit and
 // plugin.ini read back. --bars expects the spectrum bars where the free camera
-// sees them (an empty hall); --art expects the hall itself on screen.
+// sees them (an empty hall); --art expects the hall itself on screen;
+// --screens expects F1 to show the help text and F4 the console backdrop.
 // "fatal" expects exactly one error box with the given text (\n for a line
 // feed), owned by no window or by the plug-in's window, in the first run and
 // none in the second.
@@ -439,6 +440,87 @@ static Bars FindBars(const Shot& s) {
   return bars;
 }
 
+// ---------------------------------------------------------------- text screens
+
+// The help list's nine lines at depth 5 from the free camera: rows 112 to
+// 256, from column 64; the first seven lie over the sky above the walls.
+static constexpr int kHelpLeft = 60, kHelpRight = 420, kHelpTop = 108, kHelpBottom = 222;
+
+static int CountGreenish(const Shot& s, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  if (s.width < kWidth || s.height < kHeight) return n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Greenish(s, x, y);
+  return n;
+}
+
+// A patch of the console's sun, left of the middle where the flower at a
+// low beat level does not reach, over the sky the hall leaves black.
+static constexpr int kSunLeft = 200, kSunRight = 250, kSunTop = 170, kSunBottom = 215;
+
+struct Patch {
+  double r = 0, g = 0, b = 0;  // mean colour
+};
+static Patch MeanOf(const Shot& s, int x0, int y0, int x1, int y1) {
+  Patch p;
+  if (s.width < kWidth || s.height < kHeight) return p;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) p.r += s.R(x, y), p.g += s.G(x, y), p.b += s.B(x, y);
+  const double n = static_cast<double>(x1 - x0) * (y1 - y0);
+  p.r /= n, p.g /= n, p.b /= n;
+  return p;
+}
+// Pixels of the patch that differ between two shots by more than a 16-bit step or two.
+static int PatchChanges(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  if (a.width < kWidth || b.width < kWidth) return -1;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      n += std::abs(a.R(x, y) - b.R(x, y)) + std::abs(a.G(x, y) - b.G(x, y)) + std::abs(a.B(x, y) - b.B(x, y)) > 24;
+  return n;
+}
+
+// F1 shows the help list and hides it again; F4 puts the console backdrop
+// behind the hall, drawn afresh every frame, and takes it away again.
+static void CheckScreens(HostModule* m, HWND window) {
+  RunFrames(m, 12, Sound::kSilence);
+  const Shot plain = Capture("run1-plain");
+  const int green_before = CountGreenish(plain, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+  if (window) PostKey(window, VK_F1);
+  RunFrames(m, 12, Sound::kSilence);
+  const Shot help = Capture("run1-f1-help");
+  const int green = CountGreenish(help, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+  Check(green >= 600 && green_before < 50, "run 1: F1 shows the help text over the sky (%d green pixels, %d before)",
+        green, green_before);
+  // Each line where it belongs: the first at rows 112-128 from column 64, 9 glyphs long.
+  const int first_line = CountGreenish(help, 60, 110, 160, 130), after_first = CountGreenish(help, 160, 110, 400, 126);
+  Check(first_line >= 100 && after_first < 10, "run 1: \"Commands:\" on the first help line (%d green, %d after it)",
+        first_line, after_first);
+  if (window) PostKey(window, VK_F1);
+  RunFrames(m, 12, Sound::kSilence);
+  const int green_after = CountGreenish(Capture("run1-f1-off"), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+  Check(green_after < 50, "run 1: F1 again hides the help (%d green pixels)", green_after);
+
+  const Patch sky = MeanOf(plain, kSunLeft, kSunTop, kSunRight, kSunBottom);
+  if (window) PostKey(window, VK_F4);
+  RunFrames(m, 12, Sound::kSilence);
+  const Shot console = Capture("run1-f4-console");
+  RunFrames(m, 6, Sound::kSilence);
+  const Shot later = Capture("run1-f4-later");
+  const Patch sun = MeanOf(console, kSunLeft, kSunTop, kSunRight, kSunBottom);
+  Check(sky.r + sky.g + sky.b < 6 && sun.r >= 25 && sun.r > sun.b + 10,
+        "run 1: F4 shows the darkened backdrop's sun where the sky was black (mean %.0f,%.0f,%.0f; before %.0f,%.0f,%.0f)",
+        sun.r, sun.g, sun.b, sky.r, sky.g, sky.b);
+  const int changes = PatchChanges(console, later, kSunLeft, kSunTop, kSunRight, kSunBottom);
+  Check(changes >= 0 && changes < 20,
+        "run 1: six frames later the same backdrop, not smeared copies (%d pixels changed)", changes);
+  if (window) PostKey(window, VK_F4);
+  RunFrames(m, 12, Sound::kSilence);
+  const Patch cleared = MeanOf(Capture("run1-f4-off"), kSunLeft, kSunTop, kSunRight, kSunBottom);
+  Check(cleared.r + cleared.g + cleared.b < 6, "run 1: F4 again clears to black (mean %.0f,%.0f,%.0f)", cleared.r,
+        cleared.g, cleared.b);
+}
+
 // ---------------------------------------------------------------- plug-in state
 
 static bool ClassRegistered(HINSTANCE instance) {
@@ -563,7 +645,7 @@ static std::string SettingsFile(const char* dll_path) {
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "plugin.ini";
 }
 
-static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
+static void Normal(const char* dll_path, HWND parent, bool bars, bool art, bool screens) {
   const std::string ini = SettingsFile(dll_path);
   // A position elsewhere: the window must still sit at (0, 0), and 0, 0 comes back.
   WritePrivateProfileStringA("Glimmerax", "Screen_x", "123", ini.c_str());
@@ -665,6 +747,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   }
   if (window) PostKey(window, VK_F6);
   Check(!RunFrames(m, 20, Sound::kBeat), "run 1: F3 and F6 do not end the run");
+  if (screens) CheckScreens(m, window);
 
   EndRun("run 1", m, window, true);
   Check(GetPrivateProfileIntA("Glimmerax", "Screen_x", -1, ini.c_str()) == 0 &&
@@ -755,7 +838,7 @@ static HWND MakeParentWindow() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art]\n"
+    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art] [--screens]\n"
                          "       vishost <dll> fatal <outdir> <expected text> none|plugin\n");
     return 2;
   }
@@ -769,12 +852,13 @@ int main(int argc, char** argv) {
   HWND parent = MakeParentWindow();
 
   if (scenario == "normal") {
-    bool bars = false, art = false;
+    bool bars = false, art = false, screens = false;
     for (int i = 4; i < argc; ++i) {
       bars |= std::strcmp(argv[i], "--bars") == 0;
       art |= std::strcmp(argv[i], "--art") == 0;
+      screens |= std::strcmp(argv[i], "--screens") == 0;
     }
-    Normal(dll, parent, bars, art);
+    Normal(dll, parent, bars, art, screens);
   } else if (scenario == "fatal" && argc >= 6) {
     Fatal(dll, parent, Unescaped(argv[4]), std::strcmp(argv[5], "plugin") == 0);
   } else {

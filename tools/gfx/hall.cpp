@@ -328,23 +328,44 @@ Image MakeFlower() {
 
 // The console font: 16 x 16 cells, code k at column k % 16 and row k / 16 from
 // the top, white on black. The glyph quads are drawn 1.6 times as high as
-// wide, so the glyphs are rasterised 1.6 times wider than usual.
+// wide, so the glyphs are rasterised wider than high; each is centred in its
+// cell and kept off the cell's edge lines, so that the linear filter at a
+// quad's edge never picks up a neighbour's ink.
 Image MakeFont(const std::string& font_path) {
   constexpr int kCell = 16, kSize = kCell * 16;
+  constexpr int kMargin = 1;                 // black texels round every cell
+  constexpr int kInner = kCell - 2 * kMargin;
+  constexpr int kEmWidth = 20, kEmHeight = 13;  // pixel sizes of the face
   Image img(kSize, kSize);
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 0;
   Typeface face;
   if (!face.Load(font_path)) return img;
-  face.SetSize(16, 11);
+  face.SetSize(kEmWidth, kEmHeight);
+  // One baseline for all: the ink of the printable ASCII glyphs centred in height.
+  int top = 0, bottom = 0;
+  for (unsigned code = 33; code < 127; ++code) {
+    int x0, y0, x1, y1;
+    if (!face.InkBox(code, x0, y0, x1, y1)) continue;
+    top = std::min(top, y0);
+    bottom = std::max(bottom, y1);
+  }
+  const float baseline = kMargin + (kInner - (bottom - top)) * 0.5f - top;
   for (unsigned code = 33; code < 256; ++code) {
     if (code >= 127 && code < 161) continue;  // control codes of Latin-1 have no glyphs
     int x0, y0, x1, y1;
     if (!face.InkBox(code, x0, y0, x1, y1)) continue;
+    // Drawn in a cell of its own, then its inside copied: ink beyond the
+    // margin (accents over capitals) is cut.
+    Image cell(kCell, kCell);
+    for (std::size_t i = 0; i < cell.rgba.size(); i += 4) cell.rgba[i] = cell.rgba[i + 1] = cell.rgba[i + 2] = 0;
+    face.DrawGlyph(cell, code, (kCell - (x1 - x0)) * 0.5f - x0, baseline, Grey(1));
     const int col = code % 16, row = code / 16;
-    // Centre the ink in its cell horizontally; a common baseline.
-    const float pen = col * kCell + (kCell - (x1 - x0)) * 0.5f - x0;
-    const float baseline = row * kCell + 12.5f;
-    face.DrawGlyph(img, code, pen, baseline, Grey(1));
+    for (int y = kMargin; y < kCell - kMargin; ++y)
+      for (int x = kMargin; x < kCell - kMargin; ++x) {
+        const std::uint8_t* from = cell.At(x, y);
+        std::uint8_t* to = img.At(col * kCell + x, row * kCell + y);
+        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+      }
   }
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i + 3] = 255;
   return img;

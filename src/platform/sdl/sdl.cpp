@@ -286,6 +286,14 @@ int DisplayCount() { return SDL_GetNumVideoDisplays(); }
 
 bool QuitPosted() { return g_quit_posted; }
 
+// A first key-down: repeat count 1, no scan code.
+static constexpr std::intptr_t kPressLparam = 1;
+
+bool InjectKey(unsigned virtual_key) {
+  if (!g_window || g_window->destroy_sent) return false;
+  return SendToProc(g_window, kWmKeyDown, virtual_key, kPressLparam);
+}
+
 const std::vector<std::string>& MessageBoxCaptions() { return g_captions; }
 
 // Windows virtual-key codes of the SDL keys that have one.

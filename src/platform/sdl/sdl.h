@@ -41,6 +41,9 @@ void PumpEvents(int timeout_ms);
 
 // Whether the plug-in posted its quit message.
 bool QuitPosted();
+// A key-down of a Windows virtual-key code to the plug-in's window, as a
+// press of that key in it would send. False when there is no window.
+bool InjectKey(unsigned virtual_key);
 
 // Captions of the message boxes shown so far, in order.
 const std::vector<std::string>& MessageBoxCaptions();

@@ -320,5 +320,31 @@ TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   EXPECT_EQ(differ, 0);
 }
 
+TEST_F(HallRenderTest, HelpOverTheHall) {
+  RenderUpTo(19, [] {});
+  const Frame before = plat::offscreen::LastFrame();
+  HandleKeyDown(plat::kVkF1);
+  const Frame& frame = RenderUpTo(20, [] {});
+  ExpectMatchesGolden(frame, "hall_help.png");
+  // Green text where each line of the list lands at depth 5, over the hall
+  // that was there a frame before.
+  const auto green = [](const Rgb& c) { return c.g > 180 && c.r < c.g - 80 && c.b < c.g - 80; };
+  const int lengths[] = {9, 8, 35, 32, 25, 21, 23, 37, 40};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const double y = 2.5 - 0.32 * i;
+    const ScreenPoint top_left = ProjectEye(-5.2, y + 0.16, -5.0);
+    const ScreenPoint bottom_right = ProjectEye(-5.2 + 0.2 * lengths[i], y - 0.16, -5.0);
+    int text = 0, was = 0;
+    for (int py = static_cast<int>(top_left.y); py <= static_cast<int>(bottom_right.y); ++py)
+      for (int px = static_cast<int>(top_left.x); px <= static_cast<int>(bottom_right.x); ++px) {
+        text += green(PixelAt(frame, px, py));
+        was += green(PixelAt(before, px, py));
+      }
+    EXPECT_GT(text, 8 * lengths[i]);
+    EXPECT_LT(was, text / 10);
+  }
+}
+
 }  // namespace
 }  // namespace render

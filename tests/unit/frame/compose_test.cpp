@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,15 +18,19 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "overlays/font.h"
+#include "overlays/screens.h"
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
+#include "../overlays/printed_text.h"
 
 namespace {
 
-// The flags after world setup without the room, the colour cycle and the
-// sound overlay, whose drawing is tested with their own units.
-constexpr std::uint32_t kQuietFlags = kInitialDisplayFlags & ~(kShowSoundOverlay | kShowRoom | kCycleColour);
+// The flags after world setup without the room, the colour cycle, the sound
+// overlay and the HUD, whose drawing is tested with their own units.
+constexpr std::uint32_t kQuietFlags =
+    kInitialDisplayFlags & ~(kShowSoundOverlay | kShowRoom | kCycleColour | kShowHud);
 
 class ComposeTest : public ::testing::Test {
  protected:
@@ -397,6 +402,137 @@ TEST_F(ComposeTest, EscapePostsQuitAndOtherKeysDoNothing) {
   EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkEscape, 0));
   EXPECT_EQ(fake_->quits, 1);
   EXPECT_EQ(g_display_flags, display);
+}
+
+// The screens' pictures under names of their own for a test, put back after.
+class ScreenTextures {
+ public:
+  static constexpr int kFont = 21, kConsole = 22, kFlower = 23;
+  ScreenTextures()
+      : saved_{g_font_texture.gl_name, g_console_texture.gl_name, g_flower_texture.gl_name} {
+    g_font_texture.gl_name = kFont;
+    g_console_texture.gl_name = kConsole;
+    g_flower_texture.gl_name = kFlower;
+  }
+  ~ScreenTextures() {
+    g_font_texture.gl_name = saved_[0];
+    g_console_texture.gl_name = saved_[1];
+    g_flower_texture.gl_name = saved_[2];
+  }
+
+ private:
+  int saved_[3];
+};
+
+int CountDrawnWith(int texture) {
+  int n = 0;
+  for (const auto& v : glrec::Vertices()) n += v.texture == texture;
+  return n;
+}
+
+TEST_F(ComposeTest, ConsoleBackdropWithTheFramesLevelThenTheViewFromTheIdentity) {
+  ScreenTextures textures;
+  g_display_flags = (kQuietFlags & ~kClearColour) | kShowConsole;
+  g_working_level = 0.75f;  // 0.65 this frame
+  g_console_spin = 10.0f;
+  Edict* e = AllocEdict();
+  e->flags = kEdictVisible;
+  e->scale = 1.0f;
+  e->on_draw = PointDraw;
+  e->origin[1] = 40.0f;
+  e->origin[2] = -10.0f;
+  Frame();
+  const auto& v = glrec::Vertices();
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_EQ(v[0].texture, ScreenTextures::kConsole);
+  EXPECT_EQ(v[4].texture, ScreenTextures::kFlower);
+  // The flower's corner: scaled by the level, turned by the spin and 36 times the level.
+  const double a = (10.0 + 36.0 * 0.65) * M_PI / 180.0;
+  EXPECT_NEAR(v[7].eye[0], 0.65 * (5.2 * std::cos(a) - 4.0 * std::sin(a)), 1e-4);
+  EXPECT_NEAR(v[7].eye[1], 0.65 * (5.2 * std::sin(a) + 4.0 * std::cos(a)), 1e-4);
+  EXPECT_EQ(g_console_spin, 11.0f);
+  // The free camera starts again from the identity: the point is 10 ahead.
+  EXPECT_EQ(v[8].primitive, static_cast<GLenum>(GL_POINTS));
+  EXPECT_NEAR(v[8].eye[0], 0.0, 1e-6);
+  EXPECT_NEAR(v[8].eye[1], 0.0, 1e-6);
+  EXPECT_NEAR(v[8].eye[2], -10.0, 1e-6);
+  EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_DEPTH_BUFFER_BIT);
+}
+
+TEST_F(ComposeTest, F4TwiceSwapsClearingForTheBackdropAndBack) {
+  ScreenTextures textures;
+  Frame();
+  EXPECT_EQ(CountDrawnWith(ScreenTextures::kConsole), 0);
+  EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkF4, 0));
+  Frame();
+  EXPECT_EQ(CountDrawnWith(ScreenTextures::kConsole), 4);
+  EXPECT_EQ(CountDrawnWith(ScreenTextures::kFlower), 4);
+  EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_DEPTH_BUFFER_BIT);
+
+  EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkF4, 0));
+  Frame();
+  EXPECT_EQ(CountDrawnWith(ScreenTextures::kConsole), 0);
+  EXPECT_EQ(CountDrawnWith(ScreenTextures::kFlower), 0);
+  EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  EXPECT_EQ(g_display_flags, kQuietFlags);
+}
+
+// Index of the first call of `name` with first argument `arg` from `from`, or -1.
+int CallAt(const std::string& name, double arg, int from = 0) {
+  const auto& calls = glrec::Calls();
+  for (int i = from; i < static_cast<int>(calls.size()); ++i)
+    if (calls[i].name == name && !calls[i].args.empty() && calls[i].args[0] == arg) return i;
+  return -1;
+}
+
+TEST_F(ComposeTest, HudAfterTheEffectsHelpAfterTheDarkeningThenTheSwap) {
+  ScreenTextures textures;
+  g_display_flags = kQuietFlags | kShowHud | kShowHelp;
+  g_fade_value = 0.5f;
+  Edict* fx = AllocEffect();
+  fx->flags = kEdictVisible;
+  fx->on_draw = PointDraw;
+  Frame();
+  const auto lines = printed::Lines(ScreenTextures::kFont);
+  ASSERT_EQ(lines.size(), 4u + 9u);
+  EXPECT_EQ(lines[0].text, "[DEBUG]");
+  EXPECT_EQ(lines[4].text, "Commands:");
+  // Order of the calls: the effect's point, the HUD's strips, the darkening
+  // quad (texturing off), the help's strips, the flush.
+  const int effects_end = CallAt("glDepthMask", GL_TRUE);
+  const int first_text = CallAt("glBindTexture", GL_TEXTURE_2D);
+  const int darkening = CallAt("glDisable", GL_TEXTURE_2D, first_text);
+  const int help = CallAt("glBindTexture", GL_TEXTURE_2D, darkening);
+  const int flush = static_cast<int>(glrec::CallNames().size()) - 1;
+  EXPECT_LT(effects_end, first_text);
+  EXPECT_LT(first_text, darkening);
+  EXPECT_LT(darkening, help);
+  EXPECT_LT(help, flush);
+  EXPECT_EQ(glrec::CallNames().back(), "glFlush");
+  EXPECT_EQ(fake_->swaps, 1);
+}
+
+TEST_F(ComposeTest, WithTheHudOffTheHelpLandsInTheSamePlace) {
+  ScreenTextures textures;
+  g_view_angles[1] = 40.0f;  // a view the identity must replace
+  g_display_flags = kQuietFlags | kShowHud | kShowHelp;
+  Frame();
+  auto with_hud = printed::Lines(ScreenTextures::kFont);
+  ASSERT_EQ(with_hud.size(), 13u);
+  g_display_flags = kQuietFlags | kShowHelp;
+  Frame();
+  const auto alone = printed::Lines(ScreenTextures::kFont);
+  ASSERT_EQ(alone.size(), 9u);
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(alone[i].text, with_hud[4 + i].text);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(alone[i].first[k], with_hud[4 + i].first[k], 1e-6);
+  }
+  EXPECT_NEAR(alone[0].first[0], -5.1, 1e-5);
+  EXPECT_NEAR(alone[0].first[1], 2.5, 1e-5);
+  EXPECT_NEAR(alone[0].first[2], -5.0, 1e-6);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // picture as the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"
+#include "overlays/font.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -43,7 +46,7 @@ namespace {
 
 // What world setup spawns of the cast so far, and the textures it makes.
 constexpr int kCastThatExists = 24;
-constexpr int kTexturesOfTheWorld = 20;
+constexpr int kTexturesOfTheWorld = 23;
 // What the room and the world pass draw: the room's 36 vertices, Jupiter's
 // triangle and its shadow, four speakers of 20, BobaFett's triangle, six
 // Snorks' triangles with their shadows, SlingShot's triangle, four stage
@@ -124,15 +127,18 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_camera_edict, nullptr);
   EXPECT_EQ(g_stanza_counter, 0);
   EXPECT_EQ(g_next_stanza_time, 40000u);
-  // Texture names from 0: Jupiter's skin, the four room textures, the
-  // speakers' three, then BobaFett's skin and the rest in the order of the
-  // spawns.
+  // Texture names from 0: the font's three pictures, Jupiter's skin, the
+  // four room textures, the speakers' three, then BobaFett's skin and the
+  // rest in the order of the spawns.
+  EXPECT_EQ(g_font_texture.gl_name, 0);
+  EXPECT_EQ(g_console_texture.gl_name, 1);
+  EXPECT_EQ(g_flower_texture.gl_name, 2);
   ASSERT_NE(g_kept.jupiter, nullptr);
-  EXPECT_EQ(g_kept.jupiter->texture, 0u);
-  EXPECT_EQ(g_chrome_texture, 3);
+  EXPECT_EQ(g_kept.jupiter->texture, 3u);
+  EXPECT_EQ(g_chrome_texture, 6);
   EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
   ASSERT_NE(g_kept.bobafett, nullptr);
-  EXPECT_EQ(g_kept.bobafett->texture, 8u);
+  EXPECT_EQ(g_kept.bobafett->texture, 11u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -228,14 +234,14 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     world_art::Rgba colour;
   };
   const Named named[] = {
-      {0, world_art::kJupiterColour},           {5, world_art::kSpeakerFrontColour},
-      {7, world_art::kSpeakerBoxColour},        {8, world_art::kBobaFettColour},
-      {9, world_art::kSnorkCostumeColours[0]},  {10, world_art::kSnorkCostumeColours[1]},
-      {11, world_art::kSnorkCostumeColours[2]}, {12, world_art::kSnorkCostumeColours[3]},
-      {13, world_art::kSnorkCostumeColours[4]}, {14, world_art::kSlingShotColour},
-      {15, world_art::kWoodColour},             {16, world_art::kMartianColour},
-      {17, world_art::kFrameColour},            {18, world_art::kLiftColour},
-      {19, world_art::kChairColour},
+      {3, world_art::kJupiterColour},           {8, world_art::kSpeakerFrontColour},
+      {10, world_art::kSpeakerBoxColour},        {11, world_art::kBobaFettColour},
+      {12, world_art::kSnorkCostumeColours[0]},  {13, world_art::kSnorkCostumeColours[1]},
+      {14, world_art::kSnorkCostumeColours[2]}, {15, world_art::kSnorkCostumeColours[3]},
+      {16, world_art::kSnorkCostumeColours[4]}, {17, world_art::kSlingShotColour},
+      {18, world_art::kWoodColour},             {19, world_art::kMartianColour},
+      {20, world_art::kFrameColour},            {21, world_art::kLiftColour},
+      {22, world_art::kChairColour},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);
@@ -245,11 +251,11 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     EXPECT_EQ(t->pixels[1], n.colour.g);
     EXPECT_EQ(t->pixels[2], n.colour.b);
   }
-  EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 6);
-  EXPECT_EQ(g_edicts.slots[1].texture, 7u);
-  for (int i = 13; i < 17; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 15u) << i;
-  EXPECT_EQ(g_kept.lift->texture, 18u);
-  for (int i = 21; i < 24; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 19u) << i;
+  EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 9);
+  EXPECT_EQ(g_edicts.slots[1].texture, 10u);
+  for (int i = 13; i < 17; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 18u) << i;
+  EXPECT_EQ(g_kept.lift->texture, 21u);
+  for (int i = 21; i < 24; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 22u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -282,6 +288,78 @@ TEST_F(WorldTest, TheFirstSpeakerPumpsTheWoofersOfAllFour) {
     EXPECT_NEAR(width, 2 * 15 * 0.3 * 0.4, 1e-3);
   }
   Quit(module_);
+}
+
+TEST_F(WorldTest, LoadsTheFontFirstAndItsPicturesBeforeTheRoom) {
+  SetupWorld();
+  EXPECT_TRUE(fake_->boxes.empty());
+  const std::vector<std::string> first = {"c:/Glimmerax/gfx/conchars.tga", "c:/Glimmerax/gfx/console.tga",
+                                          "c:/Glimmerax/gfx/flower.tga", "c:/Glimmerax/gfx/Jupiter/tris.md2"};
+  ASSERT_GE(fake_->opened_paths.size(), first.size());
+  EXPECT_EQ(std::vector<std::string>(fake_->opened_paths.begin(), fake_->opened_paths.begin() + 4), first);
+
+  // Each picture under its name, alpha and wrap: the font's alpha is its
+  // brightness and it is clamped; the backdrop keeps its alpha and both
+  // console pictures repeat.
+  struct Upload {
+    int name;
+    world_art::Rgba colour;  // of the first pixel
+    GLint wrap;
+  };
+  const Upload uploads[] = {{0, {0, 0, 0, 0}, GL_CLAMP},
+                            {1, world_art::kConsoleColour, GL_REPEAT},
+                            {2, {250, 120, 200, (250 + 120 + 200) / 3}, GL_REPEAT}};
+  for (const Upload& u : uploads) {
+    SCOPED_TRACE(u.name);
+    const glrec::Texture* t = glrec::TextureImage(u.name);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GE(t->pixels.size(), 4u);
+    EXPECT_EQ(t->pixels[0], u.colour.r);
+    EXPECT_EQ(t->pixels[1], u.colour.g);
+    EXPECT_EQ(t->pixels[2], u.colour.b);
+    EXPECT_EQ(t->pixels[3], u.colour.a);
+    EXPECT_NE(std::find(t->parameters.begin(), t->parameters.end(), std::pair<GLenum, double>(GL_TEXTURE_WRAP_S, u.wrap)),
+              t->parameters.end());
+  }
+  // The font's cells: its last pixel is code 255, white and opaque.
+  const glrec::Texture* font = glrec::TextureImage(0);
+  EXPECT_EQ(font->width, 16);
+  EXPECT_EQ(font->pixels[font->pixels.size() - 1], 255);
+
+  // Rows are unpacked byte by byte before the first picture is made.
+  const auto names = glrec::CallNames();
+  const auto store = std::find(names.begin(), names.end(), "glPixelStorei");
+  const auto image = std::find(names.begin(), names.end(), "glTexImage2D");
+  ASSERT_NE(store, names.end());
+  EXPECT_LT(store, image);
+  EXPECT_EQ(glrec::CallsNamed("glPixelStorei").at(0).args, (std::vector<double>{GL_UNPACK_ALIGNMENT, 1}));
+}
+
+TEST_F(WorldTest, EachMissingPictureOfTheFontIsReportedUnderItsOwnLabel) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"conchars.tga", "TGA LOAD: Font 'c:/Glimmerax/gfx/conchars.tga' could not be loaded.\n"},
+      {"console.tga", "TGA LOAD: Console 'c:/Glimmerax/gfx/console.tga' could not be loaded.\n"},
+      {"flower.tga", "TGA LOAD: Console-2 'c:/Glimmerax/gfx/flower.tga' could not be loaded.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    // The world's art without this one picture, while the root lives.
+    const assetfiles::TempRoot root;
+    world_art::WriteWorldArt(root);
+    std::filesystem::remove(root.HostPath(c.file));
+    g_report_guard = 0;
+    fake_->boxes.clear();
+    SetupWorld();
+    ASSERT_EQ(fake_->boxes.size(), 1u);
+    EXPECT_EQ(fake_->boxes[0].text, c.message);
+    // Set-up went on: the names stay in their places.
+    EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
+    ASSERT_NE(g_kept.bobafett, nullptr);
+  }
 }
 
 TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
@@ -338,7 +416,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   // The hall's textures are made again in the new context.
   EXPECT_EQ(static_cast<int>(g_kept.lift->texture), first_lift);
   EXPECT_EQ(CachedTexture(g_lift.texture_cache), first_lift);
-  EXPECT_EQ(CachedTexture(g_speaker.front_texture), 5);
+  EXPECT_EQ(CachedTexture(g_speaker.front_texture), 8);
   EXPECT_EQ(glrec::Count("glTexImage2D"), kTexturesOfTheWorld);
   // He spawns on the first frame of the sequence he was in.
   EXPECT_EQ(boba->frame, 71);
