@@ -9,6 +9,25 @@ target_link_options(Glimmerax PRIVATE -static-libgcc -static-libstdc++ -static
   -Wl,--no-undefined -Wl,--enable-stdcall-fixup -Wl,--kill-at)
 target_link_libraries(Glimmerax PRIVATE opengl32 glu32 winmm gdi32 user32 kernel32)
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/tests/wine/CMakeLists.txt AND GLIMMERAX_TESTS)
-  add_subdirectory(tests/wine)
+if(GLIMMERAX_TESTS)
+  # The unit layer for 32-bit Windows, run under Wine by the wine layer:
+  # GoogleTest built from Debian's sources with the cross compiler, the GL
+  # recorder, and the posix pieces the fake platform opens files with.
+  set(GLIMMERAX_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian's googletest)")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # Its targets come with the GTest:: names that find_package gives natively.
+  add_subdirectory(${GLIMMERAX_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # MinGW's win32 thread model has no std::mutex, which GoogleTest's
+  # Notification needs; ours stands in for it.
+  target_compile_options(gtest PUBLIC -include ${PROJECT_SOURCE_DIR}/cmake/gtest_notification.h)
+
+  file(GLOB GLIMMERAX_POSIX_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/posix/*.cpp)
+  add_library(glimmerax_posix STATIC ${GLIMMERAX_POSIX_SOURCES})
+  target_include_directories(glimmerax_posix PUBLIC ${PROJECT_SOURCE_DIR}/src)
+
+  add_subdirectory(tests/glrec)
+  add_subdirectory(tests/unit)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tests/wine/CMakeLists.txt)
+    add_subdirectory(tests/wine)
+  endif()
 endif()

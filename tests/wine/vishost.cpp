@@ -464,7 +464,7 @@ static std::string ModeText(const DEVMODEA& m) {
   return text;
 }
 
-// The window, its class and its pixel format as the display set-up makes them.
+// The window and its class as the display set-up makes them.
 static void CheckWindow(const char* run, HWND window, HINSTANCE instance) {
   char title[128] = {};
   GetWindowTextA(window, title, sizeof title);
@@ -490,16 +490,6 @@ static void CheckWindow(const char* run, HWND window, HINSTANCE instance) {
         "%s: class without icon, cursor or brush", run);
   Check(GetForegroundWindow() == window, "%s: foreground window", run);
   Check(GetFocus() == window, "%s: keyboard focus", run);
-
-  HDC dc = GetDC(window);
-  const int format = GetPixelFormat(dc);
-  PIXELFORMATDESCRIPTOR pfd = {};
-  if (format > 0) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
-  const DWORD want = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cDepthBits >= 16,
-        "%s: double-buffered RGBA GL pixel format %d (flags 0x%lx, %d colour, %d depth bits)", run, format,
-        static_cast<unsigned long>(pfd.dwFlags), pfd.cColorBits, pfd.cDepthBits);
-  ReleaseDC(window, dc);
 }
 
 // Esc ends the run through the quit message; Quit closes everything, and the
@@ -517,6 +507,250 @@ static void EndRun(const char* run, HostModule* m, HWND window, bool expect_curs
   Check(!ClassRegistered(m->library_instance), "%s: Quit unregisters the class", run);
   Check(CursorShowing(), "%s: cursor shown after Quit", run);
   Check(WaitForQuit(200), "%s: the window's destruction posts the quit message", run);
+}
+
+// ---------------------------------------------------------------- the DLL's system calls
+
+// The window, display-mode and pixel-format calls the DLL makes, with their
+// arguments, recorded by replacing the entries of the DLL's import table with
+// ours, which record and then call the system's.
+struct ClassCall {
+  UINT style;
+  bool has_proc;
+  int class_extra, window_extra;
+  HINSTANCE instance;
+  HICON icon;
+  HCURSOR cursor;
+  HBRUSH background;
+  std::string menu, name;
+  bool has_menu;
+};
+struct ModeCall {
+  bool has_mode;
+  DWORD size, fields, width, height, bits;
+  DWORD flags;
+  LONG result;
+};
+struct WindowCall {
+  DWORD exstyle, style;
+  std::string class_name, title;
+  int x, y, width, height;
+  HWND parent;
+  HMENU menu;
+  HINSTANCE instance;
+  LPVOID param;
+};
+struct FormatCall {
+  PIXELFORMATDESCRIPTOR pfd;
+  int format;  // ChoosePixelFormat's result, or SetPixelFormat's index
+};
+
+struct SystemCalls {
+  std::vector<std::string> order;  // names in the order made
+  std::vector<ClassCall> classes;
+  std::vector<ModeCall> modes;
+  std::vector<WindowCall> windows;
+  std::vector<FormatCall> chosen, set;
+};
+static SystemCalls g_sys;
+
+using RegisterClassFn = ATOM(WINAPI*)(const WNDCLASSA*);
+using ChangeDisplayFn = LONG(WINAPI*)(DEVMODEA*, DWORD);
+using CreateWindowFn = HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                     LPVOID);
+using ChooseFormatFn = int(WINAPI*)(HDC, const PIXELFORMATDESCRIPTOR*);
+using SetFormatFn = BOOL(WINAPI*)(HDC, int, const PIXELFORMATDESCRIPTOR*);
+
+static RegisterClassFn g_register_class = nullptr;
+static ChangeDisplayFn g_change_display = nullptr;
+static CreateWindowFn g_create_window = nullptr;
+static ChooseFormatFn g_choose_format = nullptr;
+static SetFormatFn g_set_format = nullptr;
+
+static std::string Text(LPCSTR s) {
+  // Class names may be atoms (a pointer below 0x10000).
+  return (s && reinterpret_cast<ULONG_PTR>(s) >= 0x10000) ? std::string(s) : std::string("#atom");
+}
+
+static ATOM WINAPI RecordRegisterClass(const WNDCLASSA* wc) {
+  g_sys.order.push_back("RegisterClassA");
+  g_sys.classes.push_back({wc->style, wc->lpfnWndProc != nullptr, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
+                           wc->hIcon, wc->hCursor, wc->hbrBackground, Text(wc->lpszMenuName),
+                           Text(wc->lpszClassName), wc->lpszMenuName != nullptr});
+  return g_register_class(wc);
+}
+
+static LONG WINAPI RecordChangeDisplay(DEVMODEA* mode, DWORD flags) {
+  g_sys.order.push_back("ChangeDisplaySettingsA");
+  ModeCall call = {mode != nullptr, 0, 0, 0, 0, 0, flags, 0};
+  if (mode) {
+    call.size = mode->dmSize;
+    call.fields = mode->dmFields;
+    call.width = mode->dmPelsWidth;
+    call.height = mode->dmPelsHeight;
+    call.bits = mode->dmBitsPerPel;
+  }
+  call.result = g_change_display(mode, flags);
+  g_sys.modes.push_back(call);
+  return call.result;
+}
+
+static HWND WINAPI RecordCreateWindow(DWORD exstyle, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
+                                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                      LPVOID param) {
+  g_sys.order.push_back("CreateWindowExA");
+  g_sys.windows.push_back({exstyle, style, Text(class_name), title ? title : "", x, y, width, height, parent, menu,
+                           instance, param});
+  return g_create_window(exstyle, class_name, title, style, x, y, width, height, parent, menu, instance, param);
+}
+
+static int WINAPI RecordChooseFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  g_sys.order.push_back("ChoosePixelFormat");
+  const int format = g_choose_format(dc, pfd);
+  g_sys.chosen.push_back({*pfd, format});
+  return format;
+}
+
+static BOOL WINAPI RecordSetFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
+  g_sys.order.push_back("SetPixelFormat");
+  g_sys.set.push_back({pfd ? *pfd : PIXELFORMATDESCRIPTOR{}, format});
+  return g_set_format(dc, format, pfd);
+}
+
+// Points every entry of `module`'s import table that holds `real` at `ours`;
+// returns how many it changed.
+static int PatchImport(HMODULE module, ULONG_PTR real, ULONG_PTR ours) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress || !real) return 0;
+  int patched = 0;
+  for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name; ++desc) {
+    for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk); thunk->u1.Function; ++thunk) {
+      if (thunk->u1.Function != real) continue;
+      DWORD old = 0;
+      VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
+      thunk->u1.Function = ours;
+      VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
+      ++patched;
+    }
+  }
+  return patched;
+}
+
+template <typename Fn>
+static bool Hook(HMODULE dll, const char* system_dll, const char* name, Fn ours, Fn* real) {
+  *real = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(system_dll), name)));
+  return PatchImport(dll, reinterpret_cast<ULONG_PTR>(*real), reinterpret_cast<ULONG_PTR>(ours)) > 0;
+}
+
+static void RecordSystemCalls(HMODULE dll) {
+  const bool all = Hook(dll, "user32.dll", "RegisterClassA", RecordRegisterClass, &g_register_class) &&
+                   Hook(dll, "user32.dll", "ChangeDisplaySettingsA", RecordChangeDisplay, &g_change_display) &&
+                   Hook(dll, "user32.dll", "CreateWindowExA", RecordCreateWindow, &g_create_window) &&
+                   Hook(dll, "gdi32.dll", "ChoosePixelFormat", RecordChooseFormat, &g_choose_format) &&
+                   Hook(dll, "gdi32.dll", "SetPixelFormat", RecordSetFormat, &g_set_format);
+  Check(all, "the DLL imports RegisterClassA, ChangeDisplaySettingsA, CreateWindowExA, ChoosePixelFormat and "
+             "SetPixelFormat, and the host records them");
+}
+
+static std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+// The pixel format the display set-up describes: 16 colour bits (8 red, 8
+// green, 8 blue asked for), 16 depth bits, double-buffered RGBA in the main
+// plane, every other field 0.
+static bool IsRequestedFormat(const PIXELFORMATDESCRIPTOR& p) {
+  PIXELFORMATDESCRIPTOR want = {};
+  want.nSize = 40;
+  want.nVersion = 1;
+  want.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  want.iPixelType = PFD_TYPE_RGBA;
+  want.cColorBits = 16;
+  want.cRedBits = want.cGreenBits = want.cBlueBits = 8;
+  want.cDepthBits = 16;
+  want.iLayerType = PFD_MAIN_PLANE;
+  return std::memcmp(&p, &want, sizeof want) == 0;
+}
+
+static std::string FormatText(const PIXELFORMATDESCRIPTOR& p) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "size %u version %u flags 0x%lx type %u colour %u (r%u g%u b%u a%u) depth %u stencil %u accum %u "
+                "aux %u layer %u",
+                p.nSize, p.nVersion, static_cast<unsigned long>(p.dwFlags), p.iPixelType, p.cColorBits, p.cRedBits,
+                p.cGreenBits, p.cBlueBits, p.cAlphaBits, p.cDepthBits, p.cStencilBits, p.cAccumBits, p.cAuxBuffers,
+                p.iLayerType);
+  return text;
+}
+
+// What Init asked of the system, in its order, with the spec's arguments.
+static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
+  const std::vector<std::string> order_want = {"RegisterClassA", "ChangeDisplaySettingsA", "CreateWindowExA",
+                                               "ChoosePixelFormat", "SetPixelFormat"};
+  Check(g_sys.order == order_want, "%s: Init calls %s", run, Joined(g_sys.order).c_str());
+
+  if (Check(g_sys.classes.size() == 1, "%s: one RegisterClassA", run)) {
+    const ClassCall& c = g_sys.classes[0];
+    Check(c.style == (CS_HREDRAW | CS_VREDRAW | CS_OWNDC) && c.has_proc && c.class_extra == 0 &&
+              c.window_extra == 0 && c.instance == instance && !c.icon && !c.cursor && !c.background &&
+              !c.has_menu && c.name == kClassName,
+          "%s: RegisterClassA(style 0x%x, extra %d/%d, instance %s, icon %p, cursor %p, brush %p, menu %s, \"%s\")",
+          run, c.style, c.class_extra, c.window_extra, c.instance == instance ? "the DLL's" : "other",
+          static_cast<void*>(c.icon), static_cast<void*>(c.cursor), static_cast<void*>(c.background),
+          c.has_menu ? c.menu.c_str() : "none", c.name.c_str());
+  }
+  if (Check(g_sys.modes.size() == 1 && g_sys.modes[0].has_mode, "%s: one ChangeDisplaySettingsA with a mode", run)) {
+    const ModeCall& c = g_sys.modes[0];
+    Check(c.size == sizeof(DEVMODEA) && c.fields == (DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL) &&
+              c.width == 640 && c.height == 480 && c.bits == 16 && c.flags == CDS_FULLSCREEN &&
+              c.result == DISP_CHANGE_SUCCESSFUL,
+          "%s: ChangeDisplaySettingsA(size %lu, fields 0x%lx, %lux%lux%lu, flags 0x%lx) = %ld", run,
+          static_cast<unsigned long>(c.size), static_cast<unsigned long>(c.fields),
+          static_cast<unsigned long>(c.width), static_cast<unsigned long>(c.height),
+          static_cast<unsigned long>(c.bits), static_cast<unsigned long>(c.flags), static_cast<long>(c.result));
+  }
+  if (Check(g_sys.windows.size() == 1, "%s: one CreateWindowExA", run)) {
+    const WindowCall& c = g_sys.windows[0];
+    Check(c.exstyle == WS_EX_TOPMOST && c.class_name == kClassName && c.title == kTitle && c.style == WS_POPUP &&
+              c.x == 0 && c.y == 0 && c.width == kWidth && c.height == kHeight && !c.parent && !c.menu &&
+              c.instance == instance && !c.param,
+          "%s: CreateWindowExA(0x%lx, \"%s\", \"%s\", 0x%lx, %d, %d, %d, %d, parent %p, menu %p, %s instance, %p)",
+          run, static_cast<unsigned long>(c.exstyle), c.class_name.c_str(), c.title.c_str(),
+          static_cast<unsigned long>(c.style), c.x, c.y, c.width, c.height, static_cast<void*>(c.parent),
+          static_cast<void*>(c.menu), c.instance == instance ? "the DLL's" : "another", c.param);
+  }
+  if (Check(g_sys.chosen.size() == 1 && g_sys.set.size() == 1, "%s: one ChoosePixelFormat and one SetPixelFormat",
+            run)) {
+    const FormatCall& chosen = g_sys.chosen[0];
+    const FormatCall& set = g_sys.set[0];
+    Check(IsRequestedFormat(chosen.pfd), "%s: ChoosePixelFormat asks for %s", run, FormatText(chosen.pfd).c_str());
+    Check(chosen.format > 0 && set.format == chosen.format && std::memcmp(&set.pfd, &chosen.pfd, sizeof set.pfd) == 0,
+          "%s: SetPixelFormat with the chosen index %d (%d) and the same description", run, chosen.format,
+          set.format);
+  }
+
+  // The format the window's device context has, as the system describes it.
+  HDC dc = GetDC(window);
+  const int format = GetPixelFormat(dc);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  if (format > 0) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
+  ReleaseDC(window, dc);
+  const DWORD want = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cColorBits == 16 &&
+            pfd.cDepthBits == 16 && pfd.cAlphaBits == 0,
+        "%s: the window's pixel format %d: %s", run, format, FormatText(pfd).c_str());
+}
+
+// What Quit asked: the registry's display mode back (no mode, no flags).
+static void CheckQuitCalls(const char* run) {
+  const bool restored = !g_sys.modes.empty() && !g_sys.modes.back().has_mode && g_sys.modes.back().flags == 0;
+  Check(restored && g_sys.modes.size() == 2, "%s: Quit calls ChangeDisplaySettingsA(NULL, 0) once (%u calls in all)",
+        run, static_cast<unsigned>(g_sys.modes.size()));
 }
 
 // ---------------------------------------------------------------- scenarios
@@ -537,6 +771,7 @@ static bool Load(const char* path, HWND parent, Loaded* out) {
   Check(out->header->version == 0x101, "header version 0x%x", out->header->version);
   Check(out->header->description && std::strcmp(out->header->description, kTitle) == 0, "header description \"%s\"",
         out->header->description ? out->header->description : "(none)");
+  RecordSystemCalls(out->dll);
   out->module = out->header->get_module(0);
   if (!Check(out->module != nullptr, "GetModule(0) gives the module")) return false;
   Check(out->header->get_module(1) == nullptr && out->header->get_module(-1) == nullptr,
@@ -584,10 +819,12 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   }
 
   // Run 1.
+  g_sys = SystemCalls();
   Check(m->init(m) == 0, "run 1: Init returns 0");
   HWND window = PluginWindow();
   Check(window != nullptr, "run 1: window of class RiroruZiv");
   if (window) CheckWindow("run 1", window, lib.dll);
+  if (window) CheckInitCalls("run 1", lib.dll, window);
   const DEVMODEA during = CurrentMode();
   Check(during.dmPelsWidth == 640 && during.dmPelsHeight == 480 && during.dmBitsPerPel == 16,
         "run 1: display mode 640x480x16 (is %s)", ModeText(during).c_str());
@@ -665,6 +902,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   Check(!RunFrames(m, 20, Sound::kBeat), "run 1: F3 and F6 do not end the run");
 
   EndRun("run 1", m, window, true);
+  CheckQuitCalls("run 1");
   Check(GetPrivateProfileIntA("Glimmerax", "Screen_x", -1, ini.c_str()) == 0 &&
             GetPrivateProfileIntA("Glimmerax", "Screen_y", -1, ini.c_str()) == 0,
         "run 1: plugin.ini holds Screen_x 0, Screen_y 0 (%d, %d)",
@@ -675,10 +913,12 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
 
   // Run 2 in the same loaded library: a new class, window and context; the
   // world is rebuilt (the waveform is off again) and there is no fade.
+  g_sys = SystemCalls();
   Check(m->init(m) == 0, "run 2: Init returns 0");
   HWND window2 = PluginWindow();
   Check(window2 != nullptr && ClassRegistered(lib.dll), "run 2: class registered again and window made");
   if (window2) CheckWindow("run 2", window2, lib.dll);
+  if (window2) CheckInitCalls("run 2", lib.dll, window2);
   Check(!RunFrames(m, 30, Sound::kBeat), "run 2: 30 frames, no quit");
   Shot second = Capture("run2-beat");
   const int lit2 = CountNonBlack(second);
@@ -690,6 +930,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
     Check(b.green + b.red >= 40, "run 2: bars on screen (%d green, %d red)", b.green, b.red);
   }
   EndRun("run 2", m, window2, true);
+  CheckQuitCalls("run 2");
   Check(Boxes().size() == 1, "no box but the about box in either run (%u boxes in all)", static_cast<unsigned>(Boxes().size()));
 
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
