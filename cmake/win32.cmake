@@ -26,6 +26,7 @@ if(GLIMMERAX_TESTS)
   target_include_directories(glimmerax_posix PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
   add_subdirectory(tests/glrec)
+  add_subdirectory(tests/support)
   add_subdirectory(tests/unit)
   if(EXISTS ${PROJECT_SOURCE_DIR}/tests/wine/CMakeLists.txt)
     add_subdirectory(tests/wine)

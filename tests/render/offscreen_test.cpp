@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/posix/posix.h"
+#include "saved_globals.h"
 #include "scene.h"
 
 namespace render {
@@ -34,14 +35,10 @@ class OffscreenRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::remove(SettingsFile().c_str());
-    saved_guard_ = g_report_guard;
     g_report_guard = 0;
   }
-  void TearDown() override {
-    Stop();
-    g_report_guard = saved_guard_;
-  }
-  unsigned char saved_guard_ = 0;
+  void TearDown() override { Stop(); }
+  support::SavedGlobals saved_;
 };
 
 TEST_F(OffscreenRunTest, InitOpensAShownWindowAtTheOriginWithACurrentContext) {

@@ -16,6 +16,7 @@
 #include "hall/room.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
+#include "saved_globals.h"
 #include "scene.h"
 #include "shell/display.h"
 #include "shell/settings.h"
@@ -30,7 +31,6 @@ constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
 class HallRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_fade_ = g_fade_value;
     SetValuesAtLoad();
     g_report_guard = 0;
     ASSERT_EQ(Start(), 0);
@@ -42,12 +42,7 @@ class HallRenderTest : public ::testing::Test {
     ASSERT_NE(g_kept.bobafett, nullptr);
     g_fade_value = 0.0f;  // the picture itself, not its fade-in
   }
-  void TearDown() override {
-    Stop();
-    g_fade_value = saved_fade_;
-    g_display_flags = kInitialDisplayFlags;
-    g_overlay_flags = kInitialOverlayFlags;
-  }
+  void TearDown() override { Stop(); }
 
   // What the kinds and the room hold when the library is loaded; no Init
   // touches them, so earlier tests of this process may have moved them on.
@@ -98,7 +93,7 @@ class HallRenderTest : public ::testing::Test {
     return lit;
   }
 
-  float saved_fade_ = 0.0f;
+  support::SavedGlobals saved_;
 };
 
 TEST_F(HallRenderTest, FromTheFreeCamera) {

@@ -186,6 +186,17 @@ TEST_F(KVXTest, UnknownBrotherIsNoneSilently) {
   EXPECT_TRUE(fake_->boxes.empty());
 }
 
+TEST_F(KVXTest, UnknownBrotherClearsAnEarlierBrother) {
+  ASSERT_EQ(Load({Root("left"), Child("right", "left")}), 1);
+  Part* left = FindPart("left");
+  Part* right = FindPart("right");
+  PartSetBrother("right", "LEFT");
+  ASSERT_EQ(right->brother, left);
+  PartSetBrother("Right", "nobody");
+  EXPECT_EQ(right->brother, nullptr);
+  EXPECT_TRUE(fake_->boxes.empty());
+}
+
 TEST_F(KVXTest, LaterPartOfTheSameNameLinksTheEarlierOne) {
   KVXPart torso = Root("Torso");
   KVXPart arm = Child("Arm", "Torso");
@@ -339,6 +350,28 @@ TEST_F(KVXTest, SixtyFourTracksAreTaken) {
   p.tracks.assign(64, {{0, 0, 0, 0, 0, 0, 0, 0, 0}});
   ASSERT_EQ(Load({p}), 1);
   EXPECT_EQ(FindPart("n")->tracks[63].size(), 1u);
+}
+
+// A key count is one unsigned byte: up to 255 keys in a track.
+TEST_F(KVXTest, KeyCountsUpTo255AreRead) {
+  for (int keys : {127, 128, 200, 255}) {
+    SCOPED_TRACE(keys);
+    ResetModelLibraries();
+    KVXPart p = Root("n");
+    p.tracks.resize(2);
+    for (int k = 0; k < keys; ++k) p.tracks[0].push_back({static_cast<float>(k), 0, 0, 0, 0, 0, 0, 0, 1});
+    p.tracks[1] = {{7, 7, 7, 7, 7, 7, 7, 7, 7}};
+    ASSERT_EQ(Load({p, Child("after", "n")}), 1);
+    const Part* n = FindPart("n");
+    ASSERT_EQ(n->tracks[0].size(), static_cast<std::size_t>(keys));
+    EXPECT_EQ(n->tracks[0].back().v[0][0], static_cast<float>(keys - 1));
+    EXPECT_EQ(n->tracks[0].back().v[2][2], 1.0f);
+    ASSERT_EQ(n->tracks[1].size(), 1u);
+    EXPECT_EQ(n->tracks[1][0].v[1][1], 7.0f);
+    ASSERT_NE(FindPart("after"), nullptr);  // the file read on past the track
+    EXPECT_EQ(FindPart("after")->father, n);
+  }
+  EXPECT_TRUE(fake_->boxes.empty());
 }
 
 // ---- Drawing

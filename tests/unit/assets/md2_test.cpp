@@ -151,6 +151,48 @@ TEST_F(MD2Test, LargestFilesTheScratchTablesHold) {
   EXPECT_FLOAT_EQ(model.triangles[0].st[2], 1.0f);
 }
 
+// No count but the scratch tables' bounds the model: triangles and frames
+// beyond the sizes of common MD2 tools (4096 and 512) load whole.
+TEST_F(MD2Test, ManyTrianglesAndFramesLoad) {
+  struct Case {
+    const char* name;
+    int triangles, frames;
+  };
+  const Case cases[] = {{"4097 triangles", 4097, 2}, {"600 frames", 3, 600}, {"both", 20000, 1100}};
+  constexpr int kVerts = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MD2Data m;
+    m.vertex_count = kVerts;
+    for (int i = 0; i < kVerts; ++i) m.texcoords.push_back({static_cast<std::int16_t>(i), static_cast<std::int16_t>(2 * i)});
+    for (int t = 0; t < c.triangles; ++t) {
+      const auto a = static_cast<std::int16_t>(t % kVerts), b = static_cast<std::int16_t>((t + 1) % kVerts),
+                 d = static_cast<std::int16_t>((t + 2) % kVerts);
+      m.triangles.push_back({a, b, d, d, a, b});
+    }
+    for (int f = 0; f < c.frames; ++f) {
+      MD2FrameData frame;
+      frame.translate[1] = static_cast<float>(f);  // file y is the system's x
+      frame.verts.assign(kVerts, {0, 0, 0, 0});
+      m.frames.push_back(frame);
+    }
+    CMD2 model;
+    ASSERT_EQ(Load(assetfiles::EncodeMD2(m), &model), 1);
+    EXPECT_EQ(model.num_tris, c.triangles);
+    EXPECT_EQ(model.num_frames, c.frames);
+    ASSERT_EQ(model.triangles.size(), static_cast<std::size_t>(c.triangles));
+    ASSERT_EQ(model.frames.size(), static_cast<std::size_t>(c.frames));
+    const int last = c.triangles - 1;
+    const MD2Triangle& tri = model.triangles.back();
+    EXPECT_EQ(tri.vertex[0], last % kVerts);
+    EXPECT_EQ(tri.vertex[2], (last + 2) % kVerts);
+    EXPECT_FLOAT_EQ(tri.st[0], static_cast<float>((last + 2) % kVerts));       // corner 0 takes pair d
+    EXPECT_FLOAT_EQ(tri.st[5], static_cast<float>(2 * ((last + 1) % kVerts)));  // corner 2's t from pair b
+    EXPECT_FLOAT_EQ(model.frames.back().verts[0], static_cast<float>(c.frames - 1));
+    EXPECT_FLOAT_EQ(model.frames.back().verts[3 * (kVerts - 1)], static_cast<float>(c.frames - 1));
+  }
+}
+
 // Each broken file is refused with 0 and leaves the model empty.
 TEST_F(MD2Test, BrokenFilesAreRefused) {
   const Bytes good = assetfiles::EncodeMD2(SmallModel());

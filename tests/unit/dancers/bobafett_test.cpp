@@ -19,6 +19,7 @@
 #include "frame/beat.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -30,9 +31,6 @@ class BobaFettTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_ = &world_art::FreshPlugin();
-    saved_kind_ = g_bobafett;
-    saved_beat_ = g_beat_level;
-    saved_time_ = g_world_time;
     g_bobafett = kBobaFettAtLoad;
     ResetEdictLists();
     ResetSkinLibrary();
@@ -43,10 +41,6 @@ class BobaFettTest : public ::testing::Test {
     ResetEdictLists();
     ResetSkinLibrary();
     ResetCMD2Library();
-    g_bobafett = saved_kind_;
-    g_beat_level = saved_beat_;
-    g_world_time = saved_time_;
-    g_report_guard = 0;
   }
 
   // An edict holding only what the operations read.
@@ -57,10 +51,8 @@ class BobaFettTest : public ::testing::Test {
     return e;
   }
 
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
-  BobaFettKind saved_kind_{};
-  float saved_beat_ = 0.0f;
-  std::uint32_t saved_time_ = 0;
 };
 
 TEST_F(BobaFettTest, SpawnsOnHisSpeakerFacingTheMiddle) {

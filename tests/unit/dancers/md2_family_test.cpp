@@ -15,6 +15,7 @@
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "world_art.h"
@@ -32,15 +33,12 @@ class MD2FamilyTest : public ::testing::Test {
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetTextureNameCounter();
-    saved_phase_ = g_animation_phase;
   }
   void TearDown() override {
     ResetEdictLists();
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetTextureNameCounter();
-    g_report_guard = 0;
-    g_animation_phase = saved_phase_;
   }
 
   int Opened(const std::string& path) const {
@@ -48,8 +46,8 @@ class MD2FamilyTest : public ::testing::Test {
   }
 
   MD2Kind kind_ = {kModelPath, kSkinPath, "SpawnTester: Error reading Alias md2 '%s'", kNoTexture};
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
-  float saved_phase_ = 0.0f;
 };
 
 TEST_F(MD2FamilyTest, FirstSpawnReadsTheModelAndUploadsAndAttachesTheSkin) {
@@ -252,6 +250,45 @@ TEST_F(MD2FigureDrawTest, WithShadowTurnsThirtyDegreesBetweenFigureAndShadow) {
   }
   EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));
   EXPECT_EQ(g_last_bound_texture, 4);
+}
+
+// Both shared draws hold the depth test on from before the figure's triangles
+// to after the last triangle they draw (the shadow's, for the second).
+TEST_F(MD2FigureDrawTest, TheDepthTestSpansEveryTriangleOfTheDraw) {
+  using Calls = std::vector<glrec::Call>;
+  const Calls figure = {{"glBindTexture", {GL_TEXTURE_2D, 7}},
+                        {"glEnable", {GL_DEPTH_TEST}},
+                        {"glBegin", {GL_TRIANGLES}},
+                        {"glEnd", {}}};
+  const Calls shadow = {{"glRotatef", {30, 0, 1, 0}}, {"glDisable", {GL_TEXTURE_2D}}, {"glColor4f", {0, 0, 0, 0.3f}},
+                        {"glBegin", {GL_TRIANGLES}},  {"glEnd", {}},                  {"glEnable", {GL_TEXTURE_2D}}};
+  const glrec::Call depth_off = {"glDisable", {GL_DEPTH_TEST}};
+  Calls plain = figure;
+  plain.push_back(depth_off);
+  Calls with_shadow = figure;
+  with_shadow.insert(with_shadow.end(), shadow.begin(), shadow.end());
+  with_shadow.push_back(depth_off);
+  const struct {
+    const char* name;
+    void (*draw)(Edict*);
+    const Calls& expected;
+  } cases[] = {{"DrawMD2Edict", DrawMD2Edict, plain}, {"DrawMD2EdictWithShadow", DrawMD2EdictWithShadow, with_shadow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    glrec::Reset();
+    g_last_bound_texture = -1;
+    figure_->texture = 7;
+    c.draw(figure_);
+    Calls state;  // every call but the corners
+    for (const glrec::Call& call : glrec::Calls())
+      if (call.name != "glVertex3f" && call.name != "glTexCoord2f") state.push_back(call);
+    ASSERT_EQ(state.size(), c.expected.size());
+    for (std::size_t i = 0; i < state.size(); ++i) {
+      EXPECT_EQ(state[i].name, c.expected[i].name) << i;
+      EXPECT_EQ(state[i].args, c.expected[i].args) << i << " " << c.expected[i].name;
+    }
+    EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));
+  }
 }
 
 }  // namespace

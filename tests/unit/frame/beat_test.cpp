@@ -8,6 +8,7 @@
 
 #include "entities/edict.h"
 #include "frame/beat.h"
+#include "saved_globals.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -20,22 +21,18 @@ class BeatTest : public ::testing::Test {
   void SetUp() override {
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));
-    saved_working_ = g_working_level;
     g_beat_level = 0.0f;
     log.clear();
     expected_module = &module_;
   }
-  void TearDown() override {
-    ResetEdictLists();
-    g_working_level = saved_working_;
-  }
+  void TearDown() override { ResetEdictLists(); }
   void Spectrum(unsigned char b0, unsigned char b1) {
     module_.spectrum_data[0][0] = b0;
     module_.spectrum_data[0][1] = b1;
   }
 
+  support::SavedGlobals saved_;
   VisModule module_;
-  float saved_working_ = 0.0f;
 };
 
 TEST_F(BeatTest, SpectrumModeHitsAndDecay) {

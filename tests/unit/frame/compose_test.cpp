@@ -16,6 +16,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 
@@ -32,8 +33,6 @@ class ComposeTest : public ::testing::Test {
     glrec::Reset();
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));
-    saved_fade_ = g_fade_value;
-    saved_working_ = g_working_level;
     g_display_flags = kQuietFlags;
     g_overlay_flags = kInitialOverlayFlags;
     g_kept = KeptEdicts{};
@@ -44,14 +43,7 @@ class ComposeTest : public ::testing::Test {
     for (float& v : g_view_angles) v = 0.0f;
     g_view_origin[1] = 40.0f;
   }
-  void TearDown() override {
-    ResetEdictLists();
-    g_kept = KeptEdicts{};
-    g_fade_value = saved_fade_;
-    g_working_level = saved_working_;
-    g_display_flags = kInitialDisplayFlags;
-    g_overlay_flags = kInitialOverlayFlags;
-  }
+  void TearDown() override { ResetEdictLists(); }
 
   void Frame() {
     glrec::Reset();
@@ -67,9 +59,9 @@ class ComposeTest : public ::testing::Test {
   }
   static bool Darkened() { return DarkeningAlpha() != -100.0; }
 
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
   VisModule module_;
-  float saved_fade_ = 0.0f, saved_working_ = 0.0f;
 };
 
 TEST_F(ComposeTest, FadeInDarkensTheFirstFramesLess) {
@@ -278,6 +270,48 @@ TEST_F(ComposeTest, SoundOverlayOnlyWithItsBitAndInsideAPushedMatrix) {
   Frame();
   EXPECT_GE(glrec::Count("glPushMatrix"), 1);
   EXPECT_EQ(glrec::Count("glPushMatrix"), glrec::Count("glPopMatrix"));
+  EXPECT_EQ(glrec::ModelviewDepth(), 1);
+}
+
+// What an on_draw saw: the model-view matrix, and how many GL calls came before.
+struct DrawSeen {
+  glrec::Matrix modelview;
+  std::size_t calls_before;
+};
+DrawSeen g_world_seen, g_effect_seen;
+
+void RecordWorldDraw(Edict*) { g_world_seen = {glrec::Modelview(), glrec::Calls().size()}; }
+void RecordEffectDraw(Edict*) { g_effect_seen = {glrec::Modelview(), glrec::Calls().size()}; }
+
+TEST_F(ComposeTest, EffectsComeAfterTheSoundOverlayUnderTheViewItLeftAlone) {
+  g_display_flags = kQuietFlags | kShowSoundOverlay;
+  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_view_angles[1] = 30.0f;
+  const float origin[3] = {5, 0, -20};
+  Edict* world = AllocEdict();
+  Edict* effect = AllocEffect();
+  for (Edict* e : {world, effect}) {
+    e->flags = kEdictVisible;
+    e->scale = 1.0f;
+    for (int k = 0; k < 3; ++k) e->origin[k] = origin[k];
+  }
+  world->on_draw = RecordWorldDraw;
+  effect->on_draw = RecordEffectDraw;
+  g_world_seen = g_effect_seen = {};
+  Frame();
+
+  // The overlay's waveform line is drawn before the effect pass.
+  const auto& calls = glrec::Calls();
+  std::size_t line_at = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == "glBegin" && calls[i].args.at(0) == GL_LINE_STRIP) line_at = std::min(line_at, i);
+  ASSERT_LT(line_at, calls.size());
+  EXPECT_LT(g_world_seen.calls_before, line_at);
+  EXPECT_GT(g_effect_seen.calls_before, line_at);
+
+  // The overlay loads its own matrix inside a push and pop, so the effect at
+  // the world edict's place sees the world edict's matrix.
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(g_effect_seen.modelview[i], g_world_seen.modelview[i], 1e-9) << i;
   EXPECT_EQ(glrec::ModelviewDepth(), 1);
 }
 

@@ -17,6 +17,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "hall/room.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
@@ -30,29 +31,13 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
-    saved_kind_ = g_bobafett;
-    saved_cycle_ = g_disco_cycle;
-    saved_angle_ = g_disco_light_angle;
-    saved_fade_ = g_fade_value;
-    saved_working_ = g_working_level;
     g_bobafett = kBobaFettAtLoad;
   }
-  void TearDown() override {
-    ResetEdictLists();
-    g_kept = KeptEdicts{};
-    g_bobafett = saved_kind_;
-    g_disco_cycle = saved_cycle_;
-    g_disco_light_angle = saved_angle_;
-    g_fade_value = saved_fade_;
-    g_working_level = saved_working_;
-    g_report_guard = 0;
-  }
+  void TearDown() override { ResetEdictLists(); }
 
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
   VisModule* module_ = nullptr;
-  BobaFettKind saved_kind_{};
-  DiscoCycle saved_cycle_{};
-  float saved_angle_ = 0.0f, saved_fade_ = 0.0f, saved_working_ = 0.0f;
 };
 
 TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {

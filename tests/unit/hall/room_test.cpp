@@ -19,6 +19,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "hall/room.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
@@ -34,17 +35,6 @@ class RoomTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &world_art::FreshPlugin();
     ResetTextureNameCounter();
-    saved_angle_ = g_disco_light_angle;
-    saved_cycle_ = g_disco_cycle;
-    saved_colour_ = {g_disco_colour[0], g_disco_colour[1], g_disco_colour[2]};
-    saved_beat_ = g_beat_level;
-  }
-  void TearDown() override {
-    g_report_guard = 0;
-    g_disco_light_angle = saved_angle_;
-    g_disco_cycle = saved_cycle_;
-    for (int i = 0; i < 3; ++i) g_disco_colour[i] = saved_colour_[i];
-    g_beat_level = saved_beat_;
   }
 
   // Every pixel of the texture uploaded under a name, or a failure.
@@ -68,11 +58,8 @@ class RoomTest : public ::testing::Test {
     return value;
   }
 
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
-  float saved_angle_ = 0.0f;
-  DiscoCycle saved_cycle_{};
-  std::array<float, 3> saved_colour_{};
-  float saved_beat_ = 0.0f;
 };
 
 TEST_F(RoomTest, FourTexturesInOrderWithTheirModesAndWraps) {
@@ -403,8 +390,6 @@ class RoomInFrameTest : public RoomTest {
     RoomTest::SetUp();
     ResetEdictLists();
     g_kept = KeptEdicts{};
-    saved_fade_ = g_fade_value;
-    saved_working_ = g_working_level;
     g_fade_value = 0.0f;
     g_working_level = 0.15f;
     for (float& v : g_view_angles) v = 0.0f;
@@ -417,15 +402,8 @@ class RoomInFrameTest : public RoomTest {
     marker->on_draw = [](Edict*) { g_vertices_before_world_pass = static_cast<int>(glrec::Vertices().size()); };
     g_vertices_before_world_pass = -1;
   }
-  void TearDown() override {
-    ResetEdictLists();
-    g_fade_value = saved_fade_;
-    g_working_level = saved_working_;
-    g_display_flags = kInitialDisplayFlags;
-    RoomTest::TearDown();
-  }
+  void TearDown() override { ResetEdictLists(); }
   static int g_vertices_before_world_pass;
-  float saved_fade_ = 0.0f, saved_working_ = 0.0f;
 };
 int RoomInFrameTest::g_vertices_before_world_pass = -1;
 

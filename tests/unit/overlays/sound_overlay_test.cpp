@@ -13,6 +13,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "hall/room.h"
 #include "overlays/sound_overlay.h"
 #include "shell/display.h"
@@ -31,19 +32,12 @@ class SoundOverlayTest : public ::testing::Test {
     fake::Install();
     glrec::Reset();
     std::memset(&module_, 0, sizeof(module_));
-    saved_chrome_ = g_chrome_texture;
     g_chrome_texture = 7;
     g_overlay_flags = kInitialOverlayFlags;
     for (float& v : g_view_origin) v = 0.0f;
     for (float& v : g_view_angles) v = 0.0f;
     g_view_origin[1] = 40.0f;
   }
-  void TearDown() override {
-    g_chrome_texture = saved_chrome_;
-    g_overlay_flags = kInitialOverlayFlags;
-    g_display_flags = kInitialDisplayFlags;
-  }
-
   // Draws the bars alone from a fresh recorder and returns their vertices.
   std::vector<glrec::Vertex> Bars() {
     glrec::Reset();
@@ -66,8 +60,8 @@ class SoundOverlayTest : public ::testing::Test {
 
   static double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
+  support::SavedGlobals saved_;
   VisModule module_;
-  int saved_chrome_ = 0;
 };
 
 // --- the bars ---------------------------------------------------------------

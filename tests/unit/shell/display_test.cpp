@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fake_platform.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -18,6 +21,7 @@ class DisplayTest : public ::testing::Test {
     fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
   }
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
   VisModule* module_ = nullptr;
 };
@@ -50,13 +54,74 @@ TEST_F(DisplayTest, ScreenQuadCornersLandOnTheWindowEdges) {
   Quit(module_);
 }
 
+TEST_F(DisplayTest, InitAsksForTheScreenTheWindowAndThePixelFormat) {
+  // A kept position does not place the window.
+  const std::string settings = SettingsPath(module_);
+  fake_->profile[settings]["Glimmerax/Screen_x"] = "200";
+  fake_->profile[settings]["Glimmerax/Screen_y"] = "300";
+  int instance = 0;
+  module_->library_instance = &instance;
+  ASSERT_EQ(Init(module_), 0);
+
+  EXPECT_EQ(fake_->display_modes, (std::vector<fake::DisplayMode>{{640, 480, 16}}));
+
+  ASSERT_EQ(fake_->windows_created.size(), 1u);
+  const fake::WindowRequest& w = fake_->windows_created[0];
+  EXPECT_EQ(w.class_name, "RiroruZiv");
+  EXPECT_EQ(w.title, "Quorvane - Glimmerax");
+  EXPECT_EQ(w.x, 0);
+  EXPECT_EQ(w.y, 0);
+  EXPECT_EQ(w.width, 640);
+  EXPECT_EQ(w.height, 480);
+  EXPECT_EQ(w.instance, &instance);
+
+  ASSERT_EQ(fake_->pixel_formats.size(), 1u);
+  const plat::PixelFormatRequest& pf = fake_->pixel_formats[0];
+  EXPECT_EQ(pf.color_bits, 16);
+  EXPECT_EQ(pf.red_bits, 8);
+  EXPECT_EQ(pf.green_bits, 8);
+  EXPECT_EQ(pf.blue_bits, 8);
+  EXPECT_EQ(pf.depth_bits, 16);
+  EXPECT_TRUE(pf.double_buffer);
+  Quit(module_);
+  module_->library_instance = nullptr;
+}
+
+TEST_F(DisplayTest, RefusedModeIsAskedForOnceAndReported) {
+  fake_->refused_modes = {{640, 480, 16}};
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_EQ(fake_->display_modes.size(), 1u);
+  EXPECT_FALSE(fake_->fullscreen);
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  EXPECT_EQ(fake_->boxes[0].text, "SYS: Unable to allocate fullscreen device context. Quitting...\n");
+  Quit(module_);
+}
+
 TEST_F(DisplayTest, DefaultStateInOrder) {
   ApplyDefaultGLState();
-  const std::vector<std::string> expected = {
-      "glFlush",   "glMatrixMode", "glLoadIdentity", "glClearColor", "glEnable",     "glCullFace",
-      "glEnable",  "glEnable",     "glTexEnvf",      "glPolygonMode", "glShadeModel", "glEnable",
-      "glEnable",  "glBlendFunc",  "glDisable",      "glClear"};
-  EXPECT_EQ(glrec::CallNames(), expected);
+  const std::vector<glrec::Call> expected = {
+      {"glFlush", {}},
+      {"glMatrixMode", {GL_MODELVIEW}},
+      {"glLoadIdentity", {}},
+      {"glClearColor", {0, 0, 0, 0}},
+      {"glEnable", {GL_DEPTH_TEST}},
+      {"glCullFace", {GL_BACK}},
+      {"glEnable", {GL_CULL_FACE}},
+      {"glEnable", {GL_TEXTURE_2D}},
+      {"glTexEnvf", {GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE}},
+      {"glPolygonMode", {GL_FRONT, GL_FILL}},
+      {"glShadeModel", {GL_SMOOTH}},
+      {"glEnable", {GL_POLYGON_SMOOTH}},
+      {"glEnable", {GL_BLEND}},
+      {"glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}},
+      {"glDisable", {GL_ALPHA_TEST}},
+      {"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}}};
+  const std::vector<glrec::Call>& calls = glrec::Calls();
+  ASSERT_EQ(calls.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(calls[i].name, expected[i].name) << "call " << i;
+    EXPECT_EQ(calls[i].args, expected[i].args) << "call " << i << " " << expected[i].name;
+  }
   EXPECT_TRUE(glrec::Enabled(GL_DEPTH_TEST));
   EXPECT_TRUE(glrec::Enabled(GL_CULL_FACE));
   EXPECT_TRUE(glrec::Enabled(GL_TEXTURE_2D));
@@ -65,7 +130,6 @@ TEST_F(DisplayTest, DefaultStateInOrder) {
   EXPECT_FALSE(glrec::Enabled(GL_ALPHA_TEST));
   EXPECT_EQ(glrec::BlendFunc(), std::make_pair(GLenum(GL_SRC_ALPHA), GLenum(GL_ONE_MINUS_SRC_ALPHA)));
   EXPECT_EQ(glrec::MatrixModeNow(), GLenum(GL_MODELVIEW));
-  EXPECT_EQ(glrec::CallsNamed("glClear")[0].args[0], double(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
 
 TEST_F(DisplayTest, WindowProcedureByMessage) {

@@ -9,6 +9,7 @@
 #include "fake_platform.h"
 #include "frame/compose.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -24,7 +25,6 @@ class PluginTest : public ::testing::Test {
     module_->library_instance = &instance_;
     module_->parent_window = &parent_;
   }
-  void TearDown() override { g_report_guard = 0; }
 
   // Index of the first recorded system call of a name, or -1.
   int CallIndex(const std::string& name) const {
@@ -32,6 +32,7 @@ class PluginTest : public ::testing::Test {
     return it == fake_->calls.end() ? -1 : static_cast<int>(it - fake_->calls.begin());
   }
 
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
   VisModule* module_ = nullptr;
   int instance_ = 0, parent_ = 0;
@@ -71,7 +72,7 @@ TEST_F(PluginTest, ConfigShowsTheAboutBoxAndTouchesNothingElse) {
 TEST_F(PluginTest, InitRunsItsStepsInOrder) {
   fake_->clock = 10000;
   ASSERT_EQ(Init(module_), 0);
-  const std::vector<std::string> order = {"register_window_class", "enter_display_mode", "create_window",
+  const std::vector<std::string> order = {"profile_int", "register_window_class", "enter_display_mode", "create_window",
                                           "get_dc", "set_pixel_format", "create_gl_context", "make_current",
                                           "show_window", "set_foreground_window", "set_focus", "hide_cursor"};
   int last = -1;
@@ -177,6 +178,50 @@ TEST_F(PluginTest, TickComparesUnsignedAcrossTheWrap) {
   Quit(module_);
 }
 
+// Probes of the order of the passes in Render: one edict moves one unit per
+// motion pass; another gets its velocity from its timer, so it moves in the
+// call that ticks only when the motion pass comes after the timer pass.
+void StartMovingOnTimer(Edict* self) {
+  self->flags |= kEdictBallistic;
+  self->velocity[0] = 1.0f;
+}
+
+std::vector<float> g_origins_seen;  // by the frame, of the first probe
+
+TEST_F(PluginTest, MotionRunsOncePerRenderAfterTheTickAndBeforeTheFrame) {
+  fake_->clock = 1000;
+  ASSERT_EQ(Init(module_), 0);
+  Edict* mover = AllocEdict();
+  ASSERT_NE(mover, nullptr);
+  mover->flags = kEdictBallistic;
+  mover->velocity[0] = 1.0f;
+  mover->on_frame = [](Edict* self, VisModule*) { g_origins_seen.push_back(self->origin[0]); };
+  Edict* timed = AllocEdict();
+  ASSERT_NE(timed, nullptr);
+  timed->timer_at = 1200;
+  timed->on_timer = StartMovingOnTimer;
+  g_origins_seen.clear();
+
+  struct Step {
+    std::uint32_t clock;
+    float mover_x, timed_x;
+  };
+  const Step steps[] = {
+      {1400, 1, 0},  // no tick yet
+      {1501, 2, 1},  // the tick fires the timer, then motion moves both
+      {1510, 3, 2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.clock);
+    fake_->clock = s.clock;
+    Render(module_);
+    EXPECT_EQ(mover->origin[0], s.mover_x);
+    EXPECT_EQ(timed->origin[0], s.timed_x);
+  }
+  EXPECT_EQ(g_origins_seen, (std::vector<float>{1, 2, 3}));  // the frame sees the moved edict
+  Quit(module_);
+}
+
 std::vector<float> g_phases_seen;
 
 TEST_F(PluginTest, AnimationPhaseSeenByTheFrameAlternates) {
@@ -197,9 +242,11 @@ TEST_F(PluginTest, QuitUndoesInitInOrder) {
   ASSERT_EQ(Init(module_), 0);
   fake_->calls.clear();
   Quit(module_);
-  const std::vector<std::string> expected = {"make_current",     "delete_gl_context", "release_dc",
-                                             "restore_display_mode", "show_cursor",   "destroy_window",
-                                             "post_quit",        "unregister_window_class"};
+  // The context goes before the settings are written, the display mode after.
+  const std::vector<std::string> expected = {"make_current",         "delete_gl_context",    "release_dc",
+                                             "profile_write_string", "profile_write_string", "restore_display_mode",
+                                             "show_cursor",          "destroy_window",       "post_quit",
+                                             "unregister_window_class"};
   EXPECT_EQ(fake_->calls, expected);
   EXPECT_EQ(fake_->current_gl_context, nullptr);
   EXPECT_FALSE(fake_->class_registered);

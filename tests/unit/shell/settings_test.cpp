@@ -7,6 +7,7 @@
 
 #include "fake_platform.h"
 #include "glrec.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -22,7 +23,7 @@ class SettingsTest : public ::testing::Test {
     g_saved_y = 50;
     module_ = GetModule(0);
   }
-  void TearDown() override { g_report_guard = 0; }
+  support::SavedGlobals saved_;
   fake::State* fake_ = nullptr;
   VisModule* module_ = nullptr;
 };
@@ -76,6 +77,39 @@ TEST_F(SettingsTest, FirstRunWithoutAFileWritesTheWindowsCorner) {
   const std::string path = SettingsPath(module_);
   EXPECT_EQ(fake_->profile[path]["Glimmerax/Screen_x"], "0");
   EXPECT_EQ(fake_->profile[path]["Glimmerax/Screen_y"], "0");
+}
+
+TEST_F(SettingsTest, ASecondRunWithoutTheFileKeepsTheLastPosition) {
+  ASSERT_EQ(Init(module_), 0);
+  fake_->window_left = 12;
+  fake_->window_top = 34;
+  fake::SendMessage(plat::kWmMove);
+  Quit(module_);
+  fake_->profile.clear();  // the file is gone before the next run
+  fake_->profile_reads.clear();
+
+  ASSERT_EQ(Init(module_), 0);
+  const std::string path = SettingsPath(module_);
+  ASSERT_EQ(fake_->profile_reads.size(), 2u);
+  const struct {
+    const char* key;
+    int default_value;
+  } reads[] = {{"Screen_x", 12}, {"Screen_y", 34}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(fake_->profile_reads[i].section, "Glimmerax");
+    EXPECT_EQ(fake_->profile_reads[i].key, reads[i].key);
+    EXPECT_EQ(fake_->profile_reads[i].default_value, reads[i].default_value) << reads[i].key;
+    EXPECT_EQ(fake_->profile_reads[i].path, path);
+  }
+  Quit(module_);
+
+  // Read alone, without the file, the values stay as they are.
+  g_saved_x = -5;
+  g_saved_y = 77;
+  fake_->profile.clear();
+  ReadSettings(module_);
+  EXPECT_EQ(g_saved_x, -5);
+  EXPECT_EQ(g_saved_y, 77);
 }
 
 TEST_F(SettingsTest, ReportReleasesRestoresShowsAndPostsInOrder) {

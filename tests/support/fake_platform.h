@@ -1,5 +1,6 @@
 // The unit tests' backend of the seam: a scripted clock, recorded message
-// boxes, quits and system calls, an in-memory profile, and files read from a
+// boxes, quits and system calls with the arguments of the window, display-mode,
+// pixel-format and profile calls, an in-memory profile, and files read from a
 // root folder through the same fixed-path mapping as the Linux backends.
 #pragma once
 
@@ -18,11 +19,32 @@ struct MessageBox {
   std::string caption;
 };
 
+// The arguments of one create_window call.
+struct WindowRequest {
+  std::string class_name;
+  std::string title;
+  int x, y, width, height;
+  plat::Handle instance;
+};
+
+struct DisplayMode {
+  int width, height, bits;
+  bool operator==(const DisplayMode&) const = default;
+};
+
+// The arguments of one profile_int call.
+struct ProfileRead {
+  std::string section, key;
+  int default_value;
+  std::string path;
+};
+
 struct State {
   // Scripted results.
   std::uint32_t clock = 0;            // what millis() returns
   bool register_ok = true;
-  bool display_mode_ok = true;
+  bool display_mode_ok = true;        // false refuses every mode
+  std::vector<DisplayMode> refused_modes;  // refused even while display_mode_ok
   bool create_window_ok = true;
   bool pixel_format_ok = true;
   bool gl_context_ok = true;
@@ -31,6 +53,10 @@ struct State {
 
   // Recorded.
   std::vector<std::string> calls;     // system calls in order ("make_current", ...)
+  std::vector<WindowRequest> windows_created;
+  std::vector<DisplayMode> display_modes;  // asked for, refused or not
+  std::vector<plat::PixelFormatRequest> pixel_formats;
+  std::vector<ProfileRead> profile_reads;
   std::vector<MessageBox> boxes;
   int quits = 0;
   bool class_registered = false;

@@ -1,6 +1,7 @@
 // The unit tests' backend of the seam.
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/posix/posix.h"
@@ -28,17 +29,23 @@ static const plat::PlatformServices kFake = {
       Log("unregister_window_class");
       g_state.class_registered = false;
     },
-    [](int, int, int) {
+    [](int width, int height, int bits) {
       Log("enter_display_mode");
-      g_state.fullscreen = g_state.display_mode_ok;
-      return g_state.display_mode_ok;
+      const DisplayMode mode = {width, height, bits};
+      g_state.display_modes.push_back(mode);
+      const auto& refused = g_state.refused_modes;
+      const bool ok = g_state.display_mode_ok && std::find(refused.begin(), refused.end(), mode) == refused.end();
+      g_state.fullscreen = ok;
+      return ok;
     },
     [] {
       Log("restore_display_mode");
       g_state.fullscreen = false;
     },
-    [](const char*, const char*, int, int, int, int, plat::Handle) -> plat::Handle {
+    [](const char* class_name, const char* title, int x, int y, int width, int height,
+       plat::Handle instance) -> plat::Handle {
       Log("create_window");
+      g_state.windows_created.push_back({class_name, title, x, y, width, height, instance});
       return g_state.create_window_ok ? FakeWindow() : nullptr;
     },
     [](plat::Handle) {
@@ -62,8 +69,9 @@ static const plat::PlatformServices kFake = {
       return FakeDC();
     },
     [](plat::Handle, plat::Handle) { Log("release_dc"); },
-    [](plat::Handle, const plat::PixelFormatRequest&) {
+    [](plat::Handle, const plat::PixelFormatRequest& request) {
       Log("set_pixel_format");
+      g_state.pixel_formats.push_back(request);
       return g_state.pixel_format_ok;
     },
     [](plat::Handle) -> plat::Handle {
@@ -103,6 +111,8 @@ static const plat::PlatformServices kFake = {
       return length;
     },
     [](const char* section, const char* key, int default_value, const char* path) {
+      Log("profile_int");
+      g_state.profile_reads.push_back({section, key, default_value, path});
       auto file = g_state.profile.find(path);
       if (file == g_state.profile.end()) return default_value;
       auto value = file->second.find(std::string(section) + "/" + key);
@@ -110,6 +120,7 @@ static const plat::PlatformServices kFake = {
       return static_cast<int>(std::strtol(value->second.c_str(), nullptr, 10));
     },
     [](const char* section, const char* key, const char* value, const char* path) {
+      Log("profile_write_string");
       g_state.profile[path][std::string(section) + "/" + key] = value;
       return true;
     },

@@ -1,0 +1,81 @@
+// Takes and puts back the plug-in's module-level values.
+#include "saved_globals.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "assets/skin.h"
+#include "entities/draw.h"
+#include "frame/beat.h"
+#include "frame/compose.h"
+#include "shell/display.h"
+#include "shell/plugin.h"
+
+namespace support {
+
+namespace {
+
+template <typename T, std::size_t N>
+void CopyArray(const T (&from)[N], T (&to)[N]) {
+  std::copy(std::begin(from), std::end(from), std::begin(to));
+}
+
+}  // namespace
+
+SavedGlobals::SavedGlobals()
+    : window_(g_window),
+      device_context_(g_device_context),
+      gl_context_(g_gl_context),
+      world_time_(g_world_time),
+      next_tick_time_(g_next_tick_time),
+      animation_phase_(g_animation_phase),
+      saved_x_(g_saved_x),
+      saved_y_(g_saved_y),
+      report_guard_(g_report_guard),
+      display_flags_(g_display_flags),
+      overlay_flags_(g_overlay_flags),
+      fade_value_(g_fade_value),
+      working_level_(g_working_level),
+      beat_level_(g_beat_level),
+      kept_(g_kept),
+      last_bound_texture_(g_last_bound_texture),
+      texture_name_counter_(g_texture_name_counter),
+      disco_light_angle_(g_disco_light_angle),
+      disco_cycle_(g_disco_cycle),
+      chrome_texture_(g_chrome_texture),
+      bobafett_(g_bobafett) {
+  CopyArray(g_view_origin, view_origin_);
+  CopyArray(g_view_angles, view_angles_);
+  CopyArray(g_report_text, report_text_);
+  CopyArray(g_disco_colour, disco_colour_);
+}
+
+SavedGlobals::~SavedGlobals() {
+  g_window = window_;
+  g_device_context = device_context_;
+  g_gl_context = gl_context_;
+  g_world_time = world_time_;
+  g_next_tick_time = next_tick_time_;
+  g_animation_phase = animation_phase_;
+  CopyArray(view_origin_, g_view_origin);
+  CopyArray(view_angles_, g_view_angles);
+  g_saved_x = saved_x_;
+  g_saved_y = saved_y_;
+  g_report_guard = report_guard_;
+  CopyArray(report_text_, g_report_text);
+  g_display_flags = display_flags_;
+  g_overlay_flags = overlay_flags_;
+  g_fade_value = fade_value_;
+  g_working_level = working_level_;
+  g_beat_level = beat_level_;
+  g_kept = kept_;
+  g_last_bound_texture = last_bound_texture_;
+  g_texture_name_counter = texture_name_counter_;
+  CopyArray(disco_colour_, g_disco_colour);
+  g_disco_light_angle = disco_light_angle_;
+  g_disco_cycle = disco_cycle_;
+  g_chrome_texture = chrome_texture_;
+  g_bobafett = bobafett_;
+}
+
+}  // namespace support

@@ -1,0 +1,56 @@
+// The plug-in's module-level values that tests change: taken when a
+// SavedGlobals is made and put back when it goes, so that a fixture holding
+// one as a member leaves the next test the values it found.
+//
+//   class MyTest : public ::testing::Test {
+//     support::SavedGlobals saved_;  // restored after TearDown
+//   };
+//
+// The tables and libraries (edicts, skins, CMD2s, Parts) are not copied:
+// tests empty them with their Reset functions.
+#pragma once
+
+#include <cstdint>
+
+#include "dancers/bobafett.h"
+#include "frame/world.h"
+#include "hall/room.h"
+#include "platform/platform.h"
+#include "shell/settings.h"
+
+namespace support {
+
+class SavedGlobals {
+ public:
+  SavedGlobals();
+  ~SavedGlobals();
+  SavedGlobals(const SavedGlobals&) = delete;
+  SavedGlobals& operator=(const SavedGlobals&) = delete;
+
+ private:
+  // Shell: window handles, clock values, the camera, settings, report.
+  plat::Handle window_, device_context_, gl_context_;
+  std::uint32_t world_time_, next_tick_time_;
+  float animation_phase_;
+  float view_origin_[3], view_angles_[3];
+  int saved_x_, saved_y_;
+  unsigned char report_guard_;
+  char report_text_[kReportTextSize];
+  // Frame: toggles, fade, levels, kept edicts.
+  std::uint32_t display_flags_, overlay_flags_;
+  float fade_value_;
+  float working_level_, beat_level_;
+  KeptEdicts kept_;
+  // Entities and assets: the last bound texture and the texture name counter.
+  int last_bound_texture_;
+  std::int32_t texture_name_counter_;
+  // Hall: the disco colour and its cycle, the light's angle, the chrome texture.
+  float disco_colour_[3];
+  float disco_light_angle_;
+  DiscoCycle disco_cycle_;
+  int chrome_texture_;
+  // Kind statics.
+  BobaFettKind bobafett_;
+};
+
+}  // namespace support
