@@ -73,9 +73,11 @@ enum VirtualKey : unsigned {
 // handling (DefWindowProcA on Windows).
 using WindowProc = bool (*)(Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
 
-// Pixel format request of the GL context set-up.
+// Pixel format request of the GL context set-up. It has no alpha plane:
+// where the system's format has one anyway, the backend keeps it at 1, so
+// that blending by destination alpha sees 1 as on a format without alpha.
 struct PixelFormatRequest {
-  int color_bits;  // 16
+  int color_bits;  // the display mode's depth: 16, or 32 or the desktop's where 16 is refused
   int red_bits, green_bits, blue_bits;  // 8 each
   int depth_bits;  // 16
   bool double_buffer;
@@ -93,6 +95,9 @@ struct PlatformServices {
   bool (*enter_display_mode)(int width, int height, int bits_per_pixel);
   // ChangeDisplaySettingsA(NULL, 0).
   void (*restore_display_mode)();
+  // The depth of the desktop's own display mode (EnumDisplaySettingsA's
+  // current settings before the change); 0 when it cannot be told.
+  int (*desktop_bits_per_pixel)();
 
   // CreateWindowExA(WS_EX_TOPMOST, class, title, WS_POPUP, x, y, w, h, ...), hidden.
   Handle (*create_window)(const char* class_name, const char* title, int x, int y, int width, int height,

@@ -1,7 +1,7 @@
 // vishost: plays the media player's part for Glimmerax.dll under Wine.
 //
-//   vishost <dll> normal <outdir> [--bars] [--art]
-//   vishost <dll> fatal <outdir> <expected box text> none|plugin
+//   vishost <dll> normal <outdir> [--bars] [--art] [--refuse D,...] [--modes D,...]
+//   vishost <dll> fatal <outdir> <expected box text> none|plugin [--refuse D,...] [--modes D,...]
 //
 // "normal" runs the plug-in twice in one loaded library: header and module
 // checks, the about box, Init, window checks, Render at the module's delay with
@@ -11,6 +11,9 @@
 // "fatal" expects exactly one error box with the given text (\n for a line
 // feed), owned by no window or by the plug-in's window, in the first run and
 // none in the second.
+// The host records the DLL's window, display-mode and pixel-format calls;
+// --refuse makes it refuse display modes of the given depths itself, and
+// --modes names the depths the DLL must then ask for, in order.
 //
 // Prints one "ok - ..." or "not ok - ..." line per check and exits 0 only
 // when every check passed.
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -561,6 +565,12 @@ using CreateWindowFn = HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int
 using ChooseFormatFn = int(WINAPI*)(HDC, const PIXELFORMATDESCRIPTOR*);
 using SetFormatFn = BOOL(WINAPI*)(HDC, int, const PIXELFORMATDESCRIPTOR*);
 
+// Depths the host refuses itself (DISP_CHANGE_BADMODE without asking the
+// system), as current Windows refuses 16 bits; and the depths the DLL is
+// expected to ask for, in order, the last one accepted unless all are refused.
+static std::vector<DWORD> g_refused_bits;
+static std::vector<DWORD> g_expected_bits = {16};
+
 static RegisterClassFn g_register_class = nullptr;
 static ChangeDisplayFn g_change_display = nullptr;
 static CreateWindowFn g_create_window = nullptr;
@@ -590,7 +600,10 @@ static LONG WINAPI RecordChangeDisplay(DEVMODEA* mode, DWORD flags) {
     call.height = mode->dmPelsHeight;
     call.bits = mode->dmBitsPerPel;
   }
-  call.result = g_change_display(mode, flags);
+  const bool refused = mode && (mode->dmFields & DM_BITSPERPEL) &&
+                       std::find(g_refused_bits.begin(), g_refused_bits.end(), mode->dmBitsPerPel) !=
+                           g_refused_bits.end();
+  call.result = refused ? DISP_CHANGE_BADMODE : g_change_display(mode, flags);
   g_sys.modes.push_back(call);
   return call.result;
 }
@@ -657,20 +670,23 @@ static void RecordSystemCalls(HMODULE dll) {
 
 static std::string Joined(const std::vector<std::string>& names) {
   std::string out;
-  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  for (const auto& n : names) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
   return out;
 }
 
 // The pixel format the display set-up describes: 16 colour bits (8 red, 8
 // green, 8 blue asked for), 16 depth bits, double-buffered RGBA in the main
 // plane, every other field 0.
-static bool IsRequestedFormat(const PIXELFORMATDESCRIPTOR& p) {
+static bool IsRequestedFormat(const PIXELFORMATDESCRIPTOR& p, BYTE colour_bits) {
   PIXELFORMATDESCRIPTOR want = {};
   want.nSize = 40;
   want.nVersion = 1;
   want.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
   want.iPixelType = PFD_TYPE_RGBA;
-  want.cColorBits = 16;
+  want.cColorBits = colour_bits;
   want.cRedBits = want.cGreenBits = want.cBlueBits = 8;
   want.cDepthBits = 16;
   want.iLayerType = PFD_MAIN_PLANE;
@@ -689,9 +705,41 @@ static std::string FormatText(const PIXELFORMATDESCRIPTOR& p) {
 }
 
 // What Init asked of the system, in its order, with the spec's arguments.
+static std::string Bits(const std::vector<DWORD>& bits) {
+  std::string out;
+  for (DWORD b : bits) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(b);
+  }
+  return out;
+}
+
+// The display-mode calls of Init: 640 x 480 at the expected depths in order,
+// each with the spec's record and CDS_FULLSCREEN; all refused but the last,
+// which is accepted when `accepted`.
+static void CheckModeCalls(const char* run, bool accepted) {
+  std::vector<DWORD> asked;
+  bool records = true, results = true;
+  for (std::size_t i = 0; i < g_sys.modes.size() && g_sys.modes[i].has_mode; ++i) {
+    const ModeCall& c = g_sys.modes[i];
+    asked.push_back(c.bits);
+    records &= c.size == sizeof(DEVMODEA) && c.fields == (DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL) &&
+               c.width == 640 && c.height == 480 && c.flags == CDS_FULLSCREEN;
+    const bool last = i + 1 == g_expected_bits.size();
+    results &= (last && accepted) ? c.result == DISP_CHANGE_SUCCESSFUL : c.result != DISP_CHANGE_SUCCESSFUL;
+  }
+  Check(asked == g_expected_bits && records && results,
+        "%s: ChangeDisplaySettingsA(size %u, 640x480 fields 0x%lx, CDS_FULLSCREEN) at depths %s (expected %s, %s)",
+        run, static_cast<unsigned>(sizeof(DEVMODEA)),
+        static_cast<unsigned long>(DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL), Bits(asked).c_str(),
+        Bits(g_expected_bits).c_str(), accepted ? "the last one accepted" : "all refused");
+}
+
+// What Init asked of the system, in its order, with the spec's arguments.
 static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
-  const std::vector<std::string> order_want = {"RegisterClassA", "ChangeDisplaySettingsA", "CreateWindowExA",
-                                               "ChoosePixelFormat", "SetPixelFormat"};
+  std::vector<std::string> order_want = {"RegisterClassA"};
+  for (std::size_t i = 0; i < g_expected_bits.size(); ++i) order_want.push_back("ChangeDisplaySettingsA");
+  for (const char* name : {"CreateWindowExA", "ChoosePixelFormat", "SetPixelFormat"}) order_want.push_back(name);
   Check(g_sys.order == order_want, "%s: Init calls %s", run, Joined(g_sys.order).c_str());
 
   if (Check(g_sys.classes.size() == 1, "%s: one RegisterClassA", run)) {
@@ -704,16 +752,7 @@ static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
           static_cast<void*>(c.icon), static_cast<void*>(c.cursor), static_cast<void*>(c.background),
           c.has_menu ? c.menu.c_str() : "none", c.name.c_str());
   }
-  if (Check(g_sys.modes.size() == 1 && g_sys.modes[0].has_mode, "%s: one ChangeDisplaySettingsA with a mode", run)) {
-    const ModeCall& c = g_sys.modes[0];
-    Check(c.size == sizeof(DEVMODEA) && c.fields == (DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL) &&
-              c.width == 640 && c.height == 480 && c.bits == 16 && c.flags == CDS_FULLSCREEN &&
-              c.result == DISP_CHANGE_SUCCESSFUL,
-          "%s: ChangeDisplaySettingsA(size %lu, fields 0x%lx, %lux%lux%lu, flags 0x%lx) = %ld", run,
-          static_cast<unsigned long>(c.size), static_cast<unsigned long>(c.fields),
-          static_cast<unsigned long>(c.width), static_cast<unsigned long>(c.height),
-          static_cast<unsigned long>(c.bits), static_cast<unsigned long>(c.flags), static_cast<long>(c.result));
-  }
+  CheckModeCalls(run, true);
   if (Check(g_sys.windows.size() == 1, "%s: one CreateWindowExA", run)) {
     const WindowCall& c = g_sys.windows[0];
     Check(c.exstyle == WS_EX_TOPMOST && c.class_name == kClassName && c.title == kTitle && c.style == WS_POPUP &&
@@ -728,7 +767,8 @@ static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
             run)) {
     const FormatCall& chosen = g_sys.chosen[0];
     const FormatCall& set = g_sys.set[0];
-    Check(IsRequestedFormat(chosen.pfd), "%s: ChoosePixelFormat asks for %s", run, FormatText(chosen.pfd).c_str());
+    Check(IsRequestedFormat(chosen.pfd, static_cast<BYTE>(g_expected_bits.back())),
+          "%s: ChoosePixelFormat asks for %s", run, FormatText(chosen.pfd).c_str());
     Check(chosen.format > 0 && set.format == chosen.format && std::memcmp(&set.pfd, &chosen.pfd, sizeof set.pfd) == 0,
           "%s: SetPixelFormat with the chosen index %d (%d) and the same description", run, chosen.format,
           set.format);
@@ -741,16 +781,22 @@ static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
   if (format > 0) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
   ReleaseDC(window, dc);
   const DWORD want = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cColorBits == 16 &&
-            pfd.cDepthBits == 16 && pfd.cAlphaBits == 0,
-        "%s: the window's pixel format %d: %s", run, format, FormatText(pfd).c_str());
+  // At 16 bits the format is exactly the one asked for; at more, the colour
+  // depth of the mode (an alpha plane, if the system adds one, is held at 1
+  // by the DLL).
+  const int bits = static_cast<int>(g_expected_bits.back());
+  const bool depth_ok = bits == 16 ? pfd.cColorBits == 16 && pfd.cAlphaBits == 0 && pfd.cDepthBits == 16
+                                   : pfd.cColorBits >= 24 && pfd.cDepthBits >= 16;
+  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && depth_ok,
+        "%s: the window's pixel format %d for %d bits: %s", run, format, bits, FormatText(pfd).c_str());
 }
 
 // What Quit asked: the registry's display mode back (no mode, no flags).
 static void CheckQuitCalls(const char* run) {
   const bool restored = !g_sys.modes.empty() && !g_sys.modes.back().has_mode && g_sys.modes.back().flags == 0;
-  Check(restored && g_sys.modes.size() == 2, "%s: Quit calls ChangeDisplaySettingsA(NULL, 0) once (%u calls in all)",
-        run, static_cast<unsigned>(g_sys.modes.size()));
+  Check(restored && g_sys.modes.size() == g_expected_bits.size() + 1,
+        "%s: Quit calls ChangeDisplaySettingsA(NULL, 0) once (%u calls in all)", run,
+        static_cast<unsigned>(g_sys.modes.size()));
 }
 
 // ---------------------------------------------------------------- scenarios
@@ -826,8 +872,9 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   if (window) CheckWindow("run 1", window, lib.dll);
   if (window) CheckInitCalls("run 1", lib.dll, window);
   const DEVMODEA during = CurrentMode();
-  Check(during.dmPelsWidth == 640 && during.dmPelsHeight == 480 && during.dmBitsPerPel == 16,
-        "run 1: display mode 640x480x16 (is %s)", ModeText(during).c_str());
+  Check(during.dmPelsWidth == 640 && during.dmPelsHeight == 480 && during.dmBitsPerPel == g_expected_bits.back(),
+        "run 1: display mode 640x480x%lu (is %s)", static_cast<unsigned long>(g_expected_bits.back()),
+        ModeText(during).c_str());
 
   // Past the fade-in, with the beat playing.
   Check(!RunFrames(m, 270, Sound::kBeat), "run 1: 270 frames with the beat, no quit");
@@ -944,7 +991,10 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
 
   // Run 1: one box with the first message, closed by the host; the quit
   // message is posted and Init still returns 0 with its window made.
+  g_sys = SystemCalls();
   Check(m->init(m) == 0, "run 1: Init returns 0 after the error");
+  // A box owned by no window comes from the refused display mode.
+  CheckModeCalls("run 1", owned_by_plugin);
   auto boxes = Boxes();
   Check(boxes.size() == 1, "run 1: exactly one box (%u)", static_cast<unsigned>(boxes.size()));
   if (!boxes.empty()) {
@@ -994,9 +1044,23 @@ static HWND MakeParentWindow() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art]\n"
-                         "       vishost <dll> fatal <outdir> <expected text> none|plugin\n");
+    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art] [--refuse D,...] [--modes D,...]\n"
+                         "       vishost <dll> fatal <outdir> <expected text> none|plugin [--refuse D,...] "
+                         "[--modes D,...]\n");
     return 2;
+  }
+  // --refuse D,D...: depths the host refuses; --modes D,D...: the depths the
+  // DLL is expected to ask for (default 16).
+  for (int i = 4; i + 1 < argc; ++i) {
+    const bool refuse = std::strcmp(argv[i], "--refuse") == 0, modes = std::strcmp(argv[i], "--modes") == 0;
+    if (!refuse && !modes) continue;
+    std::vector<DWORD> bits;
+    for (const char* p = argv[i + 1]; *p;) {
+      char* end = nullptr;
+      bits.push_back(std::strtoul(p, &end, 10));
+      p = *end == ',' ? end + 1 : end + std::strlen(end);
+    }
+    (refuse ? g_refused_bits : g_expected_bits) = bits;
   }
   const char* dll = argv[1];
   const std::string scenario = argv[2];

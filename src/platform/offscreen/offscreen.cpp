@@ -73,6 +73,10 @@ static bool EnterDisplayMode(int, int, int) {
 
 static void RestoreDisplayMode() { g_display_mode_changed = false; }
 
+// The buffers are RGBA, 8 bits a channel.
+static constexpr int kDesktopBits = 32;
+static int DesktopBitsPerPixel() { return kDesktopBits; }
+
 // --- window ---------------------------------------------------------------------
 
 static Handle CreateWindow(const char* class_name, const char* title, int x, int y, int width, int height,
@@ -230,6 +234,7 @@ static const PlatformServices kServices = {
     .unregister_window_class = UnregisterWindowClass,
     .enter_display_mode = EnterDisplayMode,
     .restore_display_mode = RestoreDisplayMode,
+    .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreateWindow,
     .show_window = ShowWindow,
     .set_foreground_window = SetForegroundWindow,

@@ -59,6 +59,12 @@ static void RestoreDisplayMode() {
   g_fullscreen_mode = false;
 }
 
+static int DesktopBitsPerPixel() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(g_settings.display, &mode) != 0) return 0;
+  return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+}
+
 // --- window -------------------------------------------------------------------
 
 static void SetGLAttributes(const PixelFormatRequest& r) {
@@ -209,6 +215,7 @@ static const PlatformServices kServices = {
     .unregister_window_class = UnregisterWindowClass,
     .enter_display_mode = EnterDisplayMode,
     .restore_display_mode = RestoreDisplayMode,
+    .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreateWindow,
     .show_window = ShowWindow,
     .set_foreground_window = SetForegroundWindow,
