@@ -45,16 +45,20 @@ extern "C" GLIMMERAX_EXPORT VisHeader* winampVisGetHeader() { return &g_header; 
 
 VisModule* GetModule(int index) { return index == 0 ? &g_module : nullptr; }
 
-void Config(VisModule* module) {
-  plat::Platform().message_box(module->parent_window,
-                               "Glimmerax\n"
-                               "\n"
-                               "A little dance hall that dances to your music.\n"
-                               "\n"
-                               "Code, models and pictures: the Glimmerax developers.\n"
-                               "Keys: Esc quits, F1 shows the help screen.",
-                               kPluginTitle);
-}
+// The about box: the plug-in's name and version, then the credits.
+static constexpr const char* kAboutText =
+    "Glimmerax " GLIMMERAX_VERSION "\n"
+    "\n"
+    "A little dance hall that dances to your music.\n"
+    "\n"
+    "Code: the Glimmerax developers.\n"
+    "Models, skins and pictures: generated from code by glimmerax-gfx.\n"
+    "Built with GCC, libstdc++ and libgcc (on Windows with the MinGW-w64\n"
+    "runtime, all linked in); drawn with the system's OpenGL 1.1 and GLU.\n"
+    "\n"
+    "Keys: Esc quits, F1 shows the help screen.";
+
+void Config(VisModule* module) { plat::Platform().message_box(module->parent_window, kAboutText, kPluginTitle); }
 
 int Init(VisModule* module) {
   const auto& p = plat::Platform();

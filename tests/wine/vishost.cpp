@@ -858,8 +858,9 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   {
     const auto boxes = Boxes();
     const bool one = boxes.size() == 1;
-    Check(one && boxes[0].caption == kTitle && boxes[0].text.rfind("Glimmerax\n", 0) == 0,
-          "Config shows the about box \"%s\" naming the plug-in first (\"%s\")", one ? boxes[0].caption.c_str() : "",
+    Check(one && boxes[0].caption == kTitle && boxes[0].text.rfind("Glimmerax ", 0) == 0 &&
+              boxes[0].text.find("MinGW-w64") != std::string::npos,
+          "Config shows the about box \"%s\" naming the plug-in and its version first, then the credits (\"%s\")", one ? boxes[0].caption.c_str() : "",
           one ? Escaped(boxes[0].text.substr(0, 40)).c_str() : "");
     Check(!PluginWindow() && !ClassRegistered(lib.dll), "Config opens no window");
   }
