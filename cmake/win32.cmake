@@ -9,6 +9,34 @@ target_link_options(Glimmerax PRIVATE -static-libgcc -static-libstdc++ -static
   -Wl,--no-undefined -Wl,--enable-stdcall-fixup -Wl,--kill-at)
 target_link_libraries(Glimmerax PRIVATE opengl32 glu32 winmm gdi32 user32 kernel32)
 
+# Glimmerax-Setup.exe: the DLL and the gfx pack in an NSIS installer. The pack
+# is the one the linux preset's generator makes (scripts/test builds linux
+# first); GLIMMERAX_GFX_PACK names another.
+set(GLIMMERAX_GFX_PACK ${PROJECT_SOURCE_DIR}/build/linux/Glimmerax/gfx CACHE PATH
+  "The gfx pack the installer ships")
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+  set(installer_dir ${CMAKE_BINARY_DIR}/installer)
+  set(installer_sources ${PROJECT_SOURCE_DIR}/installer/glimmerax.nsi ${PROJECT_SOURCE_DIR}/installer/pack_files.cmake)
+  # Rebuilt when the pack is made again (its generator's stamp), where there is one.
+  get_filename_component(pack_build ${GLIMMERAX_GFX_PACK}/../.. ABSOLUTE)
+  if(EXISTS ${pack_build}/tools/gfx/pack.stamp)
+    list(APPEND installer_sources ${pack_build}/tools/gfx/pack.stamp)
+  endif()
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Glimmerax-Setup.exe
+    COMMAND ${CMAKE_COMMAND} -DPACK=${GLIMMERAX_GFX_PACK} -DINSTALL_LIST=${installer_dir}/pack_install.nsh
+      -DUNINSTALL_LIST=${installer_dir}/pack_uninstall.nsh -P ${PROJECT_SOURCE_DIR}/installer/pack_files.cmake
+    COMMAND ${MAKENSIS} -V2 -WX -DVERSION=${PROJECT_VERSION} -DDLL=$<TARGET_FILE:Glimmerax>
+      -DOUTFILE=${CMAKE_BINARY_DIR}/Glimmerax-Setup.exe -DPACK_INSTALL=${installer_dir}/pack_install.nsh
+      -DPACK_UNINSTALL=${installer_dir}/pack_uninstall.nsh ${PROJECT_SOURCE_DIR}/installer/glimmerax.nsi
+    DEPENDS Glimmerax ${installer_sources}
+    COMMENT "Building Glimmerax-Setup.exe with the gfx pack of ${GLIMMERAX_GFX_PACK}"
+    VERBATIM)
+  add_custom_target(installer ALL DEPENDS ${CMAKE_BINARY_DIR}/Glimmerax-Setup.exe)
+else()
+  message(WARNING "makensis not found (Debian's nsis): no Glimmerax-Setup.exe")
+endif()
+
 if(GLIMMERAX_TESTS)
   # The unit layer for 32-bit Windows, run under Wine by the wine layer:
   # GoogleTest built from Debian's sources with the cross compiler, the GL
