@@ -11,6 +11,12 @@
 // "fatal" expects exactly one error box with the given text (\n for a line
 // feed), owned by no window or by the plug-in's window, in the first run and
 // none in the second.
+// "cycles" runs Init, Render with F1 to F8 and Esc, and Quit <count> times in
+// one loaded library and checks that handles, GDI and USER objects and
+// private bytes do not grow, nothing of the plug-in's is left and Config works
+// between runs. "soak" renders random sound for <minutes> (30 by hand) and
+// checks that memory stays flat. An entry that does not return within 20 s is
+// reported with the stacks of the host's threads.
 // The host records the DLL's window, display-mode and pixel-format calls;
 // --refuse makes it refuse display modes of the given depths itself, and
 // --modes names the depths the DLL must then ask for, in order.
@@ -28,6 +34,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <psapi.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +194,98 @@ static std::vector<Box> Boxes() {
   return copy;
 }
 
+// ---------------------------------------------------------------- hangs
+
+// An entry that does not return within the limit is a hang: the watchdog
+// prints every thread's stack (winedbg's "bt all" on this process) into the
+// log and ends the host, instead of leaving a bare timeout to the script.
+static constexpr DWORD kHangMs = 20000;
+static volatile LONG g_entry_started = 0;  // GetTickCount() when the entry began; 0: none running
+static const char* volatile g_entry_name = "";
+
+// winedbg's "bt all" covers every process of the prefix: keeps the blocks
+// of this one ("Backtracing for thread 0024 in process 0020 ...").
+static void PrintOwnStacks(const std::string& text) {
+  char own[32];
+  std::snprintf(own, sizeof own, " in process %04lx ", static_cast<unsigned long>(GetCurrentProcessId()));
+  bool keep = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("Backtracing for thread ", 0) == 0) keep = line.find(own) != std::string::npos;
+    if (keep) std::printf("# %s\n", line.c_str());
+    start = end + 1;
+  }
+}
+
+static void ReportHang() {
+  std::printf("not ok - %s has not returned after %lu ms; the stacks of the host's threads:\n", g_entry_name,
+              static_cast<unsigned long>(kHangMs));
+  std::fflush(stdout);
+  char command[128];
+  std::snprintf(command, sizeof command, "winedbg --command \"bt all\" %lu",
+                static_cast<unsigned long>(GetCurrentProcessId()));
+  // Into a file, not a pipe: while winedbg is attached this process is
+  // stopped and could not read a pipe that filled up.
+  char temp[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  GetTempFileNameA(temp, "vis", 0, path);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = out;
+  PROCESS_INFORMATION pi = {};
+  if (CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(out);
+    std::string text;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, got);
+      std::fclose(f);
+    }
+    PrintOwnStacks(text);
+  } else {
+    CloseHandle(out);
+    std::printf("# winedbg could not be started (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+  }
+  DeleteFileA(path);
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), 3);
+}
+
+static DWORD WINAPI HangWatcher(LPVOID) {
+  for (;;) {
+    Sleep(100);
+    const DWORD started = static_cast<DWORD>(InterlockedCompareExchange(&g_entry_started, 0, 0));
+    // Signed: the start mark may lie a millisecond ahead (its low bit is set).
+    if (started && static_cast<LONG>(GetTickCount() - started) > static_cast<LONG>(kHangMs)) ReportHang();
+  }
+}
+
+struct EntryCall {
+  explicit EntryCall(const char* name) {
+    g_entry_name = name;
+    InterlockedExchange(&g_entry_started, static_cast<LONG>(GetTickCount() | 1));
+  }
+  ~EntryCall() { InterlockedExchange(&g_entry_started, 0); }
+};
+
+static int Guarded(const char* name, int (*entry)(HostModule*), HostModule* m) {
+  EntryCall call(name);
+  return entry(m);
+}
+static void Guarded(const char* name, void (*entry)(HostModule*), HostModule* m) {
+  EntryCall call(name);
+  entry(m);
+}
+
 // ---------------------------------------------------------------- sound data
 
 // Silence: no spectrum, waveform samples at 0.
@@ -213,7 +314,7 @@ static void FillBeat(HostModule* m, DWORD ms) {
 
 static HWND PluginWindow() { return FindWindowA(kClassName, nullptr); }
 
-enum class Sound { kBeat, kSilence, kLoud, kStairs };
+enum class Sound { kBeat, kSilence, kLoud, kStairs, kRandom };
 
 // Spectrum bytes of the ten bars for kStairs: 0, 25, ..., 225.
 static constexpr int kStairStep = 25;
@@ -224,12 +325,23 @@ static void FillStairs(HostModule* m) {
     for (int i = 0; i < 10; ++i) m->spectrum_data[ch][i] = static_cast<unsigned char>(i * kStairStep);
 }
 
+// Random bytes in every band and sample, the same sequence every run.
+static std::mt19937 g_random(20240);
+static void FillRandom(HostModule* m) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (auto& channel : m->spectrum_data)
+    for (auto& b : channel) b = static_cast<unsigned char>(byte(g_random));
+  for (auto& channel : m->waveform_data)
+    for (auto& b : channel) b = static_cast<unsigned char>(byte(g_random));
+}
+
 static void FillSound(HostModule* m, Sound sound) {
   switch (sound) {
     case Sound::kBeat: FillBeat(m, GetTickCount()); break;
     case Sound::kSilence: FillConstant(m, 0, 0x00); break;      // waveform at the middle line
     case Sound::kLoud: FillConstant(m, 255, 0x7F); break;       // loudest band, top sample
     case Sound::kStairs: FillStairs(m); break;
+    case Sound::kRandom: FillRandom(m); break;
   }
 }
 
@@ -257,7 +369,7 @@ static bool RunFrames(HostModule* m, int frames, Sound sound) {
     if (PumpMessages()) return true;
     FillSound(m, sound);
     QueryPerformanceCounter(&start);
-    m->render(m);
+    Guarded("Render", m->render, m);
     QueryPerformanceCounter(&end);
     g_render_seconds += static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
     ++g_render_calls;
@@ -506,7 +618,7 @@ static void EndRun(const char* run, HostModule* m, HWND window, bool expect_curs
     quit = RunFrames(m, 40, Sound::kBeat);
   }
   Check(quit, "%s: Esc posts the quit message", run);
-  m->quit(m);
+  Guarded("Quit", m->quit, m);
   Check(!IsWindow(window), "%s: Quit destroys the window", run);
   Check(!ClassRegistered(m->library_instance), "%s: Quit unregisters the class", run);
   Check(CursorShowing(), "%s: cursor shown after Quit", run);
@@ -571,6 +683,12 @@ using SetFormatFn = BOOL(WINAPI*)(HDC, int, const PIXELFORMATDESCRIPTOR*);
 static std::vector<DWORD> g_refused_bits;
 static std::vector<DWORD> g_expected_bits = {16};
 
+// Handles the system's display-mode change itself keeps (Wine keeps some per
+// change), counted apart from the plug-in's own while the cycles run.
+static bool g_count_mode_handles = false;
+static LONG g_mode_handles = 0;
+static DWORD CountHandles();
+
 static RegisterClassFn g_register_class = nullptr;
 static ChangeDisplayFn g_change_display = nullptr;
 static CreateWindowFn g_create_window = nullptr;
@@ -603,7 +721,9 @@ static LONG WINAPI RecordChangeDisplay(DEVMODEA* mode, DWORD flags) {
   const bool refused = mode && (mode->dmFields & DM_BITSPERPEL) &&
                        std::find(g_refused_bits.begin(), g_refused_bits.end(), mode->dmBitsPerPel) !=
                            g_refused_bits.end();
+  const DWORD handles_before = g_count_mode_handles ? CountHandles() : 0;
   call.result = refused ? DISP_CHANGE_BADMODE : g_change_display(mode, flags);
+  if (g_count_mode_handles) g_mode_handles += static_cast<LONG>(CountHandles()) - static_cast<LONG>(handles_before);
   g_sys.modes.push_back(call);
   return call.result;
 }
@@ -854,7 +974,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   const DEVMODEA before = CurrentMode();
 
   // The about box, while not running.
-  m->config(m);
+  Guarded("Config", m->config, m);
   {
     const auto boxes = Boxes();
     const bool one = boxes.size() == 1;
@@ -867,7 +987,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
 
   // Run 1.
   g_sys = SystemCalls();
-  Check(m->init(m) == 0, "run 1: Init returns 0");
+  Check(Guarded("Init", m->init, m) == 0, "run 1: Init returns 0");
   HWND window = PluginWindow();
   Check(window != nullptr, "run 1: window of class RiroruZiv");
   if (window) CheckWindow("run 1", window, lib.dll);
@@ -962,7 +1082,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art) {
   // Run 2 in the same loaded library: a new class, window and context; the
   // world is rebuilt (the waveform is off again) and there is no fade.
   g_sys = SystemCalls();
-  Check(m->init(m) == 0, "run 2: Init returns 0");
+  Check(Guarded("Init", m->init, m) == 0, "run 2: Init returns 0");
   HWND window2 = PluginWindow();
   Check(window2 != nullptr && ClassRegistered(lib.dll), "run 2: class registered again and window made");
   if (window2) CheckWindow("run 2", window2, lib.dll);
@@ -993,7 +1113,7 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
   // Run 1: one box with the first message, closed by the host; the quit
   // message is posted and Init still returns 0 with its window made.
   g_sys = SystemCalls();
-  Check(m->init(m) == 0, "run 1: Init returns 0 after the error");
+  Check(Guarded("Init", m->init, m) == 0, "run 1: Init returns 0 after the error");
   // A box owned by no window comes from the refused display mode.
   CheckModeCalls("run 1", owned_by_plugin);
   auto boxes = Boxes();
@@ -1012,13 +1132,13 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
       Check(boxes[0].owner == nullptr, "run 1: box owned by no window (none existed yet)");
   }
   Check(WaitForQuit(300), "run 1: the report posts the quit message");
-  m->quit(m);
+  Guarded("Quit", m->quit, m);
   Check(!IsWindow(window) && !ClassRegistered(lib.dll), "run 1: Quit destroys the window and unregisters the class");
   Check(WaitForQuit(200), "run 1: the window's destruction posts the quit message");
   Check(ModeText(CurrentMode()) == ModeText(before), "run 1: display mode back to %s", ModeText(before).c_str());
 
   // Run 2: the guard keeps every later report silent.
-  Check(m->init(m) == 0, "run 2: Init returns 0");
+  Check(Guarded("Init", m->init, m) == 0, "run 2: Init returns 0");
   HWND window2 = PluginWindow();
   Check(window2 != nullptr, "run 2: window made");
   Check(!RunFrames(m, 30, Sound::kBeat), "run 2: no quit message while running");
@@ -1029,6 +1149,240 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
   Check(Boxes().size() == 1, "run 2: still one box after Quit");
   Check(ModeText(CurrentMode()) == ModeText(before), "run 2: display mode %s", ModeText(before).c_str());
 
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// ---------------------------------------------------------------- one process over time
+
+// What the process holds: kernel handles, GDI and USER objects, private bytes.
+// Wine leaves some of these calls unimplemented; there the handles are
+// counted in the system's handle table, USER objects stand for the process's
+// windows, and GDI objects cannot be counted (checked on Windows by hand).
+struct Resources {
+  DWORD handles = 0, gdi = 0, user = 0;
+  bool gdi_known = false, user_known = false;
+  SIZE_T private_bytes = 0;
+};
+
+struct HandleEntry {
+  USHORT pid, creator;
+  UCHAR type, attributes;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+
+static DWORD HandlesInSystemTable() {
+  using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  constexpr ULONG kSystemHandleInformation = 16;
+  const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  std::vector<ULONG_PTR> buffer(1 << 18);
+  ULONG length = 0;
+  if (query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof buffer[0]), &length) != 0)
+    return 0;
+  const ULONG count = static_cast<ULONG>(buffer[0]);
+  const auto* entries = reinterpret_cast<const HandleEntry*>(&buffer[1]);
+  DWORD mine = 0;
+  for (ULONG i = 0; i < count; ++i) mine += entries[i].pid == GetCurrentProcessId();
+  return mine;
+}
+
+static BOOL CALLBACK CountChild(HWND, LPARAM count) {
+  ++*reinterpret_cast<DWORD*>(count);
+  return TRUE;
+}
+static BOOL CALLBACK CountOwnWindow(HWND window, LPARAM count) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  ++*reinterpret_cast<DWORD*>(count);
+  EnumChildWindows(window, CountChild, count);
+  return TRUE;
+}
+
+static DWORD CountHandles() {
+  DWORD handles = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &handles) || handles == 0) handles = HandlesInSystemTable();
+  return handles;
+}
+
+static Resources Measure() {
+  Resources r;
+  r.handles = CountHandles();
+  SetLastError(0);
+  r.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  r.gdi_known = GetLastError() != ERROR_CALL_NOT_IMPLEMENTED && r.gdi != 0;
+  SetLastError(0);
+  r.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  r.user_known = GetLastError() != ERROR_CALL_NOT_IMPLEMENTED && r.user != 0;
+  if (!r.user_known) {
+    r.user = 0;
+    EnumWindows(CountOwnWindow, reinterpret_cast<LPARAM>(&r.user));
+  }
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  // The commit charge: the private bytes (Wine leaves PrivateUsage at 0).
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) r.private_bytes = pmc.PagefileUsage;
+  return r;
+}
+
+// Growth allowed over the cycles after the warm-up: Wine's own bookkeeping
+// moves a little; a leak of one object or one texture set per cycle does not fit.
+static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
+static constexpr SIZE_T kPrivateSlack = 1024 * 1024;
+static constexpr int kWarmUpCycles = 2;
+static constexpr DWORD kStuckLimitMs = 10000;
+
+// A window on a thread of its own that never dispatches its messages, as a
+// busy player's window would be: anything Init or Quit sends to every window
+// (the display-change broadcast) must not wait for it.
+static HANDLE g_stuck_release = nullptr;
+static DWORD WINAPI StuckWindowThread(LPVOID ready) {
+  CreateWindowExA(0, "VisHostMain", "stuck", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 100, 50, nullptr, nullptr,
+                  GetModuleHandleA(nullptr), nullptr);
+  SetEvent(static_cast<HANDLE>(ready));
+  WaitForSingleObject(g_stuck_release, INFINITE);
+  return 0;
+}
+
+// Init, Render with the keys F1 to F8 and Esc, Quit, `cycles` times in one
+// loaded library, with the about box between runs.
+static void Cycles(const char* dll_path, HWND parent, int cycles) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  const DEVMODEA before = CurrentMode();
+
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_stuck_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE stuck = CreateThread(nullptr, 0, StuckWindowThread, ready, 0, nullptr);
+  WaitForSingleObject(ready, 5000);
+
+  g_count_mode_handles = true;
+  Resources base, worst;
+  bool windows_gone = true, classes_gone = true, modes_back = true, quits = true, inits = true, boxes_ok = true;
+  DWORD slowest_init = 0, slowest_quit = 0, stuck_init = 0, stuck_quit = 0;
+  std::size_t boxes = Boxes().size();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    Guarded("Config", m->config, m);
+    WaitForQuit(50);  // the watcher closes the box
+    boxes_ok &= Boxes().size() == boxes + 1 && Boxes().back().caption == kTitle;
+    boxes = Boxes().size();
+
+    DWORD t = GetTickCount();
+    inits &= Guarded("Init", m->init, m) == 0;
+    slowest_init = std::max(slowest_init, GetTickCount() - t);
+    HWND window = PluginWindow();
+    RunFrames(m, 10, Sound::kRandom);
+    for (WPARAM key = VK_F1; key <= VK_F8; ++key) {
+      if (window) PostKey(window, key);
+      RunFrames(m, 3, Sound::kRandom);
+    }
+    if (window) PostKey(window, VK_ESCAPE);
+    quits &= RunFrames(m, 40, Sound::kRandom);
+    t = GetTickCount();
+    Guarded("Quit", m->quit, m);
+    slowest_quit = std::max(slowest_quit, GetTickCount() - t);
+    WaitForQuit(100);  // the window's destruction posts one more quit message
+
+    if (cycle == 1) {
+      // The stuck window only for the first cycle: the messages queued for
+      // it are its thread's, not the plug-in's, and go when it ends.
+      SetEvent(g_stuck_release);
+      WaitForSingleObject(stuck, 2000);
+      stuck_init = slowest_init;
+      stuck_quit = slowest_quit;
+      slowest_init = slowest_quit = 0;
+    }
+    windows_gone &= !IsWindow(window) && !PluginWindow();
+    classes_gone &= !ClassRegistered(lib.dll);
+    modes_back &= ModeText(CurrentMode()) == ModeText(before);
+    Resources now = Measure();
+    now.handles -= static_cast<DWORD>(g_mode_handles);
+    std::printf("# cycle %d: %lu handles (and %ld kept by the display-mode changes), %s GDI objects, %lu %s, %lu KiB private, Render %.3f ms a call\n", cycle,
+                static_cast<unsigned long>(now.handles), static_cast<long>(g_mode_handles),
+                now.gdi_known ? std::to_string(now.gdi).c_str() : "?",
+                static_cast<unsigned long>(now.user), now.user_known ? "USER objects" : "windows",
+                static_cast<unsigned long>(now.private_bytes / 1024), 1000.0 * g_render_seconds / g_render_calls);
+    std::fflush(stdout);
+    if (cycle == kWarmUpCycles) base = worst = now;
+    if (cycle > kWarmUpCycles) {
+      worst.handles = std::max(worst.handles, now.handles);
+      worst.gdi = std::max(worst.gdi, now.gdi);
+      worst.user = std::max(worst.user, now.user);
+      worst.private_bytes = std::max(worst.private_bytes, now.private_bytes);
+    }
+  }
+  Check(inits, "%d cycles: every Init returns 0", cycles);
+  Check(quits, "%d cycles: Esc posts the quit message in every cycle", cycles);
+  Check(boxes_ok, "%d cycles: Config shows the about box between runs", cycles);
+  Check(windows_gone && classes_gone, "%d cycles: no window or class of the plug-in left after any Quit", cycles);
+  Check(modes_back, "%d cycles: the display mode %s after every Quit", cycles, ModeText(before).c_str());
+  // The display-mode change is broadcast to every top-level window; Wine
+  // waits a while for one whose thread does not answer, then goes on.
+  Check(stuck_init < kStuckLimitMs && stuck_quit < kStuckLimitMs,
+        "%d cycles: Init and Quit return while another thread's window pumps no messages (%lu and %lu ms; "
+        "%lu and %lu ms at most without it)",
+        cycles, static_cast<unsigned long>(stuck_init), static_cast<unsigned long>(stuck_quit),
+        static_cast<unsigned long>(slowest_init), static_cast<unsigned long>(slowest_quit));
+  if (cycles > kWarmUpCycles) {
+    Check(worst.handles <= base.handles + kHandleSlack,
+          "%d cycles: handles, but those the display-mode changes keep, stay at %lu (at most %lu)", cycles,
+          static_cast<unsigned long>(base.handles), static_cast<unsigned long>(worst.handles));
+    if (base.gdi_known)
+      Check(worst.gdi <= base.gdi + kGuiSlack, "%d cycles: GDI objects stay at %lu (at most %lu)", cycles,
+            static_cast<unsigned long>(base.gdi), static_cast<unsigned long>(worst.gdi));
+    else
+      std::printf("# %d cycles: GDI objects cannot be counted here (GetGuiResources is not implemented)\n", cycles);
+    Check(worst.user <= base.user + kGuiSlack, "%d cycles: %s stay at %lu (at most %lu)", cycles,
+          base.user_known ? "USER objects" : "the process's windows", static_cast<unsigned long>(base.user),
+          static_cast<unsigned long>(worst.user));
+    Check(worst.private_bytes <= base.private_bytes + kPrivateSlack,
+          "%d cycles: private bytes stay at %lu KiB (at most %lu KiB)", cycles,
+          static_cast<unsigned long>(base.private_bytes / 1024), static_cast<unsigned long>(worst.private_bytes / 1024));
+  }
+  g_count_mode_handles = false;
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// One run of `minutes` with Render at the module's delay and random sound:
+// memory sampled each tenth of the run must stay flat after the first.
+static void Soak(const char* dll_path, HWND parent, double minutes) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  Check(Guarded("Init", m->init, m) == 0, "soak: Init returns 0");
+  const DWORD total = static_cast<DWORD>(minutes * 60000.0);
+  const DWORD start = GetTickCount();
+  constexpr int kSamples = 10;
+  std::vector<SIZE_T> samples;
+  bool quit = false;
+  while (!quit && GetTickCount() - start < total) {
+    quit = RunFrames(m, 20, Sound::kRandom);
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= total / kSamples * (samples.size() + 1)) {
+      samples.push_back(Measure().private_bytes);
+      std::printf("# soak %.1f min: %lu KiB private, Render %.3f ms a call over %d calls\n", elapsed / 60000.0,
+                  static_cast<unsigned long>(samples.back() / 1024), 1000.0 * g_render_seconds / g_render_calls,
+                  g_render_calls);
+      std::fflush(stdout);
+    }
+  }
+  Check(!quit, "soak: no quit message in %.1f minutes", minutes);
+  if (Check(samples.size() >= 2, "soak: %u memory samples", static_cast<unsigned>(samples.size()))) {
+    const SIZE_T most = *std::max_element(samples.begin() + 1, samples.end());
+    Check(most <= samples.front() + kPrivateSlack,
+          "soak: private bytes flat: %lu KiB after the first tenth, %lu KiB at the end, at most %lu KiB",
+          static_cast<unsigned long>(samples.front() / 1024), static_cast<unsigned long>(samples.back() / 1024),
+          static_cast<unsigned long>(most / 1024));
+  }
+  HWND window = PluginWindow();
+  if (window) PostKey(window, VK_ESCAPE);
+  Check(RunFrames(m, 40, Sound::kRandom), "soak: Esc posts the quit message");
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
@@ -1047,7 +1401,9 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art] [--refuse D,...] [--modes D,...]\n"
                          "       vishost <dll> fatal <outdir> <expected text> none|plugin [--refuse D,...] "
-                         "[--modes D,...]\n");
+                         "[--modes D,...]\n"
+                         "       vishost <dll> cycles <outdir> <count>\n"
+                         "       vishost <dll> soak <outdir> <minutes>\n");
     return 2;
   }
   // --refuse D,D...: depths the host refuses; --modes D,D...: the depths the
@@ -1070,6 +1426,7 @@ int main(int argc, char** argv) {
 
   InitializeCriticalSection(&g_box_lock);
   HANDLE watcher = CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, nullptr);
+  CloseHandle(CreateThread(nullptr, 0, HangWatcher, nullptr, 0, nullptr));
   HWND parent = MakeParentWindow();
 
   if (scenario == "normal") {
@@ -1079,6 +1436,10 @@ int main(int argc, char** argv) {
       art |= std::strcmp(argv[i], "--art") == 0;
     }
     Normal(dll, parent, bars, art);
+  } else if (scenario == "cycles" && argc >= 5) {
+    Cycles(dll, parent, std::atoi(argv[4]));
+  } else if (scenario == "soak" && argc >= 5) {
+    Soak(dll, parent, std::atof(argv[4]));
   } else if (scenario == "fatal" && argc >= 6) {
     Fatal(dll, parent, Unescaped(argv[4]), std::strcmp(argv[5], "plugin") == 0);
   } else {
