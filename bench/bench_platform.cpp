@@ -26,6 +26,7 @@ const plat::PlatformServices kBench = {
     .unregister_window_class = [](const char*, plat::Handle) {},
     .enter_display_mode = [](int, int, int) { return true; },
     .restore_display_mode = [] {},
+    .desktop_bits_per_pixel = [] { return 16; },
     .create_window = [](const char*, const char*, int, int, int, int, plat::Handle) -> plat::Handle {
       return &g_window;
     },

@@ -20,12 +20,42 @@ enum Message : unsigned {
   kWmCreate = 0x0001,
   kWmDestroy = 0x0002,
   kWmMove = 0x0003,
+  kWmClose = 0x0010,
   kWmEraseBkgnd = 0x0014,
   kWmKeyDown = 0x0100,
 };
 
+// Letters and digits are their upper-case ASCII codes ('A' to 'Z', '0' to '9').
 enum VirtualKey : unsigned {
+  kVkBack = 0x08,
+  kVkTab = 0x09,
+  kVkReturn = 0x0D,
+  kVkShift = 0x10,
+  kVkControl = 0x11,
+  kVkMenu = 0x12,  // Alt
+  kVkPause = 0x13,
+  kVkCapital = 0x14,
   kVkEscape = 0x1B,
+  kVkSpace = 0x20,
+  kVkPrior = 0x21,  // Page Up
+  kVkNext = 0x22,   // Page Down
+  kVkEnd = 0x23,
+  kVkHome = 0x24,
+  kVkLeft = 0x25,
+  kVkUp = 0x26,
+  kVkRight = 0x27,
+  kVkDown = 0x28,
+  kVkInsert = 0x2D,
+  kVkDelete = 0x2E,
+  kVk0 = 0x30,
+  kVkA = 0x41,
+  kVkNumpad0 = 0x60,
+  kVkNumpad1 = 0x61,
+  kVkMultiply = 0x6A,
+  kVkAdd = 0x6B,
+  kVkSubtract = 0x6D,
+  kVkDecimal = 0x6E,
+  kVkDivide = 0x6F,
   kVkF1 = 0x70,
   kVkF2 = 0x71,
   kVkF3 = 0x72,
@@ -34,6 +64,8 @@ enum VirtualKey : unsigned {
   kVkF6 = 0x75,
   kVkF7 = 0x76,
   kVkF8 = 0x77,
+  kVkF9 = 0x78,
+  kVkF12 = 0x7B,
 };
 
 // The portable window procedure. Returns true when it handled the message
@@ -41,9 +73,11 @@ enum VirtualKey : unsigned {
 // handling (DefWindowProcA on Windows).
 using WindowProc = bool (*)(Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
 
-// Pixel format request of the GL context set-up.
+// Pixel format request of the GL context set-up. It has no alpha plane:
+// where the system's format has one anyway, the backend keeps it at 1, so
+// that blending by destination alpha sees 1 as on a format without alpha.
 struct PixelFormatRequest {
-  int color_bits;  // 16
+  int color_bits;  // the display mode's depth: 16, or 32 or the desktop's where 16 is refused
   int red_bits, green_bits, blue_bits;  // 8 each
   int depth_bits;  // 16
   bool double_buffer;
@@ -61,6 +95,9 @@ struct PlatformServices {
   bool (*enter_display_mode)(int width, int height, int bits_per_pixel);
   // ChangeDisplaySettingsA(NULL, 0).
   void (*restore_display_mode)();
+  // The depth of the desktop's own display mode (EnumDisplaySettingsA's
+  // current settings before the change); 0 when it cannot be told.
+  int (*desktop_bits_per_pixel)();
 
   // CreateWindowExA(WS_EX_TOPMOST, class, title, WS_POPUP, x, y, w, h, ...), hidden.
   Handle (*create_window)(const char* class_name, const char* title, int x, int y, int width, int height,

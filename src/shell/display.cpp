@@ -2,7 +2,9 @@
 // default GL state.
 #include "shell/display.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/gl.h"
 #include "shell/camera.h"
@@ -20,14 +22,30 @@ static constexpr double kAspect = 1.2999999523162842;  // 1.3f, not 4/3
 static constexpr double kNearPlane = 4.0;
 static constexpr double kFarPlane = 4096.0;
 static constexpr float kInitialViewHeight = 40.0f;
+static constexpr int kTrueColourBits = 32;
+
+// The depth of the display mode Init set, which the pixel format matches.
+static int g_screen_bits = kScreenBits;
 
 bool RegisterPluginWindowClass(VisModule* module) {
   return plat::Platform().register_window_class(module->library_instance, kWindowClassName, PluginWindowProc);
 }
 
+// Current Windows may refuse 16 bits per pixel; 640 x 480 is then asked for
+// at 32 bits, then at the desktop's own depth, each depth once.
 void EnterFullScreenMode() {
-  if (!plat::Platform().enter_display_mode(kScreenWidth, kScreenHeight, kScreenBits))
-    ReportFatalError("SYS: Unable to allocate fullscreen device context. Quitting...\n");
+  const auto& p = plat::Platform();
+  const int depths[] = {kScreenBits, kTrueColourBits, p.desktop_bits_per_pixel()};
+  for (std::size_t i = 0; i < std::size(depths); ++i) {
+    const int bits = depths[i];
+    if (bits <= 0 || std::find(depths, depths + i, bits) != depths + i) continue;
+    if (p.enter_display_mode(kScreenWidth, kScreenHeight, bits)) {
+      g_screen_bits = bits;
+      return;
+    }
+  }
+  g_screen_bits = kScreenBits;
+  ReportFatalError("SYS: Unable to allocate fullscreen device context. Quitting...\n");
 }
 
 plat::Handle CreatePluginWindow(VisModule* module) {
@@ -41,7 +59,7 @@ plat::Handle CreatePluginWindow(VisModule* module) {
 static void MakeGLContextCurrent(plat::Handle device_context) {
   const auto& p = plat::Platform();
   const plat::PixelFormatRequest request = {
-      .color_bits = 16, .red_bits = 8, .green_bits = 8, .blue_bits = 8, .depth_bits = 16, .double_buffer = true};
+      .color_bits = g_screen_bits, .red_bits = 8, .green_bits = 8, .blue_bits = 8, .depth_bits = 16, .double_buffer = true};
   if (!p.set_pixel_format(device_context, request)) {
     ReportFatalError("SYS: Unable to set a pixel format. Quitting...\n");
     return;

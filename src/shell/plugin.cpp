@@ -1,9 +1,12 @@
 // The host's records and the plug-in's entries: Init, Render, Quit, Config.
 #include "shell/plugin.h"
 
+#include <string>
+
 #include "shell/display.h"
 #include "shell/hooks.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 
 #ifdef _WIN32
 #define GLIMMERAX_EXPORT __declspec(dllexport)
@@ -40,15 +43,21 @@ extern "C" GLIMMERAX_EXPORT VisHeader* winampVisGetHeader() { return &g_header; 
 
 VisModule* GetModule(int index) { return index == 0 ? &g_module : nullptr; }
 
+// The about box: the plug-in's name and version, then the credits.
+static constexpr const char* kAboutCredits =
+    "\n"
+    "A little dance hall that dances to your music.\n"
+    "\n"
+    "Code: the Glimmerax developers.\n"
+    "Models, skins and pictures: generated from code by glimmerax-gfx.\n"
+    "Built with GCC, libstdc++ and libgcc (on Windows with the MinGW-w64\n"
+    "runtime, all linked in); drawn with the system's OpenGL 1.1 and GLU.\n"
+    "\n"
+    "Keys: Esc quits, F1 shows the help screen.";
+
 void Config(VisModule* module) {
-  plat::Platform().message_box(module->parent_window,
-                               "Glimmerax\n"
-                               "\n"
-                               "A little dance hall that dances to your music.\n"
-                               "\n"
-                               "Code, models and pictures: the Glimmerax developers.\n"
-                               "Keys: Esc quits, F1 shows the help screen.",
-                               kPluginTitle);
+  const std::string text = std::string("Glimmerax ") + kPluginVersion + "\n" + kAboutCredits;
+  plat::Platform().message_box(module->parent_window, text.c_str(), kPluginTitle);
 }
 
 int Init(VisModule* module) {

@@ -1,14 +1,24 @@
 // The GL recorder: records GL 1.1 and GLU calls and keeps the state tests look at.
+//
+// On Windows the entries are defined here in place of opengl32's and glu32's,
+// with their calling convention (the build drops the import attribute).
+#ifdef _WIN32
+#define APIENTRY __stdcall
+#endif
 #include "glrec.h"
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <set>
 
 namespace glrec {
 
 namespace {
+
+// GL 1.3's multisample bit, on by default; GL 1.1 headers do not name it.
+constexpr GLenum kMultisample = 0x809D;
 
 struct State {
   std::vector<Call> calls;
@@ -17,7 +27,7 @@ struct State {
   std::vector<Matrix> projection{Identity()};
   std::vector<Matrix> texture_matrix{Identity()};
   GLenum matrix_mode = GL_MODELVIEW;
-  std::set<GLenum> enabled{GL_DITHER, GL_MULTISAMPLE};
+  std::set<GLenum> enabled{GL_DITHER, kMultisample};
   std::array<double, 4> color{1, 1, 1, 1};
   std::array<double, 2> tex{0, 0};
   GLenum primitive = 0;
@@ -136,59 +146,59 @@ using namespace glrec;
 extern "C" {
 
 // Primitives and vertex attributes.
-void glBegin(GLenum mode) {
+void APIENTRY glBegin(GLenum mode) {
   Record("glBegin", {double(mode)});
   S().primitive = mode;
   S().in_begin = true;
 }
-void glEnd(void) {
+void APIENTRY glEnd(void) {
   Record("glEnd", {});
   S().in_begin = false;
 }
-void glVertex2f(GLfloat x, GLfloat y) { Record("glVertex2f", {x, y}); AddVertex(x, y, 0); }
-void glVertex2i(GLint x, GLint y) { Record("glVertex2i", {double(x), double(y)}); AddVertex(x, y, 0); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", {x, y, z}); AddVertex(x, y, z); }
-void glVertex3fv(const GLfloat* v) { Record("glVertex3fv", {v[0], v[1], v[2]}); AddVertex(v[0], v[1], v[2]); }
-void glTexCoord2f(GLfloat s, GLfloat t) { Record("glTexCoord2f", {s, t}); S().tex = {s, t}; }
-void glTexCoord2fv(const GLfloat* v) { Record("glTexCoord2fv", {v[0], v[1]}); S().tex = {v[0], v[1]}; }
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { Record("glNormal3f", {x, y, z}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", {r, g, b}); S().color = {r, g, b, 1}; }
-void glColor3fv(const GLfloat* v) { Record("glColor3fv", {v[0], v[1], v[2]}); S().color = {v[0], v[1], v[2], 1}; }
-void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glColor4f", {r, g, b, a}); S().color = {r, g, b, a}; }
-void glColor4fv(const GLfloat* v) {
+void APIENTRY glVertex2f(GLfloat x, GLfloat y) { Record("glVertex2f", {x, y}); AddVertex(x, y, 0); }
+void APIENTRY glVertex2i(GLint x, GLint y) { Record("glVertex2i", {double(x), double(y)}); AddVertex(x, y, 0); }
+void APIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z) { Record("glVertex3f", {x, y, z}); AddVertex(x, y, z); }
+void APIENTRY glVertex3fv(const GLfloat* v) { Record("glVertex3fv", {v[0], v[1], v[2]}); AddVertex(v[0], v[1], v[2]); }
+void APIENTRY glTexCoord2f(GLfloat s, GLfloat t) { Record("glTexCoord2f", {s, t}); S().tex = {s, t}; }
+void APIENTRY glTexCoord2fv(const GLfloat* v) { Record("glTexCoord2fv", {v[0], v[1]}); S().tex = {v[0], v[1]}; }
+void APIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z) { Record("glNormal3f", {x, y, z}); }
+void APIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b) { Record("glColor3f", {r, g, b}); S().color = {r, g, b, 1}; }
+void APIENTRY glColor3fv(const GLfloat* v) { Record("glColor3fv", {v[0], v[1], v[2]}); S().color = {v[0], v[1], v[2], 1}; }
+void APIENTRY glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { Record("glColor4f", {r, g, b, a}); S().color = {r, g, b, a}; }
+void APIENTRY glColor4fv(const GLfloat* v) {
   Record("glColor4fv", {v[0], v[1], v[2], v[3]});
   S().color = {v[0], v[1], v[2], v[3]};
 }
-void glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
+void APIENTRY glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
   Record("glColor3ub", {double(r), double(g), double(b)});
   S().color = {r / 255.0, g / 255.0, b / 255.0, 1};
 }
-void glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
+void APIENTRY glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
   Record("glColor4ub", {double(r), double(g), double(b), double(a)});
   S().color = {r / 255.0, g / 255.0, b / 255.0, a / 255.0};
 }
 
 // Matrices.
-void glMatrixMode(GLenum mode) { Record("glMatrixMode", {double(mode)}); S().matrix_mode = mode; }
-void glLoadIdentity(void) { Record("glLoadIdentity", {}); Stack().back() = Identity(); }
-void glPushMatrix(void) { Record("glPushMatrix", {}); Stack().push_back(Stack().back()); }
-void glPopMatrix(void) {
+void APIENTRY glMatrixMode(GLenum mode) { Record("glMatrixMode", {double(mode)}); S().matrix_mode = mode; }
+void APIENTRY glLoadIdentity(void) { Record("glLoadIdentity", {}); Stack().back() = Identity(); }
+void APIENTRY glPushMatrix(void) { Record("glPushMatrix", {}); Stack().push_back(Stack().back()); }
+void APIENTRY glPopMatrix(void) {
   Record("glPopMatrix", {});
   if (Stack().size() > 1) Stack().pop_back();
 }
-void glLoadMatrixf(const GLfloat* m) {
+void APIENTRY glLoadMatrixf(const GLfloat* m) {
   Record("glLoadMatrixf", {});
   Matrix r;
   for (int i = 0; i < 16; ++i) r[i] = m[i];
   Stack().back() = r;
 }
-void glMultMatrixf(const GLfloat* m) {
+void APIENTRY glMultMatrixf(const GLfloat* m) {
   Record("glMultMatrixf", {});
   Matrix r;
   for (int i = 0; i < 16; ++i) r[i] = m[i];
   MultTop(r);
 }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+void APIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
   Record("glTranslatef", {x, y, z});
   Matrix m = Identity();
   m[12] = x;
@@ -196,7 +206,7 @@ void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
   m[14] = z;
   MultTop(m);
 }
-void glScalef(GLfloat x, GLfloat y, GLfloat z) {
+void APIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z) {
   Record("glScalef", {x, y, z});
   Matrix m = Identity();
   m[0] = x;
@@ -204,19 +214,19 @@ void glScalef(GLfloat x, GLfloat y, GLfloat z) {
   m[10] = z;
   MultTop(m);
 }
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+void APIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
   Record("glRotatef", {angle, x, y, z});
   double len = std::sqrt(double(x) * x + double(y) * y + double(z) * z);
   if (len == 0) return;
   double ux = x / len, uy = y / len, uz = z / len;
-  double a = angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
+  double a = angle * std::numbers::pi / 180.0, c = std::cos(a), s = std::sin(a), t = 1 - c;
   Matrix m = Identity();
   m[0] = t * ux * ux + c;      m[4] = t * ux * uy - s * uz; m[8] = t * ux * uz + s * uy;
   m[1] = t * ux * uy + s * uz; m[5] = t * uy * uy + c;      m[9] = t * uy * uz - s * ux;
   m[2] = t * ux * uz - s * uy; m[6] = t * uy * uz + s * ux; m[10] = t * uz * uz + c;
   MultTop(m);
 }
-void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+void APIENTRY glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   Record("glFrustum", {l, r, b, t, n, f});
   Matrix m{};
   m[0] = 2 * n / (r - l);
@@ -228,7 +238,7 @@ void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdou
   m[14] = -2 * f * n / (f - n);
   MultTop(m);
 }
-void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+void APIENTRY glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   Record("glOrtho", {l, r, b, t, n, f});
   Matrix m = Identity();
   m[0] = 2 / (r - l);
@@ -239,33 +249,33 @@ void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdoubl
   m[14] = -(f + n) / (f - n);
   MultTop(m);
 }
-void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Record("glViewport", {double(x), double(y), double(w), double(h)}); }
+void APIENTRY glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Record("glViewport", {double(x), double(y), double(w), double(h)}); }
 
 // State.
-void glEnable(GLenum cap) { Record("glEnable", {double(cap)}); S().enabled.insert(cap); }
-void glDisable(GLenum cap) { Record("glDisable", {double(cap)}); S().enabled.erase(cap); }
-GLboolean glIsEnabled(GLenum cap) { return Enabled(cap) ? GL_TRUE : GL_FALSE; }
-void glBlendFunc(GLenum sf, GLenum df) { Record("glBlendFunc", {double(sf), double(df)}); S().blend = {sf, df}; }
-void glDepthMask(GLboolean flag) { Record("glDepthMask", {double(flag)}); S().depth_mask = flag != 0; }
-void glDepthFunc(GLenum func) { Record("glDepthFunc", {double(func)}); }
-void glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", {double(func), ref}); }
-void glCullFace(GLenum mode) { Record("glCullFace", {double(mode)}); }
-void glFrontFace(GLenum mode) { Record("glFrontFace", {double(mode)}); }
-void glShadeModel(GLenum mode) { Record("glShadeModel", {double(mode)}); }
-void glPolygonMode(GLenum face, GLenum mode) { Record("glPolygonMode", {double(face), double(mode)}); }
-void glHint(GLenum target, GLenum mode) { Record("glHint", {double(target), double(mode)}); }
-void glLineWidth(GLfloat width) { Record("glLineWidth", {width}); }
-void glPointSize(GLfloat size) { Record("glPointSize", {size}); }
-void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+void APIENTRY glEnable(GLenum cap) { Record("glEnable", {double(cap)}); S().enabled.insert(cap); }
+void APIENTRY glDisable(GLenum cap) { Record("glDisable", {double(cap)}); S().enabled.erase(cap); }
+GLboolean APIENTRY glIsEnabled(GLenum cap) { return Enabled(cap) ? GL_TRUE : GL_FALSE; }
+void APIENTRY glBlendFunc(GLenum sf, GLenum df) { Record("glBlendFunc", {double(sf), double(df)}); S().blend = {sf, df}; }
+void APIENTRY glDepthMask(GLboolean flag) { Record("glDepthMask", {double(flag)}); S().depth_mask = flag != 0; }
+void APIENTRY glDepthFunc(GLenum func) { Record("glDepthFunc", {double(func)}); }
+void APIENTRY glAlphaFunc(GLenum func, GLclampf ref) { Record("glAlphaFunc", {double(func), ref}); }
+void APIENTRY glCullFace(GLenum mode) { Record("glCullFace", {double(mode)}); }
+void APIENTRY glFrontFace(GLenum mode) { Record("glFrontFace", {double(mode)}); }
+void APIENTRY glShadeModel(GLenum mode) { Record("glShadeModel", {double(mode)}); }
+void APIENTRY glPolygonMode(GLenum face, GLenum mode) { Record("glPolygonMode", {double(face), double(mode)}); }
+void APIENTRY glHint(GLenum target, GLenum mode) { Record("glHint", {double(target), double(mode)}); }
+void APIENTRY glLineWidth(GLfloat width) { Record("glLineWidth", {width}); }
+void APIENTRY glPointSize(GLfloat size) { Record("glPointSize", {size}); }
+void APIENTRY glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
   Record("glColorMask", {double(r), double(g), double(b), double(a)});
 }
-void glClear(GLbitfield mask) { Record("glClear", {double(mask)}); }
-void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Record("glClearColor", {r, g, b, a}); }
-void glClearDepth(GLclampd depth) { Record("glClearDepth", {depth}); }
-void glFlush(void) { Record("glFlush", {}); }
-void glFinish(void) { Record("glFinish", {}); }
-GLenum glGetError(void) { return GL_NO_ERROR; }
-void glGetFloatv(GLenum pname, GLfloat* params) {
+void APIENTRY glClear(GLbitfield mask) { Record("glClear", {double(mask)}); }
+void APIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { Record("glClearColor", {r, g, b, a}); }
+void APIENTRY glClearDepth(GLclampd depth) { Record("glClearDepth", {depth}); }
+void APIENTRY glFlush(void) { Record("glFlush", {}); }
+void APIENTRY glFinish(void) { Record("glFinish", {}); }
+GLenum APIENTRY glGetError(void) { return GL_NO_ERROR; }
+void APIENTRY glGetFloatv(GLenum pname, GLfloat* params) {
   Record("glGetFloatv", {double(pname)});
   const Matrix* m = nullptr;
   if (pname == GL_MODELVIEW_MATRIX) m = &Modelview();
@@ -275,7 +285,7 @@ void glGetFloatv(GLenum pname, GLfloat* params) {
   else if (pname == GL_CURRENT_COLOR)
     for (int i = 0; i < 4; ++i) params[i] = static_cast<GLfloat>(S().color[i]);
 }
-void glGetIntegerv(GLenum pname, GLint* params) {
+void APIENTRY glGetIntegerv(GLenum pname, GLint* params) {
   Record("glGetIntegerv", {double(pname)});
   if (pname == GL_TEXTURE_BINDING_2D) *params = S().bound_texture;
   else if (pname == GL_MATRIX_MODE) *params = static_cast<GLint>(S().matrix_mode);
@@ -285,20 +295,20 @@ void glGetIntegerv(GLenum pname, GLint* params) {
 }
 
 // Textures.
-void glBindTexture(GLenum target, GLuint texture) {
+void APIENTRY glBindTexture(GLenum target, GLuint texture) {
   Record("glBindTexture", {double(target), double(texture)});
   S().bound_texture = static_cast<int>(texture);
 }
-void glGenTextures(GLsizei n, GLuint* textures) {
+void APIENTRY glGenTextures(GLsizei n, GLuint* textures) {
   Record("glGenTextures", {double(n)});
   static GLuint next = 1000;
   for (int i = 0; i < n; ++i) textures[i] = next++;
 }
-void glDeleteTextures(GLsizei n, const GLuint* textures) {
+void APIENTRY glDeleteTextures(GLsizei n, const GLuint* textures) {
   Record("glDeleteTextures", {double(n)});
   for (int i = 0; i < n; ++i) S().textures.erase(static_cast<int>(textures[i]));
 }
-void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,
+void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,
                   GLenum type, const GLvoid* pixels) {
   Record("glTexImage2D", {double(target), double(level), double(internal), double(w), double(h), double(border),
                           double(format), double(type)});
@@ -311,20 +321,20 @@ void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei
   t.pixels.assign(bytes, 0);
   if (pixels && type == GL_UNSIGNED_BYTE) std::memcpy(t.pixels.data(), pixels, bytes);
 }
-void glTexParameteri(GLenum target, GLenum pname, GLint param) {
+void APIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param) {
   Record("glTexParameteri", {double(target), double(pname), double(param)});
   S().textures[S().bound_texture].parameters.push_back({pname, double(param)});
 }
-void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+void APIENTRY glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
   Record("glTexParameterf", {double(target), double(pname), param});
   S().textures[S().bound_texture].parameters.push_back({pname, double(param)});
 }
-void glTexEnvf(GLenum target, GLenum pname, GLfloat param) { Record("glTexEnvf", {double(target), double(pname), param}); }
-void glTexEnvi(GLenum target, GLenum pname, GLint param) {
+void APIENTRY glTexEnvf(GLenum target, GLenum pname, GLfloat param) { Record("glTexEnvf", {double(target), double(pname), param}); }
+void APIENTRY glTexEnvi(GLenum target, GLenum pname, GLint param) {
   Record("glTexEnvi", {double(target), double(pname), double(param)});
 }
-void glPixelStorei(GLenum pname, GLint param) { Record("glPixelStorei", {double(pname), double(param)}); }
-void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
+void APIENTRY glPixelStorei(GLenum pname, GLint param) { Record("glPixelStorei", {double(pname), double(param)}); }
+void APIENTRY glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, GLvoid* pixels) {
   Record("glReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type)});
   if (pixels && type == GL_UNSIGNED_BYTE)
     std::memset(pixels, 0, std::size_t(w) * std::size_t(h) * std::size_t(ComponentsOf(format)));
@@ -332,7 +342,7 @@ void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum 
 
 // GLU. The recorder's gluScaleImage samples the nearest source pixel of each
 // target pixel's centre; the render layer checks the real one.
-GLint gluScaleImage(GLenum format, GLsizei win, GLsizei hin, GLenum typein, const void* datain, GLsizei wout,
+GLint APIENTRY gluScaleImage(GLenum format, GLsizei win, GLsizei hin, GLenum typein, const void* datain, GLsizei wout,
                     GLsizei hout, GLenum typeout, GLvoid* dataout) {
   Record("gluScaleImage", {double(format), double(win), double(hin), double(typein), double(wout), double(hout),
                            double(typeout)});
@@ -350,12 +360,12 @@ GLint gluScaleImage(GLenum format, GLsizei win, GLsizei hin, GLenum typein, cons
   }
   return 0;
 }
-void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble znear, GLdouble zfar) {
+void APIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble znear, GLdouble zfar) {
   Record("gluPerspective", {fovy, aspect, znear, zfar});
-  double top = znear * std::tan(fovy * M_PI / 360.0), right = top * aspect;
+  double top = znear * std::tan(fovy * std::numbers::pi / 360.0), right = top * aspect;
   glFrustum(-right, right, -top, top, znear, zfar);
 }
-void gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) {
+void APIENTRY gluOrtho2D(GLdouble l, GLdouble r, GLdouble b, GLdouble t) {
   Record("gluOrtho2D", {l, r, b, t});
   glOrtho(l, r, b, t, -1, 1);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -179,9 +180,13 @@ inline Bytes EncodeKVX(const std::vector<KVXPart>& parts) { return formats::Enco
 class TempRoot {
  public:
   TempRoot() : previous_(plat::posix::Root()) {
-    char pattern[] = "/tmp/glimmerax-assets-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    if (dir) dir_ = dir;
+    // A new folder of our own in the system's temporary folder.
+    std::random_device seed;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (bool made = false; !made;) {
+      dir_ = (temp / ("glimmerax-assets-" + std::to_string(seed()))).string();
+      made = std::filesystem::create_directory(dir_);
+    }
     std::filesystem::create_directories(dir_ + "/gfx");
     plat::posix::SetRoot(dir_);
   }

@@ -17,19 +17,19 @@ plat::Handle FakeDC() { return &g_dc_object; }
 static void Log(const char* name) { g_state.calls.emplace_back(name); }
 
 static const plat::PlatformServices kFake = {
-    "fake",
-    [](plat::Handle, const char*, plat::WindowProc proc) {
+    .name = "fake",
+    .register_window_class = [](plat::Handle, const char*, plat::WindowProc proc) {
       Log("register_window_class");
       if (!g_state.register_ok) return false;
       g_state.class_registered = true;
       g_state.window_proc = proc;
       return true;
     },
-    [](const char*, plat::Handle) {
+    .unregister_window_class = [](const char*, plat::Handle) {
       Log("unregister_window_class");
       g_state.class_registered = false;
     },
-    [](int width, int height, int bits) {
+    .enter_display_mode = [](int width, int height, int bits) {
       Log("enter_display_mode");
       const DisplayMode mode = {width, height, bits};
       g_state.display_modes.push_back(mode);
@@ -38,79 +38,80 @@ static const plat::PlatformServices kFake = {
       g_state.fullscreen = ok;
       return ok;
     },
-    [] {
+    .restore_display_mode = [] {
       Log("restore_display_mode");
       g_state.fullscreen = false;
     },
-    [](const char* class_name, const char* title, int x, int y, int width, int height,
+    .desktop_bits_per_pixel = [] { return g_state.desktop_bits; },
+    .create_window = [](const char* class_name, const char* title, int x, int y, int width, int height,
        plat::Handle instance) -> plat::Handle {
       Log("create_window");
       g_state.windows_created.push_back({class_name, title, x, y, width, height, instance});
       return g_state.create_window_ok ? FakeWindow() : nullptr;
     },
-    [](plat::Handle) {
+    .show_window = [](plat::Handle) {
       Log("show_window");
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmMove, 0, 0);
     },
-    [](plat::Handle) { Log("set_foreground_window"); },
-    [](plat::Handle) { Log("set_focus"); },
-    [](plat::Handle) {
+    .set_foreground_window = [](plat::Handle) { Log("set_foreground_window"); },
+    .set_focus = [](plat::Handle) { Log("set_focus"); },
+    .destroy_window = [](plat::Handle) {
       Log("destroy_window");
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmDestroy, 0, 0);
     },
-    [](plat::Handle window, int* left, int* top) {
+    .window_position = [](plat::Handle window, int* left, int* top) {
       if (window != FakeWindow()) return false;
       *left = g_state.window_left;
       *top = g_state.window_top;
       return true;
     },
-    [](plat::Handle) -> plat::Handle {
+    .get_dc = [](plat::Handle) -> plat::Handle {
       Log("get_dc");
       return FakeDC();
     },
-    [](plat::Handle, plat::Handle) { Log("release_dc"); },
-    [](plat::Handle, const plat::PixelFormatRequest& request) {
+    .release_dc = [](plat::Handle, plat::Handle) { Log("release_dc"); },
+    .set_pixel_format = [](plat::Handle, const plat::PixelFormatRequest& request) {
       Log("set_pixel_format");
       g_state.pixel_formats.push_back(request);
       return g_state.pixel_format_ok;
     },
-    [](plat::Handle) -> plat::Handle {
+    .create_gl_context = [](plat::Handle) -> plat::Handle {
       Log("create_gl_context");
       if (!g_state.gl_context_ok) return nullptr;
       return &g_context_objects[g_state.contexts_created++ % 64];
     },
-    [](plat::Handle, plat::Handle context) {
+    .make_current = [](plat::Handle, plat::Handle context) {
       Log("make_current");
       g_state.current_gl_context = context;
     },
-    [](plat::Handle context) {
+    .delete_gl_context = [](plat::Handle context) {
       Log("delete_gl_context");
       if (context) ++g_state.contexts_deleted;
     },
-    [](plat::Handle) {
+    .swap_buffers = [](plat::Handle) {
       Log("swap_buffers");
       ++g_state.swaps;
     },
-    [](bool show) {
+    .show_cursor = [](bool show) {
       Log(show ? "show_cursor" : "hide_cursor");
       g_state.cursor_shown = show;
     },
-    [](plat::Handle owner, const char* text, const char* caption) {
+    .message_box = [](plat::Handle owner, const char* text, const char* caption) {
       Log("message_box");
       g_state.boxes.push_back({owner, text, caption});
     },
-    [] {
+    .post_quit = [] {
       Log("post_quit");
       ++g_state.quits;
     },
-    [](plat::Handle, char* buffer, unsigned size) -> unsigned {
+    .module_file_name = [](plat::Handle, char* buffer, unsigned size) -> unsigned {
       const std::string& name = g_state.module_file_name;
       const unsigned length = static_cast<unsigned>(name.size() < size ? name.size() : size - 1);
       name.copy(buffer, length);
       buffer[length] = '\0';
       return length;
     },
-    [](const char* section, const char* key, int default_value, const char* path) {
+    .profile_int = [](const char* section, const char* key, int default_value, const char* path) {
       Log("profile_int");
       g_state.profile_reads.push_back({section, key, default_value, path});
       auto file = g_state.profile.find(path);
@@ -119,13 +120,13 @@ static const plat::PlatformServices kFake = {
       if (value == file->second.end()) return default_value;
       return static_cast<int>(std::strtol(value->second.c_str(), nullptr, 10));
     },
-    [](const char* section, const char* key, const char* value, const char* path) {
+    .profile_write_string = [](const char* section, const char* key, const char* value, const char* path) {
       Log("profile_write_string");
       g_state.profile[path][std::string(section) + "/" + key] = value;
       return true;
     },
-    [] { return g_state.clock; },
-    [](const char* path) {
+    .millis = [] { return g_state.clock; },
+    .open_fixed_path = [](const char* path) {
       g_state.opened_paths.emplace_back(path);
       return plat::posix::OpenFixedPath(path);
     },

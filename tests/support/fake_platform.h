@@ -45,6 +45,7 @@ struct State {
   bool register_ok = true;
   bool display_mode_ok = true;        // false refuses every mode
   std::vector<DisplayMode> refused_modes;  // refused even while display_mode_ok
+  int desktop_bits = 32;              // the desktop's own depth
   bool create_window_ok = true;
   bool pixel_format_ok = true;
   bool gl_context_ok = true;

@@ -1,7 +1,7 @@
 // vishost: plays the media player's part for Glimmerax.dll under Wine.
 //
-//   vishost <dll> normal <outdir> [--bars] [--art] [--screens]
-//   vishost <dll> fatal <outdir> <expected box text> none|plugin
+//   vishost <dll> normal <outdir> [--bars] [--art] [--screens] [--refuse D,...] [--modes D,...]
+//   vishost <dll> fatal <outdir> <expected box text> none|plugin [--refuse D,...] [--modes D,...]
 //
 // "normal" runs the plug-in twice in one loaded library: header and module
 // checks, the about box, Init, window checks, Render at the module's delay with
@@ -12,6 +12,15 @@
 // "fatal" expects exactly one error box with the given text (\n for a line
 // feed), owned by no window or by the plug-in's window, in the first run and
 // none in the second.
+// "cycles" runs Init, Render with F1 to F8 and Esc, and Quit <count> times in
+// one loaded library and checks that handles, GDI and USER objects and
+// private bytes do not grow, nothing of the plug-in's is left and Config works
+// between runs. "soak" renders random sound for <minutes> (30 by hand) and
+// checks that memory stays flat. An entry that does not return within 20 s is
+// reported with the stacks of the host's threads.
+// The host records the DLL's window, display-mode and pixel-format calls;
+// --refuse makes it refuse display modes of the given depths itself, and
+// --modes names the depths the DLL must then ask for, in order.
 //
 // Prints one "ok - ..." or "not ok - ..." line per check and exits 0 only
 // when every check passed.
@@ -24,7 +33,11 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <psapi.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
@@ -184,6 +197,98 @@ static std::vector<Box> Boxes() {
   return copy;
 }
 
+// ---------------------------------------------------------------- hangs
+
+// An entry that does not return within the limit is a hang: the watchdog
+// prints every thread's stack (winedbg's "bt all" on this process) into the
+// log and ends the host, instead of leaving a bare timeout to the script.
+static constexpr DWORD kHangMs = 20000;
+static volatile LONG g_entry_started = 0;  // GetTickCount() when the entry began; 0: none running
+static const char* volatile g_entry_name = "";
+
+// winedbg's "bt all" covers every process of the prefix: keeps the blocks
+// of this one ("Backtracing for thread 0024 in process 0020 ...").
+static void PrintOwnStacks(const std::string& text) {
+  char own[32];
+  std::snprintf(own, sizeof own, " in process %04lx ", static_cast<unsigned long>(GetCurrentProcessId()));
+  bool keep = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (line.rfind("Backtracing for thread ", 0) == 0) keep = line.find(own) != std::string::npos;
+    if (keep) std::printf("# %s\n", line.c_str());
+    start = end + 1;
+  }
+}
+
+static void ReportHang() {
+  std::printf("not ok - %s has not returned after %lu ms; the stacks of the host's threads:\n", g_entry_name,
+              static_cast<unsigned long>(kHangMs));
+  std::fflush(stdout);
+  char command[128];
+  std::snprintf(command, sizeof command, "winedbg --command \"bt all\" %lu",
+                static_cast<unsigned long>(GetCurrentProcessId()));
+  // Into a file, not a pipe: while winedbg is attached this process is
+  // stopped and could not read a pipe that filled up.
+  char temp[MAX_PATH], path[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  GetTempFileNameA(temp, "vis", 0, path);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = out;
+  PROCESS_INFORMATION pi = {};
+  if (CreateProcessA(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(out);
+    std::string text;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, got);
+      std::fclose(f);
+    }
+    PrintOwnStacks(text);
+  } else {
+    CloseHandle(out);
+    std::printf("# winedbg could not be started (error %lu)\n", static_cast<unsigned long>(GetLastError()));
+  }
+  DeleteFileA(path);
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), 3);
+}
+
+static DWORD WINAPI HangWatcher(LPVOID) {
+  for (;;) {
+    Sleep(100);
+    const DWORD started = static_cast<DWORD>(InterlockedCompareExchange(&g_entry_started, 0, 0));
+    // Signed: the start mark may lie a millisecond ahead (its low bit is set).
+    if (started && static_cast<LONG>(GetTickCount() - started) > static_cast<LONG>(kHangMs)) ReportHang();
+  }
+}
+
+struct EntryCall {
+  explicit EntryCall(const char* name) {
+    g_entry_name = name;
+    InterlockedExchange(&g_entry_started, static_cast<LONG>(GetTickCount() | 1));
+  }
+  ~EntryCall() { InterlockedExchange(&g_entry_started, 0); }
+};
+
+static int Guarded(const char* name, int (*entry)(HostModule*), HostModule* m) {
+  EntryCall call(name);
+  return entry(m);
+}
+static void Guarded(const char* name, void (*entry)(HostModule*), HostModule* m) {
+  EntryCall call(name);
+  entry(m);
+}
+
 // ---------------------------------------------------------------- sound data
 
 // Silence: no spectrum, waveform samples at 0.
@@ -212,7 +317,7 @@ static void FillBeat(HostModule* m, DWORD ms) {
 
 static HWND PluginWindow() { return FindWindowA(kClassName, nullptr); }
 
-enum class Sound { kBeat, kSilence, kLoud, kStairs };
+enum class Sound { kBeat, kSilence, kLoud, kStairs, kRandom };
 
 // Spectrum bytes of the ten bars for kStairs: 0, 25, ..., 225.
 static constexpr int kStairStep = 25;
@@ -223,12 +328,23 @@ static void FillStairs(HostModule* m) {
     for (int i = 0; i < 10; ++i) m->spectrum_data[ch][i] = static_cast<unsigned char>(i * kStairStep);
 }
 
+// Random bytes in every band and sample, the same sequence every run.
+static std::mt19937 g_random(20240);
+static void FillRandom(HostModule* m) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (auto& channel : m->spectrum_data)
+    for (auto& b : channel) b = static_cast<unsigned char>(byte(g_random));
+  for (auto& channel : m->waveform_data)
+    for (auto& b : channel) b = static_cast<unsigned char>(byte(g_random));
+}
+
 static void FillSound(HostModule* m, Sound sound) {
   switch (sound) {
     case Sound::kBeat: FillBeat(m, GetTickCount()); break;
     case Sound::kSilence: FillConstant(m, 0, 0x00); break;      // waveform at the middle line
     case Sound::kLoud: FillConstant(m, 255, 0x7F); break;       // loudest band, top sample
     case Sound::kStairs: FillStairs(m); break;
+    case Sound::kRandom: FillRandom(m); break;
   }
 }
 
@@ -256,7 +372,7 @@ static bool RunFrames(HostModule* m, int frames, Sound sound) {
     if (PumpMessages()) return true;
     FillSound(m, sound);
     QueryPerformanceCounter(&start);
-    m->render(m);
+    Guarded("Render", m->render, m);
     QueryPerformanceCounter(&end);
     g_render_seconds += static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
     ++g_render_calls;
@@ -548,7 +664,7 @@ static std::string ModeText(const DEVMODEA& m) {
   return text;
 }
 
-// The window, its class and its pixel format as the display set-up makes them.
+// The window and its class as the display set-up makes them.
 static void CheckWindow(const char* run, HWND window, HINSTANCE instance) {
   char title[128] = {};
   GetWindowTextA(window, title, sizeof title);
@@ -574,16 +690,6 @@ static void CheckWindow(const char* run, HWND window, HINSTANCE instance) {
         "%s: class without icon, cursor or brush", run);
   Check(GetForegroundWindow() == window, "%s: foreground window", run);
   Check(GetFocus() == window, "%s: keyboard focus", run);
-
-  HDC dc = GetDC(window);
-  const int format = GetPixelFormat(dc);
-  PIXELFORMATDESCRIPTOR pfd = {};
-  if (format > 0) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
-  const DWORD want = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && pfd.cDepthBits >= 16,
-        "%s: double-buffered RGBA GL pixel format %d (flags 0x%lx, %d colour, %d depth bits)", run, format,
-        static_cast<unsigned long>(pfd.dwFlags), pfd.cColorBits, pfd.cDepthBits);
-  ReleaseDC(window, dc);
 }
 
 // Esc ends the run through the quit message; Quit closes everything, and the
@@ -596,11 +702,305 @@ static void EndRun(const char* run, HostModule* m, HWND window, bool expect_curs
     quit = RunFrames(m, 40, Sound::kBeat);
   }
   Check(quit, "%s: Esc posts the quit message", run);
-  m->quit(m);
+  Guarded("Quit", m->quit, m);
   Check(!IsWindow(window), "%s: Quit destroys the window", run);
   Check(!ClassRegistered(m->library_instance), "%s: Quit unregisters the class", run);
   Check(CursorShowing(), "%s: cursor shown after Quit", run);
   Check(WaitForQuit(200), "%s: the window's destruction posts the quit message", run);
+}
+
+// ---------------------------------------------------------------- the DLL's system calls
+
+// The window, display-mode and pixel-format calls the DLL makes, with their
+// arguments, recorded by replacing the entries of the DLL's import table with
+// ours, which record and then call the system's.
+struct ClassCall {
+  UINT style;
+  bool has_proc;
+  int class_extra, window_extra;
+  HINSTANCE instance;
+  HICON icon;
+  HCURSOR cursor;
+  HBRUSH background;
+  std::string menu, name;
+  bool has_menu;
+};
+struct ModeCall {
+  bool has_mode;
+  DWORD size, fields, width, height, bits;
+  DWORD flags;
+  LONG result;
+};
+struct WindowCall {
+  DWORD exstyle, style;
+  std::string class_name, title;
+  int x, y, width, height;
+  HWND parent;
+  HMENU menu;
+  HINSTANCE instance;
+  LPVOID param;
+};
+struct FormatCall {
+  PIXELFORMATDESCRIPTOR pfd;
+  int format;  // ChoosePixelFormat's result, or SetPixelFormat's index
+};
+
+struct SystemCalls {
+  std::vector<std::string> order;  // names in the order made
+  std::vector<ClassCall> classes;
+  std::vector<ModeCall> modes;
+  std::vector<WindowCall> windows;
+  std::vector<FormatCall> chosen, set;
+};
+static SystemCalls g_sys;
+
+using RegisterClassFn = ATOM(WINAPI*)(const WNDCLASSA*);
+using ChangeDisplayFn = LONG(WINAPI*)(DEVMODEA*, DWORD);
+using CreateWindowFn = HWND(WINAPI*)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                     LPVOID);
+using ChooseFormatFn = int(WINAPI*)(HDC, const PIXELFORMATDESCRIPTOR*);
+using SetFormatFn = BOOL(WINAPI*)(HDC, int, const PIXELFORMATDESCRIPTOR*);
+
+// Depths the host refuses itself (DISP_CHANGE_BADMODE without asking the
+// system), as current Windows refuses 16 bits; and the depths the DLL is
+// expected to ask for, in order, the last one accepted unless all are refused.
+static std::vector<DWORD> g_refused_bits;
+static std::vector<DWORD> g_expected_bits = {16};
+
+// Handles the system's display-mode change itself keeps (Wine keeps some per
+// change), counted apart from the plug-in's own while the cycles run.
+static bool g_count_mode_handles = false;
+static LONG g_mode_handles = 0;
+static DWORD CountHandles();
+
+static RegisterClassFn g_register_class = nullptr;
+static ChangeDisplayFn g_change_display = nullptr;
+static CreateWindowFn g_create_window = nullptr;
+static ChooseFormatFn g_choose_format = nullptr;
+static SetFormatFn g_set_format = nullptr;
+
+static std::string Text(LPCSTR s) {
+  // Class names may be atoms (a pointer below 0x10000).
+  return (s && reinterpret_cast<ULONG_PTR>(s) >= 0x10000) ? std::string(s) : std::string("#atom");
+}
+
+static ATOM WINAPI RecordRegisterClass(const WNDCLASSA* wc) {
+  g_sys.order.push_back("RegisterClassA");
+  g_sys.classes.push_back({wc->style, wc->lpfnWndProc != nullptr, wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
+                           wc->hIcon, wc->hCursor, wc->hbrBackground, Text(wc->lpszMenuName),
+                           Text(wc->lpszClassName), wc->lpszMenuName != nullptr});
+  return g_register_class(wc);
+}
+
+static LONG WINAPI RecordChangeDisplay(DEVMODEA* mode, DWORD flags) {
+  g_sys.order.push_back("ChangeDisplaySettingsA");
+  ModeCall call = {mode != nullptr, 0, 0, 0, 0, 0, flags, 0};
+  if (mode) {
+    call.size = mode->dmSize;
+    call.fields = mode->dmFields;
+    call.width = mode->dmPelsWidth;
+    call.height = mode->dmPelsHeight;
+    call.bits = mode->dmBitsPerPel;
+  }
+  const bool refused = mode && (mode->dmFields & DM_BITSPERPEL) &&
+                       std::find(g_refused_bits.begin(), g_refused_bits.end(), mode->dmBitsPerPel) !=
+                           g_refused_bits.end();
+  const DWORD handles_before = g_count_mode_handles ? CountHandles() : 0;
+  call.result = refused ? DISP_CHANGE_BADMODE : g_change_display(mode, flags);
+  if (g_count_mode_handles) g_mode_handles += static_cast<LONG>(CountHandles()) - static_cast<LONG>(handles_before);
+  g_sys.modes.push_back(call);
+  return call.result;
+}
+
+static HWND WINAPI RecordCreateWindow(DWORD exstyle, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
+                                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                      LPVOID param) {
+  g_sys.order.push_back("CreateWindowExA");
+  g_sys.windows.push_back({exstyle, style, Text(class_name), title ? title : "", x, y, width, height, parent, menu,
+                           instance, param});
+  return g_create_window(exstyle, class_name, title, style, x, y, width, height, parent, menu, instance, param);
+}
+
+static int WINAPI RecordChooseFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+  g_sys.order.push_back("ChoosePixelFormat");
+  const int format = g_choose_format(dc, pfd);
+  g_sys.chosen.push_back({*pfd, format});
+  return format;
+}
+
+static BOOL WINAPI RecordSetFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
+  g_sys.order.push_back("SetPixelFormat");
+  g_sys.set.push_back({pfd ? *pfd : PIXELFORMATDESCRIPTOR{}, format});
+  return g_set_format(dc, format, pfd);
+}
+
+// Points every entry of `module`'s import table that holds `real` at `ours`;
+// returns how many it changed.
+static int PatchImport(HMODULE module, ULONG_PTR real, ULONG_PTR ours) {
+  auto* base = reinterpret_cast<BYTE*>(module);
+  auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress || !real) return 0;
+  int patched = 0;
+  for (auto* desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); desc->Name; ++desc) {
+    for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + desc->FirstThunk); thunk->u1.Function; ++thunk) {
+      if (thunk->u1.Function != real) continue;
+      DWORD old = 0;
+      VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &old);
+      thunk->u1.Function = ours;
+      VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, old, &old);
+      ++patched;
+    }
+  }
+  return patched;
+}
+
+template <typename Fn>
+static bool Hook(HMODULE dll, const char* system_dll, const char* name, Fn ours, Fn* real) {
+  *real = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(system_dll), name)));
+  return PatchImport(dll, reinterpret_cast<ULONG_PTR>(*real), reinterpret_cast<ULONG_PTR>(ours)) > 0;
+}
+
+static void RecordSystemCalls(HMODULE dll) {
+  const bool all = Hook(dll, "user32.dll", "RegisterClassA", RecordRegisterClass, &g_register_class) &&
+                   Hook(dll, "user32.dll", "ChangeDisplaySettingsA", RecordChangeDisplay, &g_change_display) &&
+                   Hook(dll, "user32.dll", "CreateWindowExA", RecordCreateWindow, &g_create_window) &&
+                   Hook(dll, "gdi32.dll", "ChoosePixelFormat", RecordChooseFormat, &g_choose_format) &&
+                   Hook(dll, "gdi32.dll", "SetPixelFormat", RecordSetFormat, &g_set_format);
+  Check(all, "the DLL imports RegisterClassA, ChangeDisplaySettingsA, CreateWindowExA, ChoosePixelFormat and "
+             "SetPixelFormat, and the host records them");
+}
+
+static std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
+  return out;
+}
+
+// The pixel format the display set-up describes: 16 colour bits (8 red, 8
+// green, 8 blue asked for), 16 depth bits, double-buffered RGBA in the main
+// plane, every other field 0.
+static bool IsRequestedFormat(const PIXELFORMATDESCRIPTOR& p, BYTE colour_bits) {
+  PIXELFORMATDESCRIPTOR want = {};
+  want.nSize = 40;
+  want.nVersion = 1;
+  want.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  want.iPixelType = PFD_TYPE_RGBA;
+  want.cColorBits = colour_bits;
+  want.cRedBits = want.cGreenBits = want.cBlueBits = 8;
+  want.cDepthBits = 16;
+  want.iLayerType = PFD_MAIN_PLANE;
+  return std::memcmp(&p, &want, sizeof want) == 0;
+}
+
+static std::string FormatText(const PIXELFORMATDESCRIPTOR& p) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "size %u version %u flags 0x%lx type %u colour %u (r%u g%u b%u a%u) depth %u stencil %u accum %u "
+                "aux %u layer %u",
+                p.nSize, p.nVersion, static_cast<unsigned long>(p.dwFlags), p.iPixelType, p.cColorBits, p.cRedBits,
+                p.cGreenBits, p.cBlueBits, p.cAlphaBits, p.cDepthBits, p.cStencilBits, p.cAccumBits, p.cAuxBuffers,
+                p.iLayerType);
+  return text;
+}
+
+// What Init asked of the system, in its order, with the spec's arguments.
+static std::string Bits(const std::vector<DWORD>& bits) {
+  std::string out;
+  for (DWORD b : bits) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(b);
+  }
+  return out;
+}
+
+// The display-mode calls of Init: 640 x 480 at the expected depths in order,
+// each with the spec's record and CDS_FULLSCREEN; all refused but the last,
+// which is accepted when `accepted`.
+static void CheckModeCalls(const char* run, bool accepted) {
+  std::vector<DWORD> asked;
+  bool records = true, results = true;
+  for (std::size_t i = 0; i < g_sys.modes.size() && g_sys.modes[i].has_mode; ++i) {
+    const ModeCall& c = g_sys.modes[i];
+    asked.push_back(c.bits);
+    records &= c.size == sizeof(DEVMODEA) && c.fields == (DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL) &&
+               c.width == 640 && c.height == 480 && c.flags == CDS_FULLSCREEN;
+    const bool last = i + 1 == g_expected_bits.size();
+    results &= (last && accepted) ? c.result == DISP_CHANGE_SUCCESSFUL : c.result != DISP_CHANGE_SUCCESSFUL;
+  }
+  Check(asked == g_expected_bits && records && results,
+        "%s: ChangeDisplaySettingsA(size %u, 640x480 fields 0x%lx, CDS_FULLSCREEN) at depths %s (expected %s, %s)",
+        run, static_cast<unsigned>(sizeof(DEVMODEA)),
+        static_cast<unsigned long>(DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL), Bits(asked).c_str(),
+        Bits(g_expected_bits).c_str(), accepted ? "the last one accepted" : "all refused");
+}
+
+// What Init asked of the system, in its order, with the spec's arguments.
+static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
+  std::vector<std::string> order_want = {"RegisterClassA"};
+  for (std::size_t i = 0; i < g_expected_bits.size(); ++i) order_want.push_back("ChangeDisplaySettingsA");
+  for (const char* name : {"CreateWindowExA", "ChoosePixelFormat", "SetPixelFormat"}) order_want.push_back(name);
+  Check(g_sys.order == order_want, "%s: Init calls %s", run, Joined(g_sys.order).c_str());
+
+  if (Check(g_sys.classes.size() == 1, "%s: one RegisterClassA", run)) {
+    const ClassCall& c = g_sys.classes[0];
+    Check(c.style == (CS_HREDRAW | CS_VREDRAW | CS_OWNDC) && c.has_proc && c.class_extra == 0 &&
+              c.window_extra == 0 && c.instance == instance && !c.icon && !c.cursor && !c.background &&
+              !c.has_menu && c.name == kClassName,
+          "%s: RegisterClassA(style 0x%x, extra %d/%d, instance %s, icon %p, cursor %p, brush %p, menu %s, \"%s\")",
+          run, c.style, c.class_extra, c.window_extra, c.instance == instance ? "the DLL's" : "other",
+          static_cast<void*>(c.icon), static_cast<void*>(c.cursor), static_cast<void*>(c.background),
+          c.has_menu ? c.menu.c_str() : "none", c.name.c_str());
+  }
+  CheckModeCalls(run, true);
+  if (Check(g_sys.windows.size() == 1, "%s: one CreateWindowExA", run)) {
+    const WindowCall& c = g_sys.windows[0];
+    Check(c.exstyle == WS_EX_TOPMOST && c.class_name == kClassName && c.title == kTitle && c.style == WS_POPUP &&
+              c.x == 0 && c.y == 0 && c.width == kWidth && c.height == kHeight && !c.parent && !c.menu &&
+              c.instance == instance && !c.param,
+          "%s: CreateWindowExA(0x%lx, \"%s\", \"%s\", 0x%lx, %d, %d, %d, %d, parent %p, menu %p, %s instance, %p)",
+          run, static_cast<unsigned long>(c.exstyle), c.class_name.c_str(), c.title.c_str(),
+          static_cast<unsigned long>(c.style), c.x, c.y, c.width, c.height, static_cast<void*>(c.parent),
+          static_cast<void*>(c.menu), c.instance == instance ? "the DLL's" : "another", c.param);
+  }
+  if (Check(g_sys.chosen.size() == 1 && g_sys.set.size() == 1, "%s: one ChoosePixelFormat and one SetPixelFormat",
+            run)) {
+    const FormatCall& chosen = g_sys.chosen[0];
+    const FormatCall& set = g_sys.set[0];
+    Check(IsRequestedFormat(chosen.pfd, static_cast<BYTE>(g_expected_bits.back())),
+          "%s: ChoosePixelFormat asks for %s", run, FormatText(chosen.pfd).c_str());
+    Check(chosen.format > 0 && set.format == chosen.format && std::memcmp(&set.pfd, &chosen.pfd, sizeof set.pfd) == 0,
+          "%s: SetPixelFormat with the chosen index %d (%d) and the same description", run, chosen.format,
+          set.format);
+  }
+
+  // The format the window's device context has, as the system describes it.
+  HDC dc = GetDC(window);
+  const int format = GetPixelFormat(dc);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  if (format > 0) DescribePixelFormat(dc, format, sizeof pfd, &pfd);
+  ReleaseDC(window, dc);
+  const DWORD want = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  // At 16 bits the format is exactly the one asked for; at more, the colour
+  // depth of the mode (an alpha plane, if the system adds one, is held at 1
+  // by the DLL).
+  const int bits = static_cast<int>(g_expected_bits.back());
+  const bool depth_ok = bits == 16 ? pfd.cColorBits == 16 && pfd.cAlphaBits == 0 && pfd.cDepthBits == 16
+                                   : pfd.cColorBits >= 24 && pfd.cDepthBits >= 16;
+  Check(format > 0 && (pfd.dwFlags & want) == want && pfd.iPixelType == PFD_TYPE_RGBA && depth_ok,
+        "%s: the window's pixel format %d for %d bits: %s", run, format, bits, FormatText(pfd).c_str());
+}
+
+// What Quit asked: the registry's display mode back (no mode, no flags).
+static void CheckQuitCalls(const char* run) {
+  const bool restored = !g_sys.modes.empty() && !g_sys.modes.back().has_mode && g_sys.modes.back().flags == 0;
+  Check(restored && g_sys.modes.size() == g_expected_bits.size() + 1,
+        "%s: Quit calls ChangeDisplaySettingsA(NULL, 0) once (%u calls in all)", run,
+        static_cast<unsigned>(g_sys.modes.size()));
 }
 
 // ---------------------------------------------------------------- scenarios
@@ -621,6 +1021,7 @@ static bool Load(const char* path, HWND parent, Loaded* out) {
   Check(out->header->version == 0x101, "header version 0x%x", out->header->version);
   Check(out->header->description && std::strcmp(out->header->description, kTitle) == 0, "header description \"%s\"",
         out->header->description ? out->header->description : "(none)");
+  RecordSystemCalls(out->dll);
   out->module = out->header->get_module(0);
   if (!Check(out->module != nullptr, "GetModule(0) gives the module")) return false;
   Check(out->header->get_module(1) == nullptr && out->header->get_module(-1) == nullptr,
@@ -657,24 +1058,28 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art, bool 
   const DEVMODEA before = CurrentMode();
 
   // The about box, while not running.
-  m->config(m);
+  Guarded("Config", m->config, m);
   {
     const auto boxes = Boxes();
     const bool one = boxes.size() == 1;
-    Check(one && boxes[0].caption == kTitle && boxes[0].text.rfind("Glimmerax\n", 0) == 0,
-          "Config shows the about box \"%s\" naming the plug-in first (\"%s\")", one ? boxes[0].caption.c_str() : "",
+    Check(one && boxes[0].caption == kTitle && boxes[0].text.rfind("Glimmerax ", 0) == 0 &&
+              boxes[0].text.find("MinGW-w64") != std::string::npos,
+          "Config shows the about box \"%s\" naming the plug-in and its version first, then the credits (\"%s\")", one ? boxes[0].caption.c_str() : "",
           one ? Escaped(boxes[0].text.substr(0, 40)).c_str() : "");
     Check(!PluginWindow() && !ClassRegistered(lib.dll), "Config opens no window");
   }
 
   // Run 1.
-  Check(m->init(m) == 0, "run 1: Init returns 0");
+  g_sys = SystemCalls();
+  Check(Guarded("Init", m->init, m) == 0, "run 1: Init returns 0");
   HWND window = PluginWindow();
   Check(window != nullptr, "run 1: window of class RiroruZiv");
   if (window) CheckWindow("run 1", window, lib.dll);
+  if (window) CheckInitCalls("run 1", lib.dll, window);
   const DEVMODEA during = CurrentMode();
-  Check(during.dmPelsWidth == 640 && during.dmPelsHeight == 480 && during.dmBitsPerPel == 16,
-        "run 1: display mode 640x480x16 (is %s)", ModeText(during).c_str());
+  Check(during.dmPelsWidth == 640 && during.dmPelsHeight == 480 && during.dmBitsPerPel == g_expected_bits.back(),
+        "run 1: display mode 640x480x%lu (is %s)", static_cast<unsigned long>(g_expected_bits.back()),
+        ModeText(during).c_str());
 
   // Past the fade-in, with the beat playing.
   Check(!RunFrames(m, 270, Sound::kBeat), "run 1: 270 frames with the beat, no quit");
@@ -750,6 +1155,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art, bool 
   if (screens) CheckScreens(m, window);
 
   EndRun("run 1", m, window, true);
+  CheckQuitCalls("run 1");
   Check(GetPrivateProfileIntA("Glimmerax", "Screen_x", -1, ini.c_str()) == 0 &&
             GetPrivateProfileIntA("Glimmerax", "Screen_y", -1, ini.c_str()) == 0,
         "run 1: plugin.ini holds Screen_x 0, Screen_y 0 (%d, %d)",
@@ -760,10 +1166,12 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art, bool 
 
   // Run 2 in the same loaded library: a new class, window and context; the
   // world is rebuilt (the waveform is off again) and there is no fade.
-  Check(m->init(m) == 0, "run 2: Init returns 0");
+  g_sys = SystemCalls();
+  Check(Guarded("Init", m->init, m) == 0, "run 2: Init returns 0");
   HWND window2 = PluginWindow();
   Check(window2 != nullptr && ClassRegistered(lib.dll), "run 2: class registered again and window made");
   if (window2) CheckWindow("run 2", window2, lib.dll);
+  if (window2) CheckInitCalls("run 2", lib.dll, window2);
   Check(!RunFrames(m, 30, Sound::kBeat), "run 2: 30 frames, no quit");
   Shot second = Capture("run2-beat");
   const int lit2 = CountNonBlack(second);
@@ -775,6 +1183,7 @@ static void Normal(const char* dll_path, HWND parent, bool bars, bool art, bool 
     Check(b.green + b.red >= 40, "run 2: bars on screen (%d green, %d red)", b.green, b.red);
   }
   EndRun("run 2", m, window2, true);
+  CheckQuitCalls("run 2");
   Check(Boxes().size() == 1, "no box but the about box in either run (%u boxes in all)", static_cast<unsigned>(Boxes().size()));
 
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
@@ -788,7 +1197,10 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
 
   // Run 1: one box with the first message, closed by the host; the quit
   // message is posted and Init still returns 0 with its window made.
-  Check(m->init(m) == 0, "run 1: Init returns 0 after the error");
+  g_sys = SystemCalls();
+  Check(Guarded("Init", m->init, m) == 0, "run 1: Init returns 0 after the error");
+  // A box owned by no window comes from the refused display mode.
+  CheckModeCalls("run 1", owned_by_plugin);
   auto boxes = Boxes();
   Check(boxes.size() == 1, "run 1: exactly one box (%u)", static_cast<unsigned>(boxes.size()));
   if (!boxes.empty()) {
@@ -805,13 +1217,13 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
       Check(boxes[0].owner == nullptr, "run 1: box owned by no window (none existed yet)");
   }
   Check(WaitForQuit(300), "run 1: the report posts the quit message");
-  m->quit(m);
+  Guarded("Quit", m->quit, m);
   Check(!IsWindow(window) && !ClassRegistered(lib.dll), "run 1: Quit destroys the window and unregisters the class");
   Check(WaitForQuit(200), "run 1: the window's destruction posts the quit message");
   Check(ModeText(CurrentMode()) == ModeText(before), "run 1: display mode back to %s", ModeText(before).c_str());
 
   // Run 2: the guard keeps every later report silent.
-  Check(m->init(m) == 0, "run 2: Init returns 0");
+  Check(Guarded("Init", m->init, m) == 0, "run 2: Init returns 0");
   HWND window2 = PluginWindow();
   Check(window2 != nullptr, "run 2: window made");
   Check(!RunFrames(m, 30, Sound::kBeat), "run 2: no quit message while running");
@@ -822,6 +1234,240 @@ static void Fatal(const char* dll_path, HWND parent, const std::string& expected
   Check(Boxes().size() == 1, "run 2: still one box after Quit");
   Check(ModeText(CurrentMode()) == ModeText(before), "run 2: display mode %s", ModeText(before).c_str());
 
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// ---------------------------------------------------------------- one process over time
+
+// What the process holds: kernel handles, GDI and USER objects, private bytes.
+// Wine leaves some of these calls unimplemented; there the handles are
+// counted in the system's handle table, USER objects stand for the process's
+// windows, and GDI objects cannot be counted (checked on Windows by hand).
+struct Resources {
+  DWORD handles = 0, gdi = 0, user = 0;
+  bool gdi_known = false, user_known = false;
+  SIZE_T private_bytes = 0;
+};
+
+struct HandleEntry {
+  USHORT pid, creator;
+  UCHAR type, attributes;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+
+static DWORD HandlesInSystemTable() {
+  using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  constexpr ULONG kSystemHandleInformation = 16;
+  const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return 0;
+  std::vector<ULONG_PTR> buffer(1 << 18);
+  ULONG length = 0;
+  if (query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof buffer[0]), &length) != 0)
+    return 0;
+  const ULONG count = static_cast<ULONG>(buffer[0]);
+  const auto* entries = reinterpret_cast<const HandleEntry*>(&buffer[1]);
+  DWORD mine = 0;
+  for (ULONG i = 0; i < count; ++i) mine += entries[i].pid == GetCurrentProcessId();
+  return mine;
+}
+
+static BOOL CALLBACK CountChild(HWND, LPARAM count) {
+  ++*reinterpret_cast<DWORD*>(count);
+  return TRUE;
+}
+static BOOL CALLBACK CountOwnWindow(HWND window, LPARAM count) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  ++*reinterpret_cast<DWORD*>(count);
+  EnumChildWindows(window, CountChild, count);
+  return TRUE;
+}
+
+static DWORD CountHandles() {
+  DWORD handles = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &handles) || handles == 0) handles = HandlesInSystemTable();
+  return handles;
+}
+
+static Resources Measure() {
+  Resources r;
+  r.handles = CountHandles();
+  SetLastError(0);
+  r.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  r.gdi_known = GetLastError() != ERROR_CALL_NOT_IMPLEMENTED && r.gdi != 0;
+  SetLastError(0);
+  r.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  r.user_known = GetLastError() != ERROR_CALL_NOT_IMPLEMENTED && r.user != 0;
+  if (!r.user_known) {
+    r.user = 0;
+    EnumWindows(CountOwnWindow, reinterpret_cast<LPARAM>(&r.user));
+  }
+  PROCESS_MEMORY_COUNTERS pmc = {};
+  pmc.cb = sizeof pmc;
+  // The commit charge: the private bytes (Wine leaves PrivateUsage at 0).
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) r.private_bytes = pmc.PagefileUsage;
+  return r;
+}
+
+// Growth allowed over the cycles after the warm-up: Wine's own bookkeeping
+// moves a little; a leak of one object or one texture set per cycle does not fit.
+static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
+static constexpr SIZE_T kPrivateSlack = 1024 * 1024;
+static constexpr int kWarmUpCycles = 2;
+static constexpr DWORD kStuckLimitMs = 10000;
+
+// A window on a thread of its own that never dispatches its messages, as a
+// busy player's window would be: anything Init or Quit sends to every window
+// (the display-change broadcast) must not wait for it.
+static HANDLE g_stuck_release = nullptr;
+static DWORD WINAPI StuckWindowThread(LPVOID ready) {
+  CreateWindowExA(0, "VisHostMain", "stuck", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 100, 50, nullptr, nullptr,
+                  GetModuleHandleA(nullptr), nullptr);
+  SetEvent(static_cast<HANDLE>(ready));
+  WaitForSingleObject(g_stuck_release, INFINITE);
+  return 0;
+}
+
+// Init, Render with the keys F1 to F8 and Esc, Quit, `cycles` times in one
+// loaded library, with the about box between runs.
+static void Cycles(const char* dll_path, HWND parent, int cycles) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  const DEVMODEA before = CurrentMode();
+
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_stuck_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE stuck = CreateThread(nullptr, 0, StuckWindowThread, ready, 0, nullptr);
+  WaitForSingleObject(ready, 5000);
+
+  g_count_mode_handles = true;
+  Resources base, worst;
+  bool windows_gone = true, classes_gone = true, modes_back = true, quits = true, inits = true, boxes_ok = true;
+  DWORD slowest_init = 0, slowest_quit = 0, stuck_init = 0, stuck_quit = 0;
+  std::size_t boxes = Boxes().size();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    Guarded("Config", m->config, m);
+    WaitForQuit(50);  // the watcher closes the box
+    boxes_ok &= Boxes().size() == boxes + 1 && Boxes().back().caption == kTitle;
+    boxes = Boxes().size();
+
+    DWORD t = GetTickCount();
+    inits &= Guarded("Init", m->init, m) == 0;
+    slowest_init = std::max(slowest_init, GetTickCount() - t);
+    HWND window = PluginWindow();
+    RunFrames(m, 10, Sound::kRandom);
+    for (WPARAM key = VK_F1; key <= VK_F8; ++key) {
+      if (window) PostKey(window, key);
+      RunFrames(m, 3, Sound::kRandom);
+    }
+    if (window) PostKey(window, VK_ESCAPE);
+    quits &= RunFrames(m, 40, Sound::kRandom);
+    t = GetTickCount();
+    Guarded("Quit", m->quit, m);
+    slowest_quit = std::max(slowest_quit, GetTickCount() - t);
+    WaitForQuit(100);  // the window's destruction posts one more quit message
+
+    if (cycle == 1) {
+      // The stuck window only for the first cycle: the messages queued for
+      // it are its thread's, not the plug-in's, and go when it ends.
+      SetEvent(g_stuck_release);
+      WaitForSingleObject(stuck, 2000);
+      stuck_init = slowest_init;
+      stuck_quit = slowest_quit;
+      slowest_init = slowest_quit = 0;
+    }
+    windows_gone &= !IsWindow(window) && !PluginWindow();
+    classes_gone &= !ClassRegistered(lib.dll);
+    modes_back &= ModeText(CurrentMode()) == ModeText(before);
+    Resources now = Measure();
+    now.handles -= static_cast<DWORD>(g_mode_handles);
+    std::printf("# cycle %d: %lu handles (and %ld kept by the display-mode changes), %s GDI objects, %lu %s, %lu KiB private, Render %.3f ms a call\n", cycle,
+                static_cast<unsigned long>(now.handles), static_cast<long>(g_mode_handles),
+                now.gdi_known ? std::to_string(now.gdi).c_str() : "?",
+                static_cast<unsigned long>(now.user), now.user_known ? "USER objects" : "windows",
+                static_cast<unsigned long>(now.private_bytes / 1024), 1000.0 * g_render_seconds / g_render_calls);
+    std::fflush(stdout);
+    if (cycle == kWarmUpCycles) base = worst = now;
+    if (cycle > kWarmUpCycles) {
+      worst.handles = std::max(worst.handles, now.handles);
+      worst.gdi = std::max(worst.gdi, now.gdi);
+      worst.user = std::max(worst.user, now.user);
+      worst.private_bytes = std::max(worst.private_bytes, now.private_bytes);
+    }
+  }
+  Check(inits, "%d cycles: every Init returns 0", cycles);
+  Check(quits, "%d cycles: Esc posts the quit message in every cycle", cycles);
+  Check(boxes_ok, "%d cycles: Config shows the about box between runs", cycles);
+  Check(windows_gone && classes_gone, "%d cycles: no window or class of the plug-in left after any Quit", cycles);
+  Check(modes_back, "%d cycles: the display mode %s after every Quit", cycles, ModeText(before).c_str());
+  // The display-mode change is broadcast to every top-level window; Wine
+  // waits a while for one whose thread does not answer, then goes on.
+  Check(stuck_init < kStuckLimitMs && stuck_quit < kStuckLimitMs,
+        "%d cycles: Init and Quit return while another thread's window pumps no messages (%lu and %lu ms; "
+        "%lu and %lu ms at most without it)",
+        cycles, static_cast<unsigned long>(stuck_init), static_cast<unsigned long>(stuck_quit),
+        static_cast<unsigned long>(slowest_init), static_cast<unsigned long>(slowest_quit));
+  if (cycles > kWarmUpCycles) {
+    Check(worst.handles <= base.handles + kHandleSlack,
+          "%d cycles: handles, but those the display-mode changes keep, stay at %lu (at most %lu)", cycles,
+          static_cast<unsigned long>(base.handles), static_cast<unsigned long>(worst.handles));
+    if (base.gdi_known)
+      Check(worst.gdi <= base.gdi + kGuiSlack, "%d cycles: GDI objects stay at %lu (at most %lu)", cycles,
+            static_cast<unsigned long>(base.gdi), static_cast<unsigned long>(worst.gdi));
+    else
+      std::printf("# %d cycles: GDI objects cannot be counted here (GetGuiResources is not implemented)\n", cycles);
+    Check(worst.user <= base.user + kGuiSlack, "%d cycles: %s stay at %lu (at most %lu)", cycles,
+          base.user_known ? "USER objects" : "the process's windows", static_cast<unsigned long>(base.user),
+          static_cast<unsigned long>(worst.user));
+    Check(worst.private_bytes <= base.private_bytes + kPrivateSlack,
+          "%d cycles: private bytes stay at %lu KiB (at most %lu KiB)", cycles,
+          static_cast<unsigned long>(base.private_bytes / 1024), static_cast<unsigned long>(worst.private_bytes / 1024));
+  }
+  g_count_mode_handles = false;
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// One run of `minutes` with Render at the module's delay and random sound:
+// memory sampled each tenth of the run must stay flat after the first.
+static void Soak(const char* dll_path, HWND parent, double minutes) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  Check(Guarded("Init", m->init, m) == 0, "soak: Init returns 0");
+  const DWORD total = static_cast<DWORD>(minutes * 60000.0);
+  const DWORD start = GetTickCount();
+  constexpr int kSamples = 10;
+  std::vector<SIZE_T> samples;
+  bool quit = false;
+  while (!quit && GetTickCount() - start < total) {
+    quit = RunFrames(m, 20, Sound::kRandom);
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= total / kSamples * (samples.size() + 1)) {
+      samples.push_back(Measure().private_bytes);
+      std::printf("# soak %.1f min: %lu KiB private, Render %.3f ms a call over %d calls\n", elapsed / 60000.0,
+                  static_cast<unsigned long>(samples.back() / 1024), 1000.0 * g_render_seconds / g_render_calls,
+                  g_render_calls);
+      std::fflush(stdout);
+    }
+  }
+  Check(!quit, "soak: no quit message in %.1f minutes", minutes);
+  if (Check(samples.size() >= 2, "soak: %u memory samples", static_cast<unsigned>(samples.size()))) {
+    const SIZE_T most = *std::max_element(samples.begin() + 1, samples.end());
+    Check(most <= samples.front() + kPrivateSlack,
+          "soak: private bytes flat: %lu KiB after the first tenth, %lu KiB at the end, at most %lu KiB",
+          static_cast<unsigned long>(samples.front() / 1024), static_cast<unsigned long>(samples.back() / 1024),
+          static_cast<unsigned long>(most / 1024));
+  }
+  HWND window = PluginWindow();
+  if (window) PostKey(window, VK_ESCAPE);
+  Check(RunFrames(m, 40, Sound::kRandom), "soak: Esc posts the quit message");
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
@@ -838,9 +1484,25 @@ static HWND MakeParentWindow() {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art] [--screens]\n"
-                         "       vishost <dll> fatal <outdir> <expected text> none|plugin\n");
+    std::fprintf(stderr, "usage: vishost <dll> normal <outdir> [--bars] [--art] [--screens] [--refuse D,...] [--modes D,...]\n"
+                         "       vishost <dll> fatal <outdir> <expected text> none|plugin [--refuse D,...] "
+                         "[--modes D,...]\n"
+                         "       vishost <dll> cycles <outdir> <count>\n"
+                         "       vishost <dll> soak <outdir> <minutes>\n");
     return 2;
+  }
+  // --refuse D,D...: depths the host refuses; --modes D,D...: the depths the
+  // DLL is expected to ask for (default 16).
+  for (int i = 4; i + 1 < argc; ++i) {
+    const bool refuse = std::strcmp(argv[i], "--refuse") == 0, modes = std::strcmp(argv[i], "--modes") == 0;
+    if (!refuse && !modes) continue;
+    std::vector<DWORD> bits;
+    for (const char* p = argv[i + 1]; *p;) {
+      char* end = nullptr;
+      bits.push_back(std::strtoul(p, &end, 10));
+      p = *end == ',' ? end + 1 : end + std::strlen(end);
+    }
+    (refuse ? g_refused_bits : g_expected_bits) = bits;
   }
   const char* dll = argv[1];
   const std::string scenario = argv[2];
@@ -849,6 +1511,7 @@ int main(int argc, char** argv) {
 
   InitializeCriticalSection(&g_box_lock);
   HANDLE watcher = CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, nullptr);
+  CloseHandle(CreateThread(nullptr, 0, HangWatcher, nullptr, 0, nullptr));
   HWND parent = MakeParentWindow();
 
   if (scenario == "normal") {
@@ -859,6 +1522,10 @@ int main(int argc, char** argv) {
       screens |= std::strcmp(argv[i], "--screens") == 0;
     }
     Normal(dll, parent, bars, art, screens);
+  } else if (scenario == "cycles" && argc >= 5) {
+    Cycles(dll, parent, std::atoi(argv[4]));
+  } else if (scenario == "soak" && argc >= 5) {
+    Soak(dll, parent, std::atof(argv[4]));
   } else if (scenario == "fatal" && argc >= 6) {
     Fatal(dll, parent, Unescaped(argv[4]), std::strcmp(argv[5], "plugin") == 0);
   } else {

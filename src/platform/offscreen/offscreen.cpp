@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 
 #include "platform/gl.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/window_classes.h"
 
 namespace plat::offscreen {
 
@@ -30,7 +30,6 @@ struct Context {
 };
 
 static Options g_options;
-static std::map<std::string, WindowProc> g_classes;
 static std::unique_ptr<Window> g_window;      // the one window of the run
 static Context* g_current = nullptr;          // the context current on this thread
 static Window* g_current_dc = nullptr;        // and the device context it draws to
@@ -61,14 +60,10 @@ static bool SendToProc(Window* w, unsigned message, std::uintptr_t wparam, std::
 // --- window class and display mode --------------------------------------------
 
 static bool RegisterWindowClass(Handle, const char* class_name, WindowProc proc) {
-  if (!class_name || !proc || g_classes.count(class_name)) return false;
-  g_classes[class_name] = proc;
-  return true;
+  return posix::RegisterWindowClass(class_name, proc);
 }
 
-static void UnregisterWindowClass(const char* class_name, Handle) {
-  if (class_name) g_classes.erase(class_name);
-}
+static void UnregisterWindowClass(const char* class_name, Handle) { posix::UnregisterWindowClass(class_name); }
 
 static bool EnterDisplayMode(int, int, int) {
   if (g_options.refuse_display_mode) return false;
@@ -78,12 +73,16 @@ static bool EnterDisplayMode(int, int, int) {
 
 static void RestoreDisplayMode() { g_display_mode_changed = false; }
 
+// The buffers are RGBA, 8 bits a channel.
+static constexpr int kDesktopBits = 32;
+static int DesktopBitsPerPixel() { return kDesktopBits; }
+
 // --- window ---------------------------------------------------------------------
 
 static Handle CreateWindow(const char* class_name, const char* title, int x, int y, int width, int height,
                            Handle) {
-  auto it = class_name ? g_classes.find(class_name) : g_classes.end();
-  if (it == g_classes.end() || g_window || width <= 0 || height <= 0) return nullptr;
+  const WindowProc proc = posix::WindowClassProc(class_name);
+  if (!proc || g_window || width <= 0 || height <= 0) return nullptr;
   g_window = std::make_unique<Window>();
   Window* w = g_window.get();
   w->class_name = class_name;
@@ -92,7 +91,7 @@ static Handle CreateWindow(const char* class_name, const char* title, int x, int
   w->y = y;
   w->width = width;
   w->height = height;
-  w->proc = it->second;
+  w->proc = proc;
   w->color_buffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   SendToProc(w, kWmCreate, 0, 0);
   return w;
@@ -230,32 +229,33 @@ static unsigned ModuleFileName(Handle, char* buffer, unsigned size) { return pos
 static std::uint32_t Millis() { return g_clock; }
 
 static const PlatformServices kServices = {
-    "offscreen",
-    RegisterWindowClass,
-    UnregisterWindowClass,
-    EnterDisplayMode,
-    RestoreDisplayMode,
-    CreateWindow,
-    ShowWindow,
-    SetForegroundWindow,
-    SetFocus,
-    DestroyWindow,
-    WindowPosition,
-    GetDC,
-    ReleaseDC,
-    SetPixelFormat,
-    CreateGLContext,
-    MakeCurrent,
-    DeleteGLContext,
-    SwapBuffers,
-    ShowCursor,
-    MessageBox,
-    PostQuit,
-    ModuleFileName,
-    posix::ProfileInt,
-    posix::ProfileWriteString,
-    Millis,
-    posix::OpenFixedPath,
+    .name = "offscreen",
+    .register_window_class = RegisterWindowClass,
+    .unregister_window_class = UnregisterWindowClass,
+    .enter_display_mode = EnterDisplayMode,
+    .restore_display_mode = RestoreDisplayMode,
+    .desktop_bits_per_pixel = DesktopBitsPerPixel,
+    .create_window = CreateWindow,
+    .show_window = ShowWindow,
+    .set_foreground_window = SetForegroundWindow,
+    .set_focus = SetFocus,
+    .destroy_window = DestroyWindow,
+    .window_position = WindowPosition,
+    .get_dc = GetDC,
+    .release_dc = ReleaseDC,
+    .set_pixel_format = SetPixelFormat,
+    .create_gl_context = CreateGLContext,
+    .make_current = MakeCurrent,
+    .delete_gl_context = DeleteGLContext,
+    .swap_buffers = SwapBuffers,
+    .show_cursor = ShowCursor,
+    .message_box = MessageBox,
+    .post_quit = PostQuit,
+    .module_file_name = ModuleFileName,
+    .profile_int = posix::ProfileInt,
+    .profile_write_string = posix::ProfileWriteString,
+    .millis = Millis,
+    .open_fixed_path = posix::OpenFixedPath,
 };
 
 // --- host side ----------------------------------------------------------------------
@@ -265,7 +265,7 @@ void Install(const Options& options) {
   for (const auto& c : g_contexts) OSMesaDestroyContext(c->mesa);
   g_contexts.clear();
   g_window.reset();
-  g_classes.clear();
+  posix::ClearWindowClasses();
   g_options = options;
   g_clock = 0;
   g_display_mode_changed = false;
@@ -300,7 +300,7 @@ void ClearQuit() { g_quits = 0; }
 
 const std::vector<Box>& Boxes() { return g_boxes; }
 
-bool ClassRegistered() { return !g_classes.empty(); }
+bool ClassRegistered() { return posix::AnyWindowClassRegistered(); }
 bool WindowExists() { return g_window != nullptr; }
 bool WindowShown() { return g_window && g_window->shown; }
 bool DisplayModeChanged() { return g_display_mode_changed; }

@@ -4,10 +4,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -83,7 +83,11 @@ std::string MapFixedPath(const char* path, const std::string& root) {
   if (parts.empty()) return {};
 
   std::string mapped = root.empty() ? std::string(".") : root;
-  for (const std::string& part : parts) mapped += "/" + FindNoCase(mapped, part);
+  for (const std::string& part : parts) {
+    const std::string found = FindNoCase(mapped, part);
+    mapped += '/';
+    mapped += found;
+  }
   return mapped;
 }
 
@@ -157,10 +161,9 @@ int ProfileInt(const char* section, const char* key, int default_value, const ch
 static bool MakeFolders(const std::string& file) {
   const std::size_t slash = file.rfind('/');
   if (slash == std::string::npos || slash == 0) return true;
-  const std::string folder = file.substr(0, slash);
-  if (Exists(folder)) return true;
-  if (!MakeFolders(folder)) return false;
-  return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
+  std::error_code error;
+  std::filesystem::create_directories(file.substr(0, slash), error);
+  return !error;
 }
 
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path) {

@@ -4,15 +4,12 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <map>
 
 #include "platform/gl.h"
 #include "platform/posix/posix.h"
+#include "platform/posix/window_classes.h"
 
 namespace plat::sdl {
-
-// Windows messages and keys the backend sends beyond those of the seam.
-static constexpr unsigned kWmClose = 0x0010;
 
 static constexpr int kPictureWidth = 640;
 static constexpr int kPictureHeight = 480;
@@ -27,7 +24,6 @@ static WindowSettings g_settings;
 static bool g_started = false;
 static bool g_fullscreen_mode = false;   // the plug-in entered its display mode
 static bool g_quit_posted = false;
-static std::map<std::string, WindowProc> g_classes;
 static Window* g_window = nullptr;        // the one window of the run
 static SDL_GLContext g_current = nullptr;
 static PixelFormatRequest g_pixel_format = {16, 8, 8, 8, 16, true};
@@ -43,14 +39,10 @@ static bool SendToProc(Window* w, unsigned message, std::uintptr_t wparam, std::
 // --- window class and display mode ------------------------------------------
 
 static bool RegisterWindowClass(Handle, const char* class_name, WindowProc proc) {
-  if (!class_name || !proc || g_classes.count(class_name)) return false;
-  g_classes[class_name] = proc;
-  return true;
+  return posix::RegisterWindowClass(class_name, proc);
 }
 
-static void UnregisterWindowClass(const char* class_name, Handle) {
-  if (class_name) g_classes.erase(class_name);
-}
+static void UnregisterWindowClass(const char* class_name, Handle) { posix::UnregisterWindowClass(class_name); }
 
 static void ApplyFullscreen(bool on) {
   if (g_window && g_window->sdl) SDL_SetWindowFullscreen(g_window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -65,6 +57,12 @@ static bool EnterDisplayMode(int, int, int) {
 static void RestoreDisplayMode() {
   if (g_fullscreen_mode) ApplyFullscreen(false);
   g_fullscreen_mode = false;
+}
+
+static int DesktopBitsPerPixel() {
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(g_settings.display, &mode) != 0) return 0;
+  return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
 }
 
 // --- window -------------------------------------------------------------------
@@ -83,8 +81,8 @@ static void SetGLAttributes(const PixelFormatRequest& r) {
 }
 
 static Handle CreateWindow(const char* class_name, const char* title, int, int, int width, int height, Handle) {
-  auto it = class_name ? g_classes.find(class_name) : g_classes.end();
-  if (it == g_classes.end() || g_window) return nullptr;
+  const WindowProc proc = posix::WindowClassProc(class_name);
+  if (!proc || g_window) return nullptr;
   // X11 picks the visual when the window is made, so the pixel format the
   // context set-up asks for later is applied here already.
   SetGLAttributes(g_pixel_format);
@@ -98,7 +96,7 @@ static Handle CreateWindow(const char* class_name, const char* title, int, int, 
     return nullptr;
   }
   SDL_SetWindowMinimumSize(sdl, kPictureWidth / 4, kPictureHeight / 4);
-  g_window = new Window{sdl, it->second, false};
+  g_window = new Window{sdl, proc, false};
   SendToProc(g_window, kWmCreate, 0, 0);
   return g_window;
 }
@@ -212,32 +210,33 @@ static void PostQuit() { g_quit_posted = true; }
 static unsigned ModuleFileName(Handle, char* buffer, unsigned size) { return posix::ModuleFileName(buffer, size); }
 
 static const PlatformServices kServices = {
-    "sdl",
-    RegisterWindowClass,
-    UnregisterWindowClass,
-    EnterDisplayMode,
-    RestoreDisplayMode,
-    CreateWindow,
-    ShowWindow,
-    SetForegroundWindow,
-    SetFocus,
-    DestroyWindow,
-    WindowPosition,
-    GetDC,
-    ReleaseDC,
-    SetPixelFormat,
-    CreateGLContext,
-    MakeCurrent,
-    DeleteGLContext,
-    SwapBuffers,
-    ShowCursor,
-    MessageBox,
-    PostQuit,
-    ModuleFileName,
-    posix::ProfileInt,
-    posix::ProfileWriteString,
-    posix::Millis,
-    posix::OpenFixedPath,
+    .name = "sdl",
+    .register_window_class = RegisterWindowClass,
+    .unregister_window_class = UnregisterWindowClass,
+    .enter_display_mode = EnterDisplayMode,
+    .restore_display_mode = RestoreDisplayMode,
+    .desktop_bits_per_pixel = DesktopBitsPerPixel,
+    .create_window = CreateWindow,
+    .show_window = ShowWindow,
+    .set_foreground_window = SetForegroundWindow,
+    .set_focus = SetFocus,
+    .destroy_window = DestroyWindow,
+    .window_position = WindowPosition,
+    .get_dc = GetDC,
+    .release_dc = ReleaseDC,
+    .set_pixel_format = SetPixelFormat,
+    .create_gl_context = CreateGLContext,
+    .make_current = MakeCurrent,
+    .delete_gl_context = DeleteGLContext,
+    .swap_buffers = SwapBuffers,
+    .show_cursor = ShowCursor,
+    .message_box = MessageBox,
+    .post_quit = PostQuit,
+    .module_file_name = ModuleFileName,
+    .profile_int = posix::ProfileInt,
+    .profile_write_string = posix::ProfileWriteString,
+    .millis = posix::Millis,
+    .open_fixed_path = posix::OpenFixedPath,
 };
 
 const PlatformServices& Services() { return kServices; }
@@ -279,7 +278,7 @@ void Stop() {
   if (g_window) DestroyWindow(g_window);
   if (g_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_started = false;
-  g_classes.clear();
+  posix::ClearWindowClasses();
 }
 
 int DisplayCount() { return SDL_GetNumVideoDisplays(); }
@@ -298,37 +297,37 @@ const std::vector<std::string>& MessageBoxCaptions() { return g_captions; }
 
 // Windows virtual-key codes of the SDL keys that have one.
 static unsigned VirtualKeyOf(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return static_cast<unsigned>('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return static_cast<unsigned>('0' + (key - SDLK_0));
+  if (key >= SDLK_a && key <= SDLK_z) return kVkA + static_cast<unsigned>(key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return kVk0 + static_cast<unsigned>(key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return kVkF1 + static_cast<unsigned>(key - SDLK_F1);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<unsigned>(key - SDLK_KP_1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return kVkNumpad1 + static_cast<unsigned>(key - SDLK_KP_1);
   switch (key) {
     case SDLK_ESCAPE: return kVkEscape;
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return 0x09;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT: case SDLK_RALT: return 0x12;
-    case SDLK_PAUSE: return 0x13;
-    case SDLK_CAPSLOCK: return 0x14;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_KP_0: return 0x60;
-    case SDLK_KP_MULTIPLY: return 0x6A;
-    case SDLK_KP_PLUS: return 0x6B;
-    case SDLK_KP_MINUS: return 0x6D;
-    case SDLK_KP_PERIOD: return 0x6E;
-    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_BACKSPACE: return kVkBack;
+    case SDLK_TAB: return kVkTab;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return kVkReturn;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return kVkShift;
+    case SDLK_LCTRL: case SDLK_RCTRL: return kVkControl;
+    case SDLK_LALT: case SDLK_RALT: return kVkMenu;
+    case SDLK_PAUSE: return kVkPause;
+    case SDLK_CAPSLOCK: return kVkCapital;
+    case SDLK_SPACE: return kVkSpace;
+    case SDLK_PAGEUP: return kVkPrior;
+    case SDLK_PAGEDOWN: return kVkNext;
+    case SDLK_END: return kVkEnd;
+    case SDLK_HOME: return kVkHome;
+    case SDLK_LEFT: return kVkLeft;
+    case SDLK_UP: return kVkUp;
+    case SDLK_RIGHT: return kVkRight;
+    case SDLK_DOWN: return kVkDown;
+    case SDLK_INSERT: return kVkInsert;
+    case SDLK_DELETE: return kVkDelete;
+    case SDLK_KP_0: return kVkNumpad0;
+    case SDLK_KP_MULTIPLY: return kVkMultiply;
+    case SDLK_KP_PLUS: return kVkAdd;
+    case SDLK_KP_MINUS: return kVkSubtract;
+    case SDLK_KP_PERIOD: return kVkDecimal;
+    case SDLK_KP_DIVIDE: return kVkDivide;
     default: return 0;
   }
 }

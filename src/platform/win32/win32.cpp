@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "platform/gl.h"
 #include "platform/platform.h"
 
 namespace plat::win32 {
@@ -60,6 +61,14 @@ static bool EnterDisplayMode(int width, int height, int bits_per_pixel) {
 
 static void RestoreDisplayMode() { ChangeDisplaySettingsA(nullptr, 0); }
 
+static int DesktopBitsPerPixel() {
+  DEVMODEA mode;
+  ZeroMemory(&mode, sizeof mode);
+  mode.dmSize = sizeof mode;
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+  return static_cast<int>(mode.dmBitsPerPel);
+}
+
 static Handle CreatePopupWindow(const char* class_name, const char* title, int x, int y, int width, int height,
                                 Handle instance) {
   return CreateWindowExA(WS_EX_TOPMOST, class_name, title, WS_POPUP, x, y, width, height, nullptr, nullptr,
@@ -100,9 +109,41 @@ static bool SetGLPixelFormat(Handle dc, const PixelFormatRequest& request) {
 }
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
 
-static Handle CreateContext(Handle dc) { return wglCreateContext(Hdc(dc)); }
-static void MakeCurrent(Handle dc, Handle gl_context) { wglMakeCurrent(Hdc(dc), static_cast<HGLRC>(gl_context)); }
-static void DeleteGLContext(Handle gl_context) { wglDeleteContext(static_cast<HGLRC>(gl_context)); }
+// The context made last and whether it has been current yet.
+static HGLRC g_new_context = nullptr;
+
+static Handle CreateContext(Handle dc) {
+  g_new_context = wglCreateContext(Hdc(dc));
+  return g_new_context;
+}
+
+// The request has no alpha plane, but at 24 or 32 bits the system may give
+// a format with one. Blending by destination alpha must then still see 1:
+// both buffers' alpha is cleared to 1 once and no longer written.
+static void HoldAlphaAtOne(HDC dc) {
+  PIXELFORMATDESCRIPTOR pfd;
+  ZeroMemory(&pfd, sizeof pfd);
+  const int format = GetPixelFormat(dc);
+  if (format <= 0 || !DescribePixelFormat(dc, format, sizeof pfd, &pfd) || pfd.cAlphaBits == 0) return;
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SwapBuffers(dc);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+static void MakeCurrent(Handle dc, Handle gl_context) {
+  const HGLRC context = static_cast<HGLRC>(gl_context);
+  if (!wglMakeCurrent(Hdc(dc), context) || !context || context != g_new_context) return;
+  g_new_context = nullptr;
+  HoldAlphaAtOne(Hdc(dc));
+}
+
+static void DeleteGLContext(Handle gl_context) {
+  if (gl_context == g_new_context) g_new_context = nullptr;
+  wglDeleteContext(static_cast<HGLRC>(gl_context));
+}
 static void Swap(Handle dc) { SwapBuffers(Hdc(dc)); }
 
 static void ShowMouseCursor(bool show) { ShowCursor(show ? TRUE : FALSE); }
@@ -136,6 +177,7 @@ static const PlatformServices kServices = {
     .unregister_window_class = UnregisterWindowClass,
     .enter_display_mode = EnterDisplayMode,
     .restore_display_mode = RestoreDisplayMode,
+    .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreatePopupWindow,
     .show_window = ShowPluginWindow,
     .set_foreground_window = SetForeground,

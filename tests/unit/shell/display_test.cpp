@@ -87,14 +87,57 @@ TEST_F(DisplayTest, InitAsksForTheScreenTheWindowAndThePixelFormat) {
   module_->library_instance = nullptr;
 }
 
-TEST_F(DisplayTest, RefusedModeIsAskedForOnceAndReported) {
-  fake_->refused_modes = {{640, 480, 16}};
-  ASSERT_EQ(Init(module_), 0);
-  EXPECT_EQ(fake_->display_modes.size(), 1u);
-  EXPECT_FALSE(fake_->fullscreen);
-  ASSERT_EQ(fake_->boxes.size(), 1u);
-  EXPECT_EQ(fake_->boxes[0].text, "SYS: Unable to allocate fullscreen device context. Quitting...\n");
-  Quit(module_);
+// Where 640 x 480 x 16 is refused, 32 bits and then the desktop's own depth
+// are asked for, each depth once; the pixel format matches the mode set. The
+// report comes only when no depth is accepted, and then the format asked for
+// is the classic 16 bits.
+struct ModeCase {
+  const char* name;
+  std::vector<int> refused_bits;
+  int desktop_bits;
+  std::vector<int> asked_bits;
+  int set_bits;  // 0: none set, reported
+};
+
+TEST_F(DisplayTest, RefusedDepthsFallBackToTrueColourThenTheDesktopsDepth) {
+  const ModeCase cases[] = {
+      {"16 accepted", {}, 32, {16}, 16},
+      {"16 refused, 32 accepted", {16}, 24, {16, 32}, 32},
+      {"16 and 32 refused, desktop at 24", {16, 32}, 24, {16, 32, 24}, 24},
+      {"desktop at 32 is not asked twice", {16, 32}, 32, {16, 32}, 0},
+      {"desktop at 16 is not asked twice", {16, 32}, 16, {16, 32}, 0},
+      {"desktop depth unknown", {16, 32}, 0, {16, 32}, 0},
+      {"every depth refused", {16, 32, 24}, 24, {16, 32, 24}, 0},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_ = &world_art::FreshPlugin();
+    for (int bits : c.refused_bits) fake_->refused_modes.push_back({640, 480, bits});
+    fake_->desktop_bits = c.desktop_bits;
+    ASSERT_EQ(Init(module_), 0);
+
+    std::vector<fake::DisplayMode> asked;
+    for (int bits : c.asked_bits) asked.push_back({640, 480, bits});
+    EXPECT_EQ(fake_->display_modes, asked);
+    EXPECT_EQ(fake_->fullscreen, c.set_bits != 0);
+    ASSERT_EQ(fake_->pixel_formats.size(), 1u);
+    const plat::PixelFormatRequest& pf = fake_->pixel_formats[0];
+    EXPECT_EQ(pf.color_bits, c.set_bits ? c.set_bits : 16);
+    EXPECT_EQ(pf.red_bits, 8);
+    EXPECT_EQ(pf.green_bits, 8);
+    EXPECT_EQ(pf.blue_bits, 8);
+    EXPECT_EQ(pf.depth_bits, 16);
+    if (c.set_bits) {
+      EXPECT_TRUE(fake_->boxes.empty());
+      EXPECT_EQ(fake_->quits, 0);
+    } else {
+      ASSERT_EQ(fake_->boxes.size(), 1u);
+      EXPECT_EQ(fake_->boxes[0].text, "SYS: Unable to allocate fullscreen device context. Quitting...\n");
+      EXPECT_EQ(fake_->boxes[0].caption, "Plug-In: ERROR");
+    }
+    Quit(module_);
+    EXPECT_FALSE(fake_->fullscreen) << "Quit restores the mode";
+  }
 }
 
 TEST_F(DisplayTest, DefaultStateInOrder) {

@@ -13,6 +13,7 @@
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
+#include "shell/version.h"
 #include "world_art.h"
 
 namespace {
@@ -64,7 +65,10 @@ TEST_F(PluginTest, ConfigShowsTheAboutBoxAndTouchesNothingElse) {
   ASSERT_EQ(fake_->boxes.size(), 1u);
   EXPECT_EQ(fake_->boxes[0].owner, &parent_);
   EXPECT_EQ(fake_->boxes[0].caption, "Quorvane - Glimmerax");
-  EXPECT_EQ(fake_->boxes[0].text.rfind("Glimmerax", 0), 0u);
+  const std::string& text = fake_->boxes[0].text;
+  EXPECT_EQ(text.rfind(std::string("Glimmerax ") + kPluginVersion + "\n", 0), 0u) << "the name and version first";
+  for (const char* credit : {"glimmerax-gfx", "MinGW-w64", "libstdc++", "OpenGL"})
+    EXPECT_NE(text.find(credit), std::string::npos) << credit;
   EXPECT_EQ(fake_->calls, std::vector<std::string>{"message_box"});
   EXPECT_TRUE(glrec::Calls().empty());
 }
