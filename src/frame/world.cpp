@@ -10,11 +10,45 @@
 #include "entities/random.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
+#include "hall/chairs.h"
+#include "hall/lift.h"
 #include "hall/room.h"
+#include "hall/speakers.h"
+#include "hall/stage.h"
 #include "platform/platform.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
+
+// The four speakers in the corners, facing the middle. Only the first keeps
+// its on_frame, which sets the woofer scale all four share.
+struct SpeakerPlacement {
+  float origin[3];
+  float yaw;
+  bool keeps_on_frame;
+};
+static constexpr SpeakerPlacement kSpeakerPlacements[] = {
+    {{-141.987f, 0.0f, -138.787f}, 45.0f, true},
+    {{-141.987f, 0.0f, 138.787f}, 135.0f, false},
+    {{141.987f, 0.0f, -138.787f}, 315.0f, false},
+    {{141.987f, 0.0f, 138.787f}, 225.0f, false},
+};
+static constexpr float kStagePieceOrigins[][3] = {
+    {-133.2f, 0.0f, 0.0f},
+    {133.2f, 0.0f, 0.0f},
+    {0.0f, 0.0f, -130.0f},
+    {-17.0f, 0.0f, -58.0f},
+};
+// Round the small stage piece that serves as their table.
+static constexpr float kChairOrigins[][3] = {
+    {-30.0f, 0.0f, -55.0f},
+    {-10.0f, 0.0f, -55.0f},
+    {-20.0f, 0.0f, -65.0f},
+};
+
+static void PlaceAt(Edict* e, const float origin[3]) {
+  for (int a = 0; a < 3; ++a) e->origin[a] = origin[a];
+}
 
 static void ResetWorldTables() {
   ResetSkinLibrary();
@@ -40,12 +74,28 @@ void SetupWorld() {
   // before the world time sample.
   g_world_time = plat::Platform().millis();
 
-  // The hall.
+  // The hall. A spawner that got no edict leaves its kept reference and its
+  // placement empty, and setup goes on.
   LoadRoomTextures();
+  for (const SpeakerPlacement& p : kSpeakerPlacements) {
+    Edict* speaker = SpawnSpeaker();
+    if (!speaker) continue;
+    PlaceAt(speaker, p.origin);
+    speaker->angles[1] = p.yaw;
+    if (!p.keeps_on_frame) speaker->on_frame = nullptr;
+  }
 
-  // The dancers of the stage. A spawner that got no edict leaves its kept
-  // reference and its placement empty, and setup goes on.
+  // The dancers of the stage.
   g_kept.bobafett = SpawnBobaFett();
+
+  for (const auto& origin : kStagePieceOrigins)
+    if (Edict* piece = SpawnStagePiece()) PlaceAt(piece, origin);
+
+  // The rest of the cast.
+  g_kept.picture_frame = SpawnFrame();
+  g_kept.lift = SpawnLift();
+  for (const auto& origin : kChairOrigins)
+    if (Edict* chair = SpawnChair()) PlaceAt(chair, origin);
 
   ApplyDefaultGLState();
 }

@@ -6,6 +6,7 @@
 #include "assets/tga.h"
 #include "entities/beat_level.h"
 #include "entities/random.h"
+#include "hall/strip.h"
 #include "platform/gl.h"
 #include "shell/settings.h"
 
@@ -58,13 +59,6 @@ void LoadRoomTextures() {
   }
 }
 
-// One triangle strip of four corners: texture coordinates and room-unit vertices.
-struct StripCorner {
-  float s, t;
-  float x, y, z;
-};
-using Strip = StripCorner[4];
-
 // The floor leaves the square from -20 to 20 open; its middle band spans one
 // texture repeat, each outer band 4.5.
 static constexpr Strip kFloor[] = {
@@ -84,15 +78,6 @@ static constexpr Strip kWalls[] = {
 
 static constexpr Strip kDiscoLight = {
     {0, 1, -400, 0, 400}, {1, 1, 400, 0, 400}, {0, 0, -400, 0, -400}, {1, 0, 400, 0, -400}};
-
-static void DrawStrip(const Strip& strip) {
-  glBegin(GL_TRIANGLE_STRIP);
-  for (const StripCorner& c : strip) {
-    glTexCoord2f(c.s, c.t);
-    glVertex3f(c.x, c.y, c.z);
-  }
-  glEnd();
-}
 
 void DrawRoom(VisModule* module) {
   (void)module;

@@ -43,7 +43,12 @@ SavedGlobals::SavedGlobals()
       disco_light_angle_(g_disco_light_angle),
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
-      bobafett_(g_bobafett) {
+      bobafett_(g_bobafett),
+      speaker_(g_speaker),
+      stage_piece_(g_stage_piece),
+      chair_(g_chair),
+      frame_(g_frame),
+      lift_(g_lift) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -76,6 +81,11 @@ SavedGlobals::~SavedGlobals() {
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;
   g_bobafett = bobafett_;
+  g_speaker = speaker_;
+  g_stage_piece = stage_piece_;
+  g_chair = chair_;
+  g_frame = frame_;
+  g_lift = lift_;
 }
 
 }  // namespace support

@@ -14,7 +14,11 @@
 
 #include "dancers/bobafett.h"
 #include "frame/world.h"
+#include "hall/chairs.h"
+#include "hall/lift.h"
 #include "hall/room.h"
+#include "hall/speakers.h"
+#include "hall/stage.h"
 #include "platform/platform.h"
 #include "shell/settings.h"
 
@@ -51,6 +55,11 @@ class SavedGlobals {
   int chrome_texture_;
   // Kind statics.
   BobaFettKind bobafett_;
+  SpeakerKind speaker_;
+  StagePieceKind stage_piece_;
+  ChairKind chair_;
+  FrameKind frame_;
+  LiftKind lift_;
 };
 
 }  // namespace support

@@ -38,6 +38,12 @@ inline assetfiles::Bytes SolidTGA(int width, int height, Rgba colour, int bits =
 constexpr Rgba kFloorColour = {200, 40, 40, 255};
 constexpr Rgba kWallColour = {40, 200, 40, 255};
 constexpr Rgba kBobaFettColour = {40, 40, 200, 255};
+constexpr Rgba kSpeakerBoxColour = {120, 60, 20, 255};
+constexpr Rgba kSpeakerFrontColour = {60, 60, 60, 255};
+constexpr Rgba kWoodColour = {160, 110, 50, 255};
+constexpr Rgba kLiftColour = {90, 90, 160, 255};
+constexpr Rgba kChairColour = {200, 200, 40, 255};
+constexpr Rgba kFrameColour = {200, 40, 200, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -48,6 +54,14 @@ inline std::vector<Rgba> DiscoLightPixels() {
     p[1 * 4 + i] = {255, 255, 255, 255};
     p[i * 4 + 1] = {255, 255, 255, 255};
   }
+  return p;
+}
+
+// The woofer disc: a grey ring on black, 4 x 4; the black corners turn
+// transparent.
+inline std::vector<Rgba> WooferPixels() {
+  std::vector<Rgba> p(16, Rgba{0, 0, 0, 255});
+  for (int i : {1, 2, 4, 7, 8, 11, 13, 14}) p[static_cast<std::size_t>(i)] = {180, 180, 180, 255};
   return p;
 }
 
@@ -74,6 +88,15 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));
   root.Write("BobaFett/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
+  root.Write("Speaker/boxfront.tga", SolidTGA(2, 2, kSpeakerFrontColour, 24));
+  root.Write("Speaker/sub.tga", TGA(4, 4, WooferPixels(), 32));
+  root.Write("Speaker/box.tga", SolidTGA(2, 2, kSpeakerBoxColour, 24));
+  root.Write("wood.tga", SolidTGA(4, 4, kWoodColour, 24));
+  root.Write("Frame/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("Frame/frame0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kFrameColour, 32));
+  root.Write("floor2.tga", SolidTGA(4, 4, kLiftColour, 24));
+  root.Write("Chair/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("Chair/chair0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kChairColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

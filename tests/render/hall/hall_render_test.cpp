@@ -1,7 +1,9 @@
-// The hall on real Mesa with the gfx pack: the room, the disco light and
-// BobaFett on his speaker, as world setup builds them, in fixed frames
-// (virtual clock, the generator seeded by it, the host's synthetic sound)
-// compared with golden images; BobaFett where his corner projects; and a
+// The hall on real Mesa with the gfx pack: the room, the disco light, the
+// speakers, stage pieces, chairs, picture frame and lift, and BobaFett on
+// his speaker, as world setup builds them, in fixed frames (virtual clock,
+// the generator seeded by it, the host's synthetic sound) compared with
+// golden images; a speaker, a stage piece and the lift seen near, and the
+// picture frame's own camera; BobaFett where his corner projects; and a
 // second Init of the loaded library drawing the same picture as the first.
 #include <filesystem>
 #include <string>
@@ -13,7 +15,9 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "golden.h"
+#include "hall/chairs.h"
 #include "hall/room.h"
+#include "hall/speakers.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
 #include "saved_globals.h"
@@ -27,6 +31,15 @@ namespace {
 // Near the middle of the hall, looking over the floor at BobaFett in his corner.
 constexpr float kOverviewCamera[3] = {-70.0f, 44.0f, 50.0f};
 constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
+// In front of the third speaker, which stands empty in its corner.
+constexpr float kSpeakerCamera[3] = {124.0f, 11.0f, -121.0f};
+constexpr float kSpeakerMiddle[3] = {141.987f, 5.0f, -138.787f};
+// Beside the second stage piece, a little above its top.
+constexpr float kStagePieceCamera[3] = {118.0f, 10.0f, 12.0f};
+constexpr float kStagePieceMiddle[3] = {133.2f, 3.0f, 0.0f};
+// Above the floor's opening, looking down at the lift resting under it.
+constexpr float kLiftCamera[3] = {0.0f, 22.0f, 10.0f};
+constexpr float kLiftMiddle[3] = {0.0f, -24.0f, 0.0f};
 
 class HallRenderTest : public ::testing::Test {
  protected:
@@ -48,6 +61,8 @@ class HallRenderTest : public ::testing::Test {
   // touches them, so earlier tests of this process may have moved them on.
   static void SetValuesAtLoad() {
     g_bobafett = kBobaFettAtLoad;
+    g_speaker = kSpeakerAtLoad;
+    g_frame = kFrameAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
@@ -84,6 +99,22 @@ class HallRenderTest : public ::testing::Test {
 
   static const Frame& Overview(int n) {
     return RenderUpTo(n, [] { LookFrom(kOverviewCamera, kBobaFettOrigin); });
+  }
+
+  // Frame n from a fixed camera.
+  static const Frame& LookingAt(int n, const float camera[3], const float target[3]) {
+    return RenderUpTo(n, [camera, target] { LookFrom(camera, target); });
+  }
+
+  // Summed colour of the pixels within `radius` of a screen point.
+  static long Brightness(const Frame& frame, int cx, int cy, int radius) {
+    long sum = 0;
+    for (int y = cy - radius; y <= cy + radius; ++y)
+      for (int x = cx - radius; x <= cx + radius; ++x) {
+        const Rgb c = PixelAt(frame, x, y);
+        sum += c.r + c.g + c.b;
+      }
+    return sum;
   }
 
   static int CountLit(const Frame& frame) {
@@ -138,6 +169,43 @@ TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
   // He fills the middle of his own view.
   const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
   EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, ASpeakerNear) {
+  const Frame& frame = LookingAt(30, kSpeakerCamera, kSpeakerMiddle);
+  EXPECT_GT(g_speaker.woofer_scale, 0.0f);
+  ExpectMatchesGolden(frame, "hall_speaker_near.png");
+  // The box fills the middle of the picture.
+  const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
+  EXPECT_FALSE(IsBlack(middle));
+}
+
+TEST_F(HallRenderTest, AStagePieceNear) {
+  const Frame& frame = LookingAt(30, kStagePieceCamera, kStagePieceMiddle);
+  ExpectMatchesGolden(frame, "hall_stage_piece_near.png");
+}
+
+TEST_F(HallRenderTest, TheLiftRestsInItsOpening) {
+  const Frame with = LookingAt(30, kLiftCamera, kLiftMiddle);
+  ExpectMatchesGolden(with, "hall_lift_opening.png");
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
+  const Frame& without = RenderUpTo(30, [] {
+    g_kept.lift->flags &= ~kEdictVisible;
+    LookFrom(kLiftCamera, kLiftMiddle);
+  });
+  // Under the opening only the lift lights the picture; the disco light
+  // lies over it in both.
+  EXPECT_GT(Brightness(with, kWidth / 2, kHeight / 2, 10), 2 * Brightness(without, kWidth / 2, kHeight / 2, 10));
+}
+
+TEST_F(HallRenderTest, ThePictureFramesCamera) {
+  Edict* frame_edict = g_kept.picture_frame;
+  ASSERT_NE(frame_edict, nullptr);
+  const Frame& frame = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
+  EXPECT_NEAR(g_frame.sweep_yaw, 198.0f, 1e-3);
+  ExpectMatchesGolden(frame, "hall_picture_frame_view.png");
+  // The frame's origin is looked at: the middle of the picture shows it.
+  EXPECT_FALSE(IsBlack(PixelAt(frame, kWidth / 2, kHeight / 2)));
 }
 
 TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {

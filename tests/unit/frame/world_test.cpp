@@ -1,9 +1,14 @@
-// World setup: what it resets and what it keeps, the slot order and count of
-// what it spawns, the kept edicts, and a second Init of the loaded library
-// drawing the same picture as the first.
+// World setup: what it resets and what it keeps, the slot order, places and
+// count of what it spawns, the kept edicts, the one speaker that pumps all
+// four woofers, and a second Init of the loaded library drawing the same
+// picture as the first.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "assets/kvx.h"
@@ -18,7 +23,11 @@
 #include "frame/world.h"
 #include "glrec.h"
 #include "saved_globals.h"
+#include "hall/chairs.h"
+#include "hall/lift.h"
 #include "hall/room.h"
+#include "hall/speakers.h"
+#include "hall/stage.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
@@ -26,12 +35,23 @@
 
 namespace {
 
+// What world setup spawns of the cast so far, and the textures it makes.
+constexpr int kCastThatExists = 14;
+constexpr int kTexturesOfTheWorld = 12;
+// What the room and the world pass draw: the room's 36 vertices, four
+// speakers of 20, BobaFett's triangle, four stage pieces of 22 + 294, the
+// frame's triangle, the lift's 8 and the chairs' triangles.
+constexpr std::size_t kBobaFettVertex = 36 + 4 * 20;
+constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 4 * (22 + 294) + 3 + 8 + 3 * 3;
+
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
     g_bobafett = kBobaFettAtLoad;
+    g_speaker = kSpeakerAtLoad;
+    g_frame = kFrameAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -82,11 +102,12 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: the four room textures, then BobaFett's skin.
+  // Texture names from 0: the four room textures, the speakers' three, then
+  // BobaFett's skin.
   EXPECT_EQ(g_chrome_texture, 2);
-  EXPECT_EQ(g_texture_name_counter, 5);
+  EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
   ASSERT_NE(g_kept.bobafett, nullptr);
-  EXPECT_EQ(g_kept.bobafett->texture, 4u);
+  EXPECT_EQ(g_kept.bobafett->texture, 7u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -95,28 +116,115 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_TRUE(fake_->boxes.empty());
 }
 
+// What one slot of the edict list holds after world setup.
+struct Slot {
+  const char* who;
+  void (*on_draw)(Edict*);
+  std::array<float, 3> origin;
+  float yaw;
+};
+
 TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   fake_->clock = 7000;
   SetupWorld();
-  ASSERT_EQ(g_edicts.count, 1);
-  const Edict& boba = g_edicts.slots[0];
+  EXPECT_TRUE(fake_->boxes.empty());
+  const Slot slots[] = {
+      {"speaker 1", DrawSpeaker, {-141.987f, 0, -138.787f}, 45},
+      {"speaker 2", DrawSpeaker, {-141.987f, 0, 138.787f}, 135},
+      {"speaker 3", DrawSpeaker, {141.987f, 0, -138.787f}, 315},
+      {"speaker 4", DrawSpeaker, {141.987f, 0, 138.787f}, 225},
+      {"BobaFett", DrawMD2Edict, {-142, 19, 140}, g_edicts.slots[4].angles[1]},
+      {"stage piece 1", DrawStagePiece, {-133.2f, 0, 0}, 0},
+      {"stage piece 2", DrawStagePiece, {133.2f, 0, 0}, 0},
+      {"stage piece 3", DrawStagePiece, {0, 0, -130}, 0},
+      {"stage piece 4", DrawStagePiece, {-17, 0, -58}, 0},
+      {"picture frame", DrawMD2Edict, {0, 24, -159.6f}, 90},
+      {"centre lift", DrawLift, {0, -24, 0}, 0},
+      {"chair 1", DrawMD2Edict, {-30, 0, -55}, 0},
+      {"chair 2", DrawMD2Edict, {-10, 0, -55}, 0},
+      {"chair 3", DrawMD2Edict, {-20, 0, -65}, 0},
+  };
+  ASSERT_EQ(g_edicts.count, static_cast<int>(std::size(slots)));
+  for (int i = 0; i < g_edicts.count; ++i) {
+    SCOPED_TRACE(slots[i].who);
+    const Edict& e = g_edicts.slots[i];
+    EXPECT_EQ(e.inuse, 1);
+    EXPECT_EQ(e.on_draw, slots[i].on_draw);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(e.origin[a], slots[i].origin[a]) << a;
+    EXPECT_EQ(e.angles[1], slots[i].yaw);
+  }
+  // Only the first speaker sets the woofer scale.
+  EXPECT_EQ(g_edicts.slots[0].on_frame, &UpdateWoofer);
+  for (int i : {1, 2, 3}) EXPECT_EQ(g_edicts.slots[i].on_frame, nullptr) << i;
+  // The kept edicts that exist.
+  const Edict& boba = g_edicts.slots[4];
   EXPECT_EQ(g_kept.bobafett, &boba);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  // The world time was sampled before the spawn: his first timer counts from it.
+  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[9]);
+  EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
+  EXPECT_EQ(g_kept.lift, &g_edicts.slots[10]);
+  // The world time was sampled before the spawns: his first timer counts from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
   EXPECT_EQ(g_kept.ginny, nullptr);
-  // The room's textures come before his.
+  // The textures in the order of their spawns, each its own picture.
   const auto images = glrec::CallsNamed("glTexImage2D");
-  ASSERT_EQ(images.size(), 5u);
-  const glrec::Texture* skin = glrec::TextureImage(4);
-  ASSERT_NE(skin, nullptr);
-  EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
+  ASSERT_EQ(images.size(), static_cast<std::size_t>(kTexturesOfTheWorld));
+  struct Named {
+    int name;
+    world_art::Rgba colour;
+  };
+  const Named named[] = {
+      {4, world_art::kSpeakerFrontColour}, {6, world_art::kSpeakerBoxColour}, {7, world_art::kBobaFettColour},
+      {8, world_art::kWoodColour},         {9, world_art::kFrameColour},      {10, world_art::kLiftColour},
+      {11, world_art::kChairColour},
+  };
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.name);
+    const glrec::Texture* t = glrec::TextureImage(n.name);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixels[0], n.colour.r);
+    EXPECT_EQ(t->pixels[1], n.colour.g);
+    EXPECT_EQ(t->pixels[2], n.colour.b);
+  }
+  EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 5);
+  EXPECT_EQ(g_edicts.slots[0].texture, 6u);
+  for (int i = 5; i < 9; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 8u) << i;
+  EXPECT_EQ(g_kept.lift->texture, 10u);
+  for (int i = 11; i < 14; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 11u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "glClear");
+}
+
+TEST_F(WorldTest, TheFirstSpeakerPumpsTheWoofersOfAllFour) {
+  fake_->clock = 2000;
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_EQ(g_speaker.woofer_scale, 0.0f);  // no frame yet
+  module_->spectrum_data[0][0] = 255;
+  module_->spectrum_data[0][1] = 255;
+  glrec::Reset();
+  Render(module_);
+  // The beat level of the hit, 2 - 0.1, gives the largest woofer.
+  EXPECT_FLOAT_EQ(g_beat_level, 1.9f);
+  EXPECT_FLOAT_EQ(g_speaker.woofer_scale, 0.3f);
+  // Each speaker draws its woofer at that scale: 15 local units times 0.3,
+  // times the speaker's 0.4, either side of its middle.
+  const int woofer = CachedTexture(g_speaker.woofer_texture);
+  std::vector<glrec::Vertex> discs;
+  for (const glrec::Vertex& v : glrec::Vertices())
+    if (v.texture == woofer) discs.push_back(v);
+  ASSERT_EQ(discs.size(), 16u);
+  for (std::size_t k = 0; k < discs.size(); k += 4) {
+    SCOPED_TRACE(k);
+    const auto& a = discs[k].eye;
+    const auto& d = discs[k + 3].eye;
+    const double width = std::sqrt((a[0] - d[0]) * (a[0] - d[0]) + (a[2] - d[2]) * (a[2] - d[2]));
+    EXPECT_NEAR(width, 2 * 15 * 0.3 * 0.4, 1e-3);
+  }
+  Quit(module_);
 }
 
 TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
@@ -129,6 +237,10 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   g_bobafett.camera_distance = 21.5f;
   BobaFettOrbitView(g_kept.bobafett);
   const BobaFettKind danced = g_bobafett;
+  for (int i = 0; i < 10; ++i) FrameSweepView(g_kept.picture_frame);
+  const float swept = g_frame.sweep_yaw;
+  g_speaker.woofer_scale = 0.27f;
+  const int first_lift = static_cast<int>(g_kept.lift->texture);
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
@@ -142,13 +254,14 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   fake_->clock = 90000;
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
-  ASSERT_EQ(g_edicts.count, 1);
+  ASSERT_EQ(g_edicts.count, kCastThatExists);
   Edict* boba = g_kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
   EXPECT_EQ(static_cast<int>(boba->texture), first_texture);
   EXPECT_EQ(CachedTexture(g_bobafett.md2.texture_cache), first_texture);
-  EXPECT_EQ(boba->skin, 0);
+  EXPECT_EQ(boba->skin, 1);  // after the speaker box
+  EXPECT_EQ(boba->skin, FindSkin("c:/Glimmerax/gfx/BobaFett/ESB_Fett.tga"));
   const glrec::Texture* skin = glrec::TextureImage(first_texture);
   ASSERT_NE(skin, nullptr);
   EXPECT_EQ(skin->pixels[2], world_art::kBobaFettColour.b);
@@ -160,6 +273,14 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_bobafett.camera_distance, danced.camera_distance);
   EXPECT_EQ(g_bobafett.camera_yaw, danced.camera_yaw);
   EXPECT_TRUE(g_bobafett.orbit_started);
+  EXPECT_EQ(g_frame.sweep_yaw, swept);
+  EXPECT_EQ(g_speaker.woofer_scale, 0.27f);
+  EXPECT_FALSE(g_stage_piece.mesh_to_build);
+  // The hall's textures are made again in the new context.
+  EXPECT_EQ(static_cast<int>(g_kept.lift->texture), first_lift);
+  EXPECT_EQ(CachedTexture(g_lift.texture_cache), first_lift);
+  EXPECT_EQ(CachedTexture(g_speaker.front_texture), 4);
+  EXPECT_EQ(glrec::Count("glTexImage2D"), kTexturesOfTheWorld);
   // He spawns on the first frame of the sequence he was in.
   EXPECT_EQ(boba->frame, 71);
   EXPECT_EQ(g_disco_cycle.red, 0.3f);
@@ -201,15 +322,16 @@ TEST_F(WorldTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Drawn first = FirstFrame(module_, 5000);
   const Drawn second = FirstFrame(module_, 60000);
   EXPECT_TRUE(fake_->boxes.empty());
-  // The room, BobaFett's triangle, then the sound overlay.
-  ASSERT_GT(first.vertices.size(), 36u + 3u);
+  // The room, the hall's pieces with BobaFett's triangle after the
+  // speakers, then the sound overlay.
+  ASSERT_GT(first.vertices.size(), kHallVertices);
   ASSERT_EQ(second.vertices.size(), first.vertices.size());
-  EXPECT_EQ(first.vertices[36].primitive, static_cast<GLenum>(GL_TRIANGLES));
+  EXPECT_EQ(first.vertices[kBobaFettVertex].primitive, static_cast<GLenum>(GL_TRIANGLES));
   for (std::size_t i = 0; i < first.vertices.size(); ++i) {
     SCOPED_TRACE(i);
     const glrec::Vertex& a = first.vertices[i];
     const glrec::Vertex& b = second.vertices[i];
-    if (i < 39) {
+    if (i < kHallVertices) {
       EXPECT_FALSE(first.images[i].empty());
     }
     EXPECT_EQ(first.images[i], second.images[i]);

@@ -1,0 +1,65 @@
+// Chairs and the picture frame: key frame 0 of their models for ever, and the
+// frame's sweeping camera.
+#include "hall/chairs.h"
+
+#include <cstdint>
+
+#include "entities/edict.h"
+#include "entities/vecmath.h"
+#include "shell/camera.h"
+
+ChairKind g_chair = kChairAtLoad;
+FrameKind g_frame = kFrameAtLoad;
+
+static constexpr std::uint32_t kPropFlags = kEdictSpawned | kEdictVisible;
+static constexpr float kChairScale = 0.25f;
+static constexpr float kFrameScale = 1.0f;
+static constexpr float kFrameOrigin[3] = {0.0f, 24.0f, -159.6f};
+static constexpr float kFrameYaw = 90.0f;
+
+static constexpr float kSweepLeast = 135.0f;
+static constexpr float kSweepMost = 225.0f;
+static constexpr float kSweepPitch = 30.0f;
+static constexpr float kSweepDistance = 35.0f;
+
+static void SetProp(Edict* e, float scale) {
+  for (float& c : e->color) c = 1.0f;
+  e->flags = kPropFlags;
+  e->scale = scale;
+  e->on_draw = DrawMD2Edict;
+}
+
+Edict* SpawnChair() {
+  Edict* e = SpawnMD2Figure(g_chair.md2);
+  if (!e) return nullptr;
+  SetProp(e, kChairScale);
+  return e;
+}
+
+Edict* SpawnFrame() {
+  Edict* e = SpawnMD2Figure(g_frame.md2);
+  if (!e) return nullptr;
+  SetProp(e, kFrameScale);
+  for (int a = 0; a < 3; ++a) e->origin[a] = kFrameOrigin[a];
+  e->angles[1] = kFrameYaw;
+  e->on_view = FrameSweepView;
+  return e;
+}
+
+void FrameSweepView(Edict* self) {
+  FrameKind& k = g_frame;
+  const float yaw = k.sweep_yaw;
+  k.sweep_yaw += k.sweep_step;
+  if (k.sweep_yaw < kSweepLeast || k.sweep_yaw > kSweepMost) k.sweep_step = -k.sweep_step;
+
+  const float camera_angles[3] = {kSweepPitch, yaw, 0.0f};
+  float forward[3];
+  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
+  float to_frame[3];
+  for (int a = 0; a < 3; ++a) {
+    g_view_origin[a] = self->origin[a] + kSweepDistance * forward[a];
+    to_frame[a] = self->origin[a] - g_view_origin[a];
+  }
+  AnglesFromVector(to_frame, g_view_angles);
+  LoadView();  // the roll is 0, so its turn is the free camera's
+}

@@ -1,0 +1,48 @@
+// Chairs and the picture frame: motionless MD2 props, the frame with the
+// camera that sweeps in front of it.
+#pragma once
+
+#include "dancers/md2_family.h"
+
+struct Edict;
+
+// The chair kind's statics; world setup leaves them alone.
+struct ChairKind {
+  MD2Kind md2;
+};
+
+constexpr ChairKind kChairAtLoad = {
+    .md2 = {.model_path = "c:/Glimmerax/gfx/Chair/tris.md2",
+            .skin_path = "c:/Glimmerax/gfx/Chair/chair0.tga",
+            .model_message = "SpawnChair: Error reading Alias md2 '%s'",
+            .texture_cache = {}},
+};
+
+// The picture frame's statics; world setup leaves them alone, so the sweep
+// goes on where the frame's last stanza left it.
+struct FrameKind {
+  MD2Kind md2;
+  float sweep_yaw;   // degrees
+  float sweep_step;  // degrees per view call; its sign flips past a bound
+};
+
+constexpr FrameKind kFrameAtLoad = {
+    .md2 = {.model_path = "c:/Glimmerax/gfx/Frame/tris.md2",
+            .skin_path = "c:/Glimmerax/gfx/Frame/frame0.tga",
+            .model_message = "SpawnFrame: Error reading Alias md2 '%s'",
+            .texture_cache = {}},
+    .sweep_yaw = 180.0f,
+    .sweep_step = 0.3f,
+};
+
+extern ChairKind g_chair;
+extern FrameKind g_frame;
+
+// A chair at the origin for world setup to place; none when no edict or no
+// CMD2 slot can be had.
+Edict* SpawnChair();
+// The picture frame on the back wall; none as for a chair.
+Edict* SpawnFrame();
+// on_view of the frame: looks down at it from 35 units away, swinging from
+// side to side by the sweep step each call.
+void FrameSweepView(Edict* self);

@@ -1,0 +1,126 @@
+// Speakers: the box, its front panel and the woofer disc that all four share.
+#include "hall/speakers.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "assets/tga.h"
+#include "entities/beat_level.h"
+#include "entities/draw.h"
+#include "entities/edict.h"
+#include "hall/strip.h"
+#include "platform/gl.h"
+#include "shell/display.h"
+#include "shell/settings.h"
+
+SpeakerKind g_speaker = kSpeakerAtLoad;
+
+static constexpr const char* kBoxPath = "C:/Glimmerax/gfx/Speaker/box.tga";
+static constexpr const char* kFrontPath = "C:/Glimmerax/gfx/Speaker/boxfront.tga";
+static constexpr const char* kWooferPath = "C:/Glimmerax/gfx/Speaker/sub.tga";
+static constexpr const char* kMissingImage = "TGA LOAD: Skin '%s' could not be loaded.\n";
+static constexpr int kBoxAlphaMode = 0;
+static constexpr int kFrontAlphaMode = 0;
+
+static constexpr std::uint32_t kSpeakerFlags = kEdictSpawned | kEdictVisible | kEdictBallistic;
+static constexpr float kScale = 0.4f;
+
+// woofer scale = kWooferLargest x min(1, kWooferAtRest + kWooferPerBeat x beat level)
+static constexpr float kWooferLargest = 0.3f;
+static constexpr float kWooferAtRest = 0.4f;
+static constexpr float kWooferPerBeat = 0.5f;
+static constexpr float kWooferLift = 10.0f;  // centre of the disc above the box's foot
+
+// The module-level records of the front and woofer images, outside the skin
+// library.
+static Skin g_front_skin, g_woofer_skin;
+
+// Box faces with the box texture: top, side x = -15, side x = 15.
+static constexpr Strip kBoxFaces[] = {
+    {{1, 1, -15, 30, -15}, {1, 0, -15, 30, 15}, {0, 1, 15, 30, -15}, {0, 0, 15, 30, 15}},
+    {{1, 1, -15, 30, -15}, {1, 0, -15, 0, -15}, {0, 1, -15, 30, 15}, {0, 0, -15, 0, 15}},
+    {{1, 1, 15, 30, 15}, {1, 0, 15, 0, 15}, {0, 1, 15, 30, -15}, {0, 0, 15, 0, -15}},
+};
+static constexpr Strip kFront = {{1, 0, -15, 30, 15}, {1, 1, -15, 0, 15}, {0, 0, 15, 30, 15}, {0, 1, 15, 0, 15}};
+// Around the point kWooferLift up the front, half a unit before it.
+static constexpr Strip kWoofer = {
+    {1, 0, -15, 15, 15.5f}, {1, 1, -15, -15, 15.5f}, {0, 0, 15, 15, 15.5f}, {0, 1, 15, -15, 15.5f}};
+
+// Reads an image into a module-level record, emptied first, and uploads it
+// clamped; a missing image is reported and an empty texture made.
+static int UploadImage(Skin& record, const char* path, int alpha_mode) {
+  delete[] record.pixels;
+  delete[] record.upload;
+  record = Skin{};
+  if (LoadTGA(path, &record.pixels, &record.width, &record.height) != 1) ReportFatalError(kMissingImage, path);
+  return Texture_Upload(&record, alpha_mode, GL_CLAMP);
+}
+
+// The three textures of the kind, in the order front, woofer, box.
+static void MakeSpeakerTextures(Edict* e) {
+  KeepTexture(g_speaker.front_texture, UploadImage(g_front_skin, kFrontPath, kFrontAlphaMode));
+  KeepTexture(g_speaker.woofer_texture, UploadImage(g_woofer_skin, kWooferPath, kAlphaCutBlack));
+  Skin* box = new Skin();
+  e->skin = SpawnSkin(kBoxPath, box);
+  if (LoadTGA(kBoxPath, &box->pixels, &box->width, &box->height) != 1) ReportFatalError(kMissingImage, kBoxPath);
+  const int name = Texture_Upload(box, kBoxAlphaMode, GL_CLAMP);
+  e->texture = static_cast<std::uint32_t>(name);
+  KeepTexture(g_speaker.texture_cache, name);
+  ApplyDefaultGLState();
+  if (e->skin == -1) FreeSkin(box);  // the full library did not take it
+}
+
+Edict* SpawnSpeaker() {
+  Edict* e = AllocEdict();
+  if (!e) return nullptr;
+  const int cached = CachedTexture(g_speaker.texture_cache);
+  if (cached != kNoTexture) {
+    e->texture = static_cast<std::uint32_t>(cached);
+  } else {
+    e->skin = FindSkin(kBoxPath);
+    if (e->skin != -1)
+      e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
+    else
+      MakeSpeakerTextures(e);
+  }
+  e->flags = kSpeakerFlags;
+  for (float& c : e->color) c = 1.0f;
+  e->loop_frame = -1;
+  e->scale = kScale;
+  e->on_draw = DrawSpeaker;
+  e->on_frame = UpdateWoofer;
+  return e;
+}
+
+// Binds a texture of the kind; false when none was made in this run (the box
+// came from the skin library), and the face is left out.
+static bool BindKindTexture(const TextureCache& cache) {
+  const int name = CachedTexture(cache);
+  if (name == kNoTexture) return false;
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
+  return true;
+}
+
+void DrawSpeaker(Edict* self) {
+  glEnable(GL_DEPTH_TEST);
+  glBindTexture(GL_TEXTURE_2D, self->texture);
+  g_last_bound_texture = static_cast<int>(self->texture);
+  for (const Strip& face : kBoxFaces) DrawStrip(face);
+
+  if (BindKindTexture(g_speaker.front_texture)) DrawStrip(kFront);
+
+  if (BindKindTexture(g_speaker.woofer_texture)) {
+    glDepthMask(GL_FALSE);
+    glTranslatef(0.0f, kWooferLift, 0.0f);
+    glScalef(g_speaker.woofer_scale, g_speaker.woofer_scale, 1.0f);
+    DrawStrip(kWoofer);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void UpdateWoofer(Edict* self, VisModule* module) {
+  (void)self;
+  (void)module;
+  g_speaker.woofer_scale = kWooferLargest * std::min(1.0f, kWooferAtRest + kWooferPerBeat * g_beat_level);
+}
