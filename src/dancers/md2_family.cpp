@@ -56,10 +56,16 @@ static void GiveTexture(Edict* e, MD2Kind& kind) {
   if (e->skin == -1) FreeSkin(record);  // the full library did not take it; nothing reads it again
 }
 
-Edict* SpawnMD2Figure(MD2Kind& kind) {
+Edict* SpawnMD2Model(const MD2Kind& kind) {
   Edict* e = AllocEdict();
   if (!e) return nullptr;
   if (!GiveModel(e, kind)) return nullptr;
+  return e;
+}
+
+Edict* SpawnMD2Figure(MD2Kind& kind) {
+  Edict* e = SpawnMD2Model(kind);
+  if (!e) return nullptr;
   GiveTexture(e, kind);
   return e;
 }

@@ -24,6 +24,11 @@ struct DanceSequence {
   int last;
 };
 
+// Allocates an edict and gives it the kind's model, shared by path (read
+// and added under it the first time). None when no edict or no CMD2 slot can
+// be had. For a kind that finds its textures its own way.
+Edict* SpawnMD2Model(const MD2Kind& kind);
+
 // Allocates an edict and gives it the kind's model (shared by path) and
 // texture (through the cache or the skin library, else loaded and uploaded).
 // A cache of an earlier run counts as empty.

@@ -5,6 +5,7 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
+#include "frame/director.h"
 #include "frame/kept.h"
 #include "hall/room.h"
 #include "overlays/sound_overlay.h"
@@ -36,9 +37,16 @@ void ComposeFrame(VisModule* module) {
   glClear((flags & kClearColour) ? (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) : GL_DEPTH_BUFFER_BIT);
   glMatrixMode(GL_MODELVIEW);
 
+  if (StanzaDue()) AdvanceStanza();
+
   glLoadIdentity();
 
-  LoadView();  // the free camera
+  // The camera edict flies the view; without one (or without its view
+  // operation) the free camera serves.
+  if (g_camera_edict && g_camera_edict->on_view)
+    g_camera_edict->on_view(g_camera_edict);
+  else
+    LoadView();
 
   if (flags & kShowRoom) DrawRoom(module);
   if (flags & kCycleColour) CycleDiscoColour(module);

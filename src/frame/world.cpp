@@ -6,6 +6,8 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/snork.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
@@ -50,6 +52,22 @@ static void PlaceAt(Edict* e, const float origin[3]) {
   for (int a = 0; a < 3; ++a) e->origin[a] = origin[a];
 }
 
+// The troupe of five Snorks: costume, place and facing of each.
+struct TroupePlace {
+  int costume;
+  float origin[3];
+  float yaw;
+};
+static constexpr TroupePlace kTroupe[] = {
+    {.costume = 3, .origin = {-133.2f, 7.0f, 10.0f}, .yaw = -90.0f},
+    {.costume = 2, .origin = {-133.2f, 7.0f, -10.0f}, .yaw = -90.0f},
+    {.costume = 1, .origin = {133.2f, 7.0f, 10.0f}, .yaw = 90.0f},
+    {.costume = 3, .origin = {133.2f, 7.0f, -10.0f}, .yaw = 90.0f},
+    {.costume = 4, .origin = {10.0f, 7.0f, -130.0f}, .yaw = 180.0f},
+};
+static constexpr int kTroupeSize = sizeof kTroupe / sizeof kTroupe[0];
+static constexpr int kLoneSnorkCostume = 0;
+
 static void ResetWorldTables() {
   ResetSkinLibrary();
   ResetCMD2Library();
@@ -60,6 +78,9 @@ static void ResetWorldTables() {
   for (float& v : g_view_angles) v = 0.0f;
   for (float& c : g_disco_colour) c = 0.0f;
   g_kept = KeptEdicts{};
+  g_camera_edict = nullptr;
+  g_next_stanza_time = 0;
+  g_stanza_counter = 0;
   g_world_time = 0;
   g_animation_phase = 0.0f;
   g_beat_level = 0.0f;
@@ -87,15 +108,25 @@ void SetupWorld() {
 
   // The dancers of the stage.
   g_kept.bobafett = SpawnBobaFett();
-
+  g_kept.lone_snork = SpawnSnork();
+  if (g_kept.lone_snork) g_kept.lone_snork->skin = kLoneSnorkCostume;
+  Edict* troupe[kTroupeSize];
+  for (Edict*& snork : troupe) snork = SpawnSnork();
+  for (int i = 0; i < kTroupeSize; ++i) {
+    if (!troupe[i]) continue;
+    troupe[i]->skin = kTroupe[i].costume;
+    PlaceAt(troupe[i], kTroupe[i].origin);
+    troupe[i]->angles[1] = kTroupe[i].yaw;
+  }
   for (const auto& origin : kStagePieceOrigins)
     if (Edict* piece = SpawnStagePiece()) PlaceAt(piece, origin);
 
-  // The rest of the cast.
+  // The rest of the cast; after it the first stanza starts on the first tick.
   g_kept.picture_frame = SpawnFrame();
   g_kept.lift = SpawnLift();
   for (const auto& origin : kChairOrigins)
     if (Edict* chair = SpawnChair()) PlaceAt(chair, origin);
+  g_next_stanza_time = g_world_time;
 
   ApplyDefaultGLState();
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "assets/skin.h"
+#include "entities/direction.h"
 #include "entities/draw.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
@@ -38,6 +39,9 @@ SavedGlobals::SavedGlobals()
       working_level_(g_working_level),
       beat_level_(g_beat_level),
       kept_(g_kept),
+      camera_edict_(g_camera_edict),
+      stanza_counter_(g_stanza_counter),
+      next_stanza_time_(g_next_stanza_time),
       last_bound_texture_(g_last_bound_texture),
       texture_name_counter_(g_texture_name_counter),
       disco_light_angle_(g_disco_light_angle),
@@ -48,7 +52,9 @@ SavedGlobals::SavedGlobals()
       stage_piece_(g_stage_piece),
       chair_(g_chair),
       frame_(g_frame),
-      lift_(g_lift) {
+      lift_(g_lift),
+      snork_(g_snork),
+      smoke_(g_smoke) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -74,6 +80,9 @@ SavedGlobals::~SavedGlobals() {
   g_working_level = working_level_;
   g_beat_level = beat_level_;
   g_kept = kept_;
+  g_camera_edict = camera_edict_;
+  g_stanza_counter = stanza_counter_;
+  g_next_stanza_time = next_stanza_time_;
   g_last_bound_texture = last_bound_texture_;
   g_texture_name_counter = texture_name_counter_;
   CopyArray(disco_colour_, g_disco_colour);
@@ -86,6 +95,8 @@ SavedGlobals::~SavedGlobals() {
   g_chair = chair_;
   g_frame = frame_;
   g_lift = lift_;
+  g_snork = snork_;
+  g_smoke = smoke_;
 }
 
 }  // namespace support

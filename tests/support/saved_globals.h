@@ -13,10 +13,12 @@
 #include <cstdint>
 
 #include "dancers/bobafett.h"
+#include "dancers/snork.h"
 #include "frame/world.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
 #include "hall/room.h"
+#include "hall/smoke.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"
 #include "platform/platform.h"
@@ -40,11 +42,14 @@ class SavedGlobals {
   int saved_x_, saved_y_;
   unsigned char report_guard_;
   char report_text_[kReportTextSize];
-  // Frame: toggles, fade, levels, kept edicts.
+  // Frame: toggles, fade, levels, kept edicts, the director.
   std::uint32_t display_flags_, overlay_flags_;
   float fade_value_;
   float working_level_, beat_level_;
   KeptEdicts kept_;
+  Edict* camera_edict_;
+  std::int32_t stanza_counter_;
+  std::uint32_t next_stanza_time_;
   // Entities and assets: the last bound texture and the texture name counter.
   int last_bound_texture_;
   std::int32_t texture_name_counter_;
@@ -60,6 +65,8 @@ class SavedGlobals {
   ChairKind chair_;
   FrameKind frame_;
   LiftKind lift_;
+  SnorkKind snork_;
+  SmokeKind smoke_;
 };
 
 }  // namespace support

@@ -44,6 +44,14 @@ constexpr Rgba kWoodColour = {160, 110, 50, 255};
 constexpr Rgba kLiftColour = {90, 90, 160, 255};
 constexpr Rgba kChairColour = {200, 200, 40, 255};
 constexpr Rgba kFrameColour = {200, 40, 200, 255};
+// The Snorks' costumes in costume order (Disco, Tuxedo, DukeS, Harryit,
+// MrPants) and the smoke.
+constexpr Rgba kSnorkCostumeColours[5] = {
+    {220, 200, 20, 255}, {20, 20, 20, 255}, {200, 20, 200, 255}, {20, 200, 200, 255}, {120, 60, 10, 255}};
+constexpr const char* kSnorkCostumeFiles[5] = {"Snork/Disco.tga", "Snork/Tuxedo.tga", "Snork/DukeS.tga",
+                                               "Snork/Harryit.tga", "Snork/MrPants.tga"};
+constexpr int kMrPantsSide = 16;  // the one costume of another size: the model's skin size
+constexpr Rgba kSmokeColour = {90, 90, 90, 128};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -97,6 +105,12 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("floor2.tga", SolidTGA(4, 4, kLiftColour, 24));
   root.Write("Chair/tris.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("Chair/chair0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kChairColour, 32));
+  root.Write("Snork/tris.md2", assetfiles::EncodeMD2(FigureModel()));
+  for (int c = 0; c < 5; ++c) {
+    const int side = c == 4 ? kMrPantsSide : kFigureSkinSide;
+    root.Write(kSnorkCostumeFiles[c], SolidTGA(side, side, kSnorkCostumeColours[c], 32));
+  }
+  root.Write("smoke0.tga", SolidTGA(4, 4, kSmokeColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

@@ -1,14 +1,19 @@
 // The hall on real Mesa with the gfx pack: the room, the disco light, the
-// speakers, stage pieces, chairs, picture frame and lift, and BobaFett on
-// his speaker, as world setup builds them, in fixed frames (virtual clock,
-// the generator seeded by it, the host's synthetic sound) compared with
-// golden images; a speaker, a stage piece and the lift seen near, and the
-// picture frame's own camera; BobaFett where his corner projects; and a
+// speakers, stage pieces, chairs, picture frame and lift, BobaFett on his
+// speaker and the Snorks, as world setup builds them, with the director
+// stopped so that each scene keeps the camera it sets, in fixed frames
+// (virtual clock, the generator seeded by it, the host's synthetic sound)
+// compared with golden images; a speaker, a stage piece and the lift seen
+// near, the picture frame's own camera, the Snork's orbit camera and the
+// lone Snork's smoke; BobaFett where his corner projects; and a
 // second Init of the loaded library drawing the same picture as the first.
 #include <filesystem>
 #include <string>
 
 #include "dancers/bobafett.h"
+#include "dancers/snork.h"
+#include "entities/direction.h"
+#include "entities/random.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
@@ -40,6 +45,9 @@ constexpr float kStagePieceMiddle[3] = {133.2f, 3.0f, 0.0f};
 // Above the floor's opening, looking down at the lift resting under it.
 constexpr float kLiftCamera[3] = {0.0f, 22.0f, 10.0f};
 constexpr float kLiftMiddle[3] = {0.0f, -24.0f, 0.0f};
+// Beside the lone Snork, a little above, with room above it for the rising smoke.
+constexpr float kSmokeCamera[3] = {12.0f, 24.0f, -58.0f};
+constexpr float kSmokeTarget[3] = {-15.0f, 20.0f, -68.0f};
 
 class HallRenderTest : public ::testing::Test {
  protected:
@@ -53,6 +61,8 @@ class HallRenderTest : public ::testing::Test {
     }
     ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
     ASSERT_NE(g_kept.bobafett, nullptr);
+    ASSERT_NE(g_kept.lone_snork, nullptr);
+    StopDirector();
     g_fade_value = 0.0f;  // the picture itself, not its fade-in
   }
   void TearDown() override { Stop(); }
@@ -63,15 +73,24 @@ class HallRenderTest : public ::testing::Test {
     g_bobafett = kBobaFettAtLoad;
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
+    g_snork = kSnorkAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
+  }
+
+  // No stanza changes the camera during a scene, and none flies it unless the
+  // scene makes an edict the camera edict.
+  static void StopDirector() {
+    g_next_stanza_time = 0;
+    g_camera_edict = nullptr;
   }
 
   // A second Init of the loaded library from the same values as the first.
   static int RunAgainAsLoaded() {
     SetValuesAtLoad();
     const int result = StartAgain();
+    StopDirector();
     g_fade_value = 0.0f;
     return result;
   }
@@ -206,6 +225,59 @@ TEST_F(HallRenderTest, ThePictureFramesCamera) {
   ExpectMatchesGolden(frame, "hall_picture_frame_view.png");
   // The frame's origin is looked at: the middle of the picture shows it.
   EXPECT_FALSE(IsBlack(PixelAt(frame, kWidth / 2, kHeight / 2)));
+}
+
+TEST_F(HallRenderTest, TheLoneSnorksOrbitCamera) {
+  Edict* snork = g_kept.lone_snork;
+  g_camera_edict = snork;
+  const Frame& frame = RenderUpTo(330, [] {});
+  EXPECT_EQ(g_snork.orbit_angle, 330);
+  ExpectMatchesGolden(frame, "hall_snork_orbit.png");
+  // It stands in the middle of its own view, 35 units away.
+  int lit_middle = 0;
+  for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+    for (int x = kWidth / 2 - 10; x < kWidth / 2 + 10; ++x) {
+      const Rgb c = PixelAt(frame, x, y);
+      lit_middle += c.r + c.g + c.b > 150;
+    }
+  EXPECT_GT(lit_middle, 200);
+}
+
+// A seed of the generator whose next draw starts a Snork's sequence 0.
+std::uint32_t SeedForSequenceZero() {
+  for (std::uint32_t seed = 1;; ++seed) {
+    SeedRandom(seed);
+    if (Random() % 5 == 0) return seed;
+  }
+}
+
+TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
+  Edict* snork = g_kept.lone_snork;
+  SeedRandom(SeedForSequenceZero());
+  SnorkNextSequence(snork);
+  ASSERT_EQ(snork->on_frame, &SnorkPuff);
+  const Frame frame = RenderUpTo(50, [] { LookFrom(kSmokeCamera, kSmokeTarget); });
+  ASSERT_GT(g_effects.count, 40);
+  ExpectMatchesGolden(frame, "hall_smoke.png");
+
+  // The same frame without the puffs: they brighten what lies behind them.
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
+  SeedRandom(SeedForSequenceZero());
+  SnorkNextSequence(g_kept.lone_snork);
+  const Frame& without = RenderUpTo(50, [] {
+    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
+    LookFrom(kSmokeCamera, kSmokeTarget);
+  });
+  int brighter = 0, darker = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
+      const int d = (a.r + a.g + a.b) - (b.r + b.g + b.b);
+      brighter += d > 30;
+      darker += d < -30;
+    }
+  EXPECT_GT(brighter, 2000);
+  EXPECT_LT(darker, brighter / 20);
 }
 
 TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {

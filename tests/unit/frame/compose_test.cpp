@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
@@ -36,6 +37,8 @@ class ComposeTest : public ::testing::Test {
     g_display_flags = kQuietFlags;
     g_overlay_flags = kInitialOverlayFlags;
     g_kept = KeptEdicts{};
+    g_camera_edict = nullptr;  // the free camera, and no stanza due
+    g_next_stanza_time = 0;
     g_fade_value = 0.0f;  // fade over unless a test wants it
     g_working_level = 0.15f;
     g_beat_level = 0.0f;

@@ -1,6 +1,6 @@
-// World setup: what it resets and what it keeps, the slot order, places and
-// count of what it spawns, the kept edicts, the one speaker that pumps all
-// four woofers, and a second Init of the loaded library drawing the same
+// World setup: what it resets and what it keeps, the slot order, places,
+// costumes and count of what it spawns, the kept edicts, the one speaker that
+// pumps all four woofers, and a second Init of the loaded library drawing the same
 // picture as the first.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/snork.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fake_platform.h"
@@ -36,13 +38,14 @@
 namespace {
 
 // What world setup spawns of the cast so far, and the textures it makes.
-constexpr int kCastThatExists = 14;
-constexpr int kTexturesOfTheWorld = 12;
+constexpr int kCastThatExists = 20;
+constexpr int kTexturesOfTheWorld = 17;
 // What the room and the world pass draw: the room's 36 vertices, four
-// speakers of 20, BobaFett's triangle, four stage pieces of 22 + 294, the
-// frame's triangle, the lift's 8 and the chairs' triangles.
+// speakers of 20, BobaFett's triangle, six Snorks of a triangle and its
+// shadow, four stage pieces of 22 + 294, the frame's triangle, the lift's 8
+// and the chairs' triangles.
 constexpr std::size_t kBobaFettVertex = 36 + 4 * 20;
-constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 4 * (22 + 294) + 3 + 8 + 3 * 3;
+constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * (3 + 3) + 4 * (22 + 294) + 3 + 8 + 3 * 3;
 
 class WorldTest : public ::testing::Test {
  protected:
@@ -52,6 +55,7 @@ class WorldTest : public ::testing::Test {
     g_bobafett = kBobaFettAtLoad;
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
+    g_snork = kSnorkAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -81,6 +85,9 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   g_overlay_flags = 0x6;
   Edict stale{};
   g_kept.ninja = &stale;
+  g_camera_edict = &stale;
+  g_stanza_counter = 6;
+  g_next_stanza_time = 5;
 
   fake_->clock = 40000;
   SetupWorld();
@@ -102,8 +109,13 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   EXPECT_EQ(g_kept.ninja, nullptr);
-  // Texture names from 0: the four room textures, the speakers' three, then
-  // BobaFett's skin.
+  // No Ninja to take the view: the free camera serves until the first stanza,
+  // which starts on the first tick.
+  EXPECT_EQ(g_camera_edict, nullptr);
+  EXPECT_EQ(g_stanza_counter, 0);
+  EXPECT_EQ(g_next_stanza_time, 40000u);
+  // Texture names from 0: the four room textures, the speakers' three,
+  // BobaFett's skin, the five Snork costumes, then the hall's furniture.
   EXPECT_EQ(g_chrome_texture, 2);
   EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
   ASSERT_NE(g_kept.bobafett, nullptr);
@@ -134,6 +146,12 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {"speaker 3", DrawSpeaker, {141.987f, 0, -138.787f}, 315},
       {"speaker 4", DrawSpeaker, {141.987f, 0, 138.787f}, 225},
       {"BobaFett", DrawMD2Edict, {-142, 19, 140}, g_edicts.slots[4].angles[1]},
+      {"lone Snork", DrawSnork, {-15, 7, -70}, 180},
+      {"troupe 1", DrawSnork, {-133.2f, 7, 10}, -90},
+      {"troupe 2", DrawSnork, {-133.2f, 7, -10}, -90},
+      {"troupe 3", DrawSnork, {133.2f, 7, 10}, 90},
+      {"troupe 4", DrawSnork, {133.2f, 7, -10}, 90},
+      {"troupe 5", DrawSnork, {10, 7, -130}, 180},
       {"stage piece 1", DrawStagePiece, {-133.2f, 0, 0}, 0},
       {"stage piece 2", DrawStagePiece, {133.2f, 0, 0}, 0},
       {"stage piece 3", DrawStagePiece, {0, 0, -130}, 0},
@@ -160,11 +178,24 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   const Edict& boba = g_edicts.slots[4];
   EXPECT_EQ(g_kept.bobafett, &boba);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[9]);
+  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[15]);
   EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
-  EXPECT_EQ(g_kept.lift, &g_edicts.slots[10]);
-  // The world time was sampled before the spawns: his first timer counts from it.
+  EXPECT_EQ(g_kept.lift, &g_edicts.slots[16]);
+  // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
+  // The lone Snork stays where its spawner puts it, in costume 0; the troupe
+  // is dressed as placed, all in the lone Snork's texture.
+  const Edict& lone = g_edicts.slots[5];
+  EXPECT_EQ(g_kept.lone_snork, &lone);
+  EXPECT_EQ(lone.skin, 0);
+  EXPECT_EQ(lone.timer_at, 12000u);
+  const int troupe_costumes[] = {3, 2, 1, 3, 4};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const Edict& e = g_edicts.slots[6 + i];
+    EXPECT_EQ(e.skin, troupe_costumes[i]);
+    EXPECT_EQ(e.texture, lone.texture);
+  }
   EXPECT_EQ(g_kept.jupiter, nullptr);
   EXPECT_EQ(g_kept.ninja, nullptr);
   EXPECT_EQ(g_kept.ginny, nullptr);
@@ -176,9 +207,18 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     world_art::Rgba colour;
   };
   const Named named[] = {
-      {4, world_art::kSpeakerFrontColour}, {6, world_art::kSpeakerBoxColour}, {7, world_art::kBobaFettColour},
-      {8, world_art::kWoodColour},         {9, world_art::kFrameColour},      {10, world_art::kLiftColour},
-      {11, world_art::kChairColour},
+      {4, world_art::kSpeakerFrontColour},
+      {6, world_art::kSpeakerBoxColour},
+      {7, world_art::kBobaFettColour},
+      {8, world_art::kSnorkCostumeColours[0]},
+      {9, world_art::kSnorkCostumeColours[1]},
+      {10, world_art::kSnorkCostumeColours[2]},
+      {11, world_art::kSnorkCostumeColours[3]},
+      {12, world_art::kSnorkCostumeColours[4]},
+      {13, world_art::kWoodColour},
+      {14, world_art::kFrameColour},
+      {15, world_art::kLiftColour},
+      {16, world_art::kChairColour},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);
@@ -190,9 +230,9 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   }
   EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 5);
   EXPECT_EQ(g_edicts.slots[0].texture, 6u);
-  for (int i = 5; i < 9; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 8u) << i;
-  EXPECT_EQ(g_kept.lift->texture, 10u);
-  for (int i = 11; i < 14; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 11u) << i;
+  for (int i = 11; i < 15; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 13u) << i;
+  EXPECT_EQ(g_kept.lift->texture, 15u);
+  for (int i = 17; i < 20; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 16u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -241,6 +281,8 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   const float swept = g_frame.sweep_yaw;
   g_speaker.woofer_scale = 0.27f;
   const int first_lift = static_cast<int>(g_kept.lift->texture);
+  SnorkOrbitView(g_kept.lone_snork);
+  g_snork.current_sequence = 4;
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
@@ -283,6 +325,19 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(glrec::Count("glTexImage2D"), kTexturesOfTheWorld);
   // He spawns on the first frame of the sequence he was in.
   EXPECT_EQ(boba->frame, 71);
+  // The Snorks keep their orbit and sequence; the first Snork of the run
+  // misses the Disco path in the emptied library and uploads all five
+  // costumes into the new context again.
+  EXPECT_EQ(g_snork.orbit_angle, 1);
+  EXPECT_EQ(g_snork.current_sequence, 4u);
+  ASSERT_NE(g_kept.lone_snork, nullptr);
+  EXPECT_EQ(g_kept.lone_snork->frame, 66);
+  for (int c = 0; c < kSnorkCostumes; ++c) {
+    EXPECT_EQ(g_snork.costume_textures[c], first_texture + 1 + c);
+    const glrec::Texture* costume = glrec::TextureImage(first_texture + 1 + c);
+    ASSERT_NE(costume, nullptr);
+    EXPECT_EQ(costume->pixels[0], world_art::kSnorkCostumeColours[c].r);
+  }
   EXPECT_EQ(g_disco_cycle.red, 0.3f);
   EXPECT_EQ(g_disco_cycle.blue_step, -0.04f);
   EXPECT_EQ(g_disco_light_angle, 88.0f);
@@ -322,8 +377,8 @@ TEST_F(WorldTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Drawn first = FirstFrame(module_, 5000);
   const Drawn second = FirstFrame(module_, 60000);
   EXPECT_TRUE(fake_->boxes.empty());
-  // The room, the hall's pieces with BobaFett's triangle after the
-  // speakers, then the sound overlay.
+  // The room, the hall's pieces and the cast with BobaFett's triangle after
+  // the speakers, then the sound overlay.
   ASSERT_GT(first.vertices.size(), kHallVertices);
   ASSERT_EQ(second.vertices.size(), first.vertices.size());
   EXPECT_EQ(first.vertices[kBobaFettVertex].primitive, static_cast<GLenum>(GL_TRIANGLES));
