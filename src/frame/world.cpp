@@ -6,6 +6,7 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/ninja.h"
 #include "dancers/snork.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
@@ -121,7 +122,9 @@ void SetupWorld() {
   for (const auto& origin : kStagePieceOrigins)
     if (Edict* piece = SpawnStagePiece()) PlaceAt(piece, origin);
 
-  // The rest of the cast; after it the first stanza starts on the first tick.
+  // The rest of the cast; the Ninja takes the view until the first stanza,
+  // which starts on the first tick after it.
+  g_kept.ninja = SpawnNinja();
   g_kept.picture_frame = SpawnFrame();
   g_kept.lift = SpawnLift();
   for (const auto& origin : kChairOrigins)

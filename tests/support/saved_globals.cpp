@@ -54,6 +54,7 @@ SavedGlobals::SavedGlobals()
       frame_(g_frame),
       lift_(g_lift),
       snork_(g_snork),
+      ninja_(g_ninja),
       smoke_(g_smoke) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
@@ -96,6 +97,7 @@ SavedGlobals::~SavedGlobals() {
   g_frame = frame_;
   g_lift = lift_;
   g_snork = snork_;
+  g_ninja = ninja_;
   g_smoke = smoke_;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "dancers/bobafett.h"
+#include "dancers/ninja.h"
 #include "dancers/snork.h"
 #include "frame/world.h"
 #include "hall/chairs.h"
@@ -66,6 +67,7 @@ class SavedGlobals {
   FrameKind frame_;
   LiftKind lift_;
   SnorkKind snork_;
+  NinjaKind ninja_;
   SmokeKind smoke_;
 };
 

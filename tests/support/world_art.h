@@ -52,6 +52,7 @@ constexpr const char* kSnorkCostumeFiles[5] = {"Snork/Disco.tga", "Snork/Tuxedo.
                                                "Snork/Harryit.tga", "Snork/MrPants.tga"};
 constexpr int kMrPantsSide = 16;  // the one costume of another size: the model's skin size
 constexpr Rgba kSmokeColour = {90, 90, 90, 128};
+constexpr Rgba kNinjaColour = {30, 30, 90, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -111,6 +112,8 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
     root.Write(kSnorkCostumeFiles[c], SolidTGA(side, side, kSnorkCostumeColours[c], 32));
   }
   root.Write("smoke0.tga", SolidTGA(4, 4, kSmokeColour, 32));
+  root.Write("ninja.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("ninja1.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kNinjaColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dancers/bobafett.h"
+#include "dancers/ninja.h"
 #include "dancers/snork.h"
 #include "entities/direction.h"
 #include "entities/random.h"
@@ -36,7 +37,7 @@ namespace {
 // Near the middle of the hall, looking over the floor at BobaFett in his corner.
 constexpr float kOverviewCamera[3] = {-70.0f, 44.0f, 50.0f};
 constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
-// In front of the third speaker, which stands empty in its corner.
+// In front of the third speaker, the Ninja's, in its corner.
 constexpr float kSpeakerCamera[3] = {124.0f, 11.0f, -121.0f};
 constexpr float kSpeakerMiddle[3] = {141.987f, 5.0f, -138.787f};
 // Beside the second stage piece, a little above its top.
@@ -74,6 +75,7 @@ class HallRenderTest : public ::testing::Test {
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
     g_snork = kSnorkAtLoad;
+    g_ninja = kNinjaAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
@@ -188,6 +190,20 @@ TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
   // He fills the middle of his own view.
   const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
   EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, TheNinjasSwingingView) {
+  Edict* ninja = g_kept.ninja;
+  ASSERT_NE(ninja, nullptr);
+  g_camera_edict = ninja;
+  const Frame& frame = RenderUpTo(60, [] {});
+  EXPECT_NEAR(g_ninja.camera_yaw, 135.0f + 60 * 0.3f, 1e-3);
+  ExpectMatchesGolden(frame, "hall_ninja_view.png");
+  // He stands in the middle of his view, seen from below, 25 units away.
+  int lit_middle = 0;
+  for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+    for (int x = kWidth / 2 - 10; x < kWidth / 2 + 10; ++x) lit_middle += !IsBlack(PixelAt(frame, x, y));
+  EXPECT_GT(lit_middle, 600);
 }
 
 TEST_F(HallRenderTest, ASpeakerNear) {

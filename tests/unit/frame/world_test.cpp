@@ -15,6 +15,7 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "dancers/bobafett.h"
+#include "dancers/ninja.h"
 #include "dancers/snork.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
@@ -38,14 +39,14 @@
 namespace {
 
 // What world setup spawns of the cast so far, and the textures it makes.
-constexpr int kCastThatExists = 20;
-constexpr int kTexturesOfTheWorld = 17;
+constexpr int kCastThatExists = 21;
+constexpr int kTexturesOfTheWorld = 18;
 // What the room and the world pass draw: the room's 36 vertices, four
 // speakers of 20, BobaFett's triangle, six Snorks of a triangle and its
-// shadow, four stage pieces of 22 + 294, the frame's triangle, the lift's 8
-// and the chairs' triangles.
+// shadow, four stage pieces of 22 + 294, the Ninja's and the frame's
+// triangles, the lift's 8 and the chairs' triangles.
 constexpr std::size_t kBobaFettVertex = 36 + 4 * 20;
-constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * (3 + 3) + 4 * (22 + 294) + 3 + 8 + 3 * 3;
+constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * (3 + 3) + 4 * (22 + 294) + 3 + 3 + 8 + 3 * 3;
 
 class WorldTest : public ::testing::Test {
  protected:
@@ -56,6 +57,7 @@ class WorldTest : public ::testing::Test {
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
     g_snork = kSnorkAtLoad;
+    g_ninja = kNinjaAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -108,14 +110,16 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_beat_level, 0.0f);
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
-  EXPECT_EQ(g_kept.ninja, nullptr);
-  // No Ninja to take the view: the free camera serves until the first stanza,
-  // which starts on the first tick.
-  EXPECT_EQ(g_camera_edict, nullptr);
+  // The Ninja has the view until the first stanza, which starts on the
+  // first tick.
+  ASSERT_NE(g_kept.ninja, nullptr);
+  EXPECT_NE(g_kept.ninja, &stale);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
   EXPECT_EQ(g_stanza_counter, 0);
   EXPECT_EQ(g_next_stanza_time, 40000u);
   // Texture names from 0: the four room textures, the speakers' three,
-  // BobaFett's skin, the five Snork costumes, then the hall's furniture.
+  // BobaFett's skin, the five Snork costumes, then the stage pieces', the
+  // Ninja's and the rest of the hall's furniture.
   EXPECT_EQ(g_chrome_texture, 2);
   EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
   ASSERT_NE(g_kept.bobafett, nullptr);
@@ -156,6 +160,7 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {"stage piece 2", DrawStagePiece, {133.2f, 0, 0}, 0},
       {"stage piece 3", DrawStagePiece, {0, 0, -130}, 0},
       {"stage piece 4", DrawStagePiece, {-17, 0, -58}, 0},
+      {"Ninja", DrawMD2Edict, {142, 19, -140}, 90},
       {"picture frame", DrawMD2Edict, {0, 24, -159.6f}, 90},
       {"centre lift", DrawLift, {0, -24, 0}, 0},
       {"chair 1", DrawMD2Edict, {-30, 0, -55}, 0},
@@ -178,9 +183,12 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   const Edict& boba = g_edicts.slots[4];
   EXPECT_EQ(g_kept.bobafett, &boba);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[15]);
+  EXPECT_EQ(g_kept.ninja, &g_edicts.slots[15]);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  EXPECT_EQ(g_kept.ninja->timer_at, 12000u);
+  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[16]);
   EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
-  EXPECT_EQ(g_kept.lift, &g_edicts.slots[16]);
+  EXPECT_EQ(g_kept.lift, &g_edicts.slots[17]);
   // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   // The lone Snork stays where its spawner puts it, in costume 0; the troupe
@@ -197,7 +205,6 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     EXPECT_EQ(e.texture, lone.texture);
   }
   EXPECT_EQ(g_kept.jupiter, nullptr);
-  EXPECT_EQ(g_kept.ninja, nullptr);
   EXPECT_EQ(g_kept.ginny, nullptr);
   // The textures in the order of their spawns, each its own picture.
   const auto images = glrec::CallsNamed("glTexImage2D");
@@ -216,9 +223,10 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {11, world_art::kSnorkCostumeColours[3]},
       {12, world_art::kSnorkCostumeColours[4]},
       {13, world_art::kWoodColour},
-      {14, world_art::kFrameColour},
-      {15, world_art::kLiftColour},
-      {16, world_art::kChairColour},
+      {14, world_art::kNinjaColour},
+      {15, world_art::kFrameColour},
+      {16, world_art::kLiftColour},
+      {17, world_art::kChairColour},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);
@@ -231,8 +239,9 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 5);
   EXPECT_EQ(g_edicts.slots[0].texture, 6u);
   for (int i = 11; i < 15; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 13u) << i;
-  EXPECT_EQ(g_kept.lift->texture, 15u);
-  for (int i = 17; i < 20; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 16u) << i;
+  EXPECT_EQ(g_kept.ninja->texture, 14u);
+  EXPECT_EQ(g_kept.lift->texture, 16u);
+  for (int i = 18; i < 21; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 17u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -245,6 +254,7 @@ TEST_F(WorldTest, TheFirstSpeakerPumpsTheWoofersOfAllFour) {
   EXPECT_EQ(g_speaker.woofer_scale, 0.0f);  // no frame yet
   module_->spectrum_data[0][0] = 255;
   module_->spectrum_data[0][1] = 255;
+  g_camera_edict = nullptr;  // the free camera, level, so the discs' widths lie in x and z
   glrec::Reset();
   Render(module_);
   // The beat level of the hit, 2 - 0.1, gives the largest woofer.
@@ -283,6 +293,8 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   const int first_lift = static_cast<int>(g_kept.lift->texture);
   SnorkOrbitView(g_kept.lone_snork);
   g_snork.current_sequence = 4;
+  for (int i = 0; i < 7; ++i) NinjaView(g_kept.ninja);
+  const NinjaKind swung = g_ninja;
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
@@ -332,6 +344,15 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_snork.current_sequence, 4u);
   ASSERT_NE(g_kept.lone_snork, nullptr);
   EXPECT_EQ(g_kept.lone_snork->frame, 66);
+  // The Ninja's swing carries over; his skin is made again, and he has the
+  // view of the new run.
+  EXPECT_EQ(g_ninja.camera_yaw, swung.camera_yaw);
+  EXPECT_EQ(g_ninja.camera_yaw_step, swung.camera_yaw_step);
+  ASSERT_NE(g_kept.ninja, nullptr);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  const glrec::Texture* ninja_skin = glrec::TextureImage(static_cast<int>(g_kept.ninja->texture));
+  ASSERT_NE(ninja_skin, nullptr);
+  EXPECT_EQ(ninja_skin->pixels[2], world_art::kNinjaColour.b);
   for (int c = 0; c < kSnorkCostumes; ++c) {
     EXPECT_EQ(g_snork.costume_textures[c], first_texture + 1 + c);
     const glrec::Texture* costume = glrec::TextureImage(first_texture + 1 + c);
@@ -358,6 +379,7 @@ Drawn FirstFrame(VisModule* module, std::uint32_t clock) {
   Drawn drawn;
   glrec::Reset();
   fake::Get().clock = clock;
+  g_ninja = kNinjaAtLoad;  // his view of the first frame from the same swing
   if (Init(module) != 0) return drawn;
   g_fade_value = 0.0f;
   g_disco_light_angle = 10.0f;
