@@ -8,6 +8,7 @@
 #include "dancers/bobafett.h"
 #include "dancers/ninja.h"
 #include "dancers/snork.h"
+#include "dancers/zumlin.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
@@ -125,6 +126,7 @@ void SetupWorld() {
   // The rest of the cast; the Ninja takes the view until the first stanza,
   // which starts on the first tick after it.
   g_kept.ninja = SpawnNinja();
+  g_kept.zumlin = SpawnZumlin();  // the lift, spawned after it, is read when its act runs
   g_kept.picture_frame = SpawnFrame();
   g_kept.lift = SpawnLift();
   for (const auto& origin : kChairOrigins)

@@ -55,6 +55,7 @@ SavedGlobals::SavedGlobals()
       lift_(g_lift),
       snork_(g_snork),
       ninja_(g_ninja),
+      zumlin_(g_zumlin),
       smoke_(g_smoke) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
@@ -98,6 +99,7 @@ SavedGlobals::~SavedGlobals() {
   g_lift = lift_;
   g_snork = snork_;
   g_ninja = ninja_;
+  g_zumlin = zumlin_;
   g_smoke = smoke_;
 }
 

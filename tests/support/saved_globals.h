@@ -15,6 +15,7 @@
 #include "dancers/bobafett.h"
 #include "dancers/ninja.h"
 #include "dancers/snork.h"
+#include "dancers/zumlin.h"
 #include "frame/world.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
@@ -68,6 +69,7 @@ class SavedGlobals {
   LiftKind lift_;
   SnorkKind snork_;
   NinjaKind ninja_;
+  ZumlinKind zumlin_;
   SmokeKind smoke_;
 };
 

@@ -53,6 +53,7 @@ constexpr const char* kSnorkCostumeFiles[5] = {"Snork/Disco.tga", "Snork/Tuxedo.
 constexpr int kMrPantsSide = 16;  // the one costume of another size: the model's skin size
 constexpr Rgba kSmokeColour = {90, 90, 90, 128};
 constexpr Rgba kNinjaColour = {30, 30, 90, 255};
+constexpr Rgba kZumlinColour = {150, 220, 90, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr int kFigureSkinSide = 8;
 
@@ -114,6 +115,8 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("smoke0.tga", SolidTGA(4, 4, kSmokeColour, 32));
   root.Write("ninja.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("ninja1.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kNinjaColour, 32));
+  root.Write("zumlin.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("zumlin0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kZumlinColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

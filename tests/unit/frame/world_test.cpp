@@ -17,6 +17,7 @@
 #include "dancers/bobafett.h"
 #include "dancers/ninja.h"
 #include "dancers/snork.h"
+#include "dancers/zumlin.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
@@ -39,12 +40,12 @@
 namespace {
 
 // What world setup spawns of the cast so far, and the textures it makes.
-constexpr int kCastThatExists = 21;
-constexpr int kTexturesOfTheWorld = 18;
+constexpr int kCastThatExists = 22;
+constexpr int kTexturesOfTheWorld = 19;
 // What the room and the world pass draw: the room's 36 vertices, four
 // speakers of 20, BobaFett's triangle, six Snorks of a triangle and its
 // shadow, four stage pieces of 22 + 294, the Ninja's and the frame's
-// triangles, the lift's 8 and the chairs' triangles.
+// triangles (Zumlin waits undrawn), the lift's 8 and the chairs' triangles.
 constexpr std::size_t kBobaFettVertex = 36 + 4 * 20;
 constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * (3 + 3) + 4 * (22 + 294) + 3 + 3 + 8 + 3 * 3;
 
@@ -58,6 +59,7 @@ class WorldTest : public ::testing::Test {
     g_frame = kFrameAtLoad;
     g_snork = kSnorkAtLoad;
     g_ninja = kNinjaAtLoad;
+    g_zumlin = kZumlinAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -161,6 +163,7 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {"stage piece 3", DrawStagePiece, {0, 0, -130}, 0},
       {"stage piece 4", DrawStagePiece, {-17, 0, -58}, 0},
       {"Ninja", DrawMD2Edict, {142, 19, -140}, 90},
+      {"Zumlin", nullptr, {0, -17, 0}, 0},
       {"picture frame", DrawMD2Edict, {0, 24, -159.6f}, 90},
       {"centre lift", DrawLift, {0, -24, 0}, 0},
       {"chair 1", DrawMD2Edict, {-30, 0, -55}, 0},
@@ -186,9 +189,15 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(g_kept.ninja, &g_edicts.slots[15]);
   EXPECT_EQ(g_camera_edict, g_kept.ninja);
   EXPECT_EQ(g_kept.ninja->timer_at, 12000u);
-  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[16]);
+  // Zumlin stands on the lift, 7 above it, with no timer: the director
+  // starts it.
+  EXPECT_EQ(g_kept.zumlin, &g_edicts.slots[16]);
+  EXPECT_EQ(g_kept.zumlin->timer_at, 0u);
+  EXPECT_EQ(g_kept.zumlin->on_timer, &ZumlinRise);
+  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[17]);
   EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
-  EXPECT_EQ(g_kept.lift, &g_edicts.slots[17]);
+  EXPECT_EQ(g_kept.lift, &g_edicts.slots[18]);
+  EXPECT_EQ(g_kept.lift->origin[1] + 7.0f, g_kept.zumlin->origin[1]);
   // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   // The lone Snork stays where its spawner puts it, in costume 0; the troupe
@@ -224,9 +233,10 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {12, world_art::kSnorkCostumeColours[4]},
       {13, world_art::kWoodColour},
       {14, world_art::kNinjaColour},
-      {15, world_art::kFrameColour},
-      {16, world_art::kLiftColour},
-      {17, world_art::kChairColour},
+      {15, world_art::kZumlinColour},
+      {16, world_art::kFrameColour},
+      {17, world_art::kLiftColour},
+      {18, world_art::kChairColour},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);
@@ -240,8 +250,9 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(g_edicts.slots[0].texture, 6u);
   for (int i = 11; i < 15; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 13u) << i;
   EXPECT_EQ(g_kept.ninja->texture, 14u);
-  EXPECT_EQ(g_kept.lift->texture, 16u);
-  for (int i = 18; i < 21; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 17u) << i;
+  EXPECT_EQ(g_kept.zumlin->texture, 15u);
+  EXPECT_EQ(g_kept.lift->texture, 17u);
+  for (int i = 19; i < 22; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 18u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -295,6 +306,8 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   g_snork.current_sequence = 4;
   for (int i = 0; i < 7; ++i) NinjaView(g_kept.ninja);
   const NinjaKind swung = g_ninja;
+  for (int i = 0; i < 5; ++i) ZumlinRiseView(g_kept.zumlin);
+  for (int i = 0; i < 3; ++i) ZumlinWalkView(g_kept.zumlin);
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
@@ -350,6 +363,12 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_ninja.camera_yaw_step, swung.camera_yaw_step);
   ASSERT_NE(g_kept.ninja, nullptr);
   EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  // Zumlin's cameras keep their angles; Zumlin waits under the floor again.
+  EXPECT_EQ(g_zumlin.rise_view_angle, 5.0f);
+  EXPECT_EQ(g_zumlin.walk_view_angle, 3.0f);
+  ASSERT_NE(g_kept.zumlin, nullptr);
+  EXPECT_EQ(g_kept.zumlin->on_timer, &ZumlinRise);
+  EXPECT_EQ(g_kept.zumlin->origin[1], -17.0f);
   const glrec::Texture* ninja_skin = glrec::TextureImage(static_cast<int>(g_kept.ninja->texture));
   ASSERT_NE(ninja_skin, nullptr);
   EXPECT_EQ(ninja_skin->pixels[2], world_art::kNinjaColour.b);
