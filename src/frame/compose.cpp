@@ -4,9 +4,9 @@
 
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "entities/kept.h"
 #include "frame/beat.h"
 #include "frame/director.h"
-#include "frame/kept.h"
 #include "hall/room.h"
 #include "overlays/screens.h"
 #include "overlays/sound_overlay.h"

@@ -2,8 +2,8 @@
 #include "frame/director.h"
 
 #include "entities/edict.h"
+#include "entities/kept.h"
 #include "frame/compose.h"
-#include "frame/kept.h"
 #include "shell/clock.h"
 
 namespace {

@@ -9,8 +9,10 @@
 #include "dancers/ginny.h"
 #include "dancers/jupiter.h"
 #include "dancers/martian.h"
+#include "dancers/ninja.h"
 #include "dancers/slingshot.h"
 #include "dancers/snork.h"
+#include "dancers/zumlin.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
@@ -126,8 +128,11 @@ void SetupWorld() {
   for (const auto& origin : kStagePieceOrigins)
     if (Edict* piece = SpawnStagePiece()) PlaceAt(piece, origin);
 
-  // The rest of the cast; after it the first stanza starts on the first tick.
+  // The rest of the cast; the Ninja takes the view until the first stanza,
+  // which starts on the first tick after it.
   g_kept.martian = SpawnMartian();
+  g_kept.ninja = SpawnNinja();
+  g_kept.zumlin = SpawnZumlin();  // the lift, spawned after it, is read when its act runs
   g_kept.ginny = SpawnGinny();
   g_kept.picture_frame = SpawnFrame();
   g_kept.lift = SpawnLift();

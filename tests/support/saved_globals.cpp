@@ -59,7 +59,9 @@ SavedGlobals::SavedGlobals()
       frame_(g_frame),
       lift_(g_lift),
       jupiter_(g_jupiter),
-      martian_(g_martian) {
+      martian_(g_martian),
+      ninja_(g_ninja),
+      zumlin_(g_zumlin) {
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -107,6 +109,8 @@ SavedGlobals::~SavedGlobals() {
   g_lift = lift_;
   g_jupiter = jupiter_;
   g_martian = martian_;
+  g_ninja = ninja_;
+  g_zumlin = zumlin_;
 }
 
 }  // namespace support

@@ -13,9 +13,11 @@
 #include <cstdint>
 
 #include "dancers/bobafett.h"
-#include "dancers/snork.h"
 #include "dancers/jupiter.h"
 #include "dancers/martian.h"
+#include "dancers/ninja.h"
+#include "dancers/snork.h"
+#include "dancers/zumlin.h"
 #include "frame/world.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
@@ -74,6 +76,8 @@ class SavedGlobals {
   LiftKind lift_;
   JupiterKind jupiter_;
   MartianKind martian_;
+  NinjaKind ninja_;
+  ZumlinKind zumlin_;
 };
 
 }  // namespace support

@@ -55,6 +55,8 @@ constexpr Rgba kWoodColour = {160, 110, 50, 255};
 constexpr Rgba kLiftColour = {90, 90, 160, 255};
 constexpr Rgba kChairColour = {200, 200, 40, 255};
 constexpr Rgba kFrameColour = {200, 40, 200, 255};
+constexpr Rgba kNinjaColour = {30, 30, 90, 255};
+constexpr Rgba kZumlinColour = {150, 220, 90, 255};
 constexpr int kFigureFrames = 140;  // BobaFett's frame tables reach frame 134
 constexpr Rgba kJupiterColour = {100, 220, 60, 255};
 constexpr Rgba kMartianColour = {40, 200, 200, 255};
@@ -154,6 +156,10 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("Jupiter/Jupiter0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kJupiterColour, 32));
   root.Write("martian.md2", assetfiles::EncodeMD2(FigureModel()));
   root.Write("martian0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kMartianColour, 32));
+  root.Write("ninja.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("ninja1.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kNinjaColour, 32));
+  root.Write("zumlin.md2", assetfiles::EncodeMD2(FigureModel()));
+  root.Write("zumlin0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kZumlinColour, 32));
 }
 
 // The world's art, written once per test process and removed when it ends.

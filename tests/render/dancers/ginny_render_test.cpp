@@ -2,10 +2,11 @@
 // pieces adding the disco colour to the picture behind them.
 #include <filesystem>
 
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
-#include "frame/kept.h"
+#include "entities/kept.h"
 #include "golden.h"
 #include "hall/room.h"
 #include "host.h"
@@ -46,6 +47,9 @@ class GinnyRenderTest : public ::testing::Test {
     SetValues();
     EXPECT_EQ(StartAgain(), 0);
     g_fade_value = 0.0f;
+    // The free camera and no director: both runs see the same hall.
+    g_camera_edict = nullptr;
+    g_next_stanza_time = 0;
     while (FramesRendered() < n) {
       if (show && FramesRendered() == n - 1) HandleKeyDown(plat::kVkF8);
       FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));

@@ -9,7 +9,7 @@
 #include "entities/random.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
-#include "frame/kept.h"
+#include "entities/kept.h"
 #include "golden.h"
 #include "hall/room.h"
 #include "host.h"

@@ -5,18 +5,22 @@
 // (virtual clock, the generator seeded by it, the host's synthetic sound)
 // compared with golden images; a speaker, a stage piece and the lift seen
 // near, the picture frame's camera, the Snork's orbit camera and the lone
-// Snork's smoke; BobaFett where his corner projects; and a
-// second Init of the loaded library drawing the same picture as the first.
+// Snork's smoke, the walkers' cameras, Zumlin halfway up the lift with its
+// rings of smoke; BobaFett where his corner projects; and a second Init of
+// the loaded library drawing the same picture as the first.
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "dancers/bobafett.h"
-#include "dancers/snork.h"
-#include "entities/direction.h"
-#include "entities/random.h"
 #include "dancers/jupiter.h"
 #include "dancers/martian.h"
+#include "dancers/ninja.h"
+#include "dancers/snork.h"
+#include "dancers/zumlin.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
+#include "entities/random.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
@@ -38,10 +42,13 @@ namespace {
 // Near the middle of the hall, looking over the floor at BobaFett in his corner.
 constexpr float kOverviewCamera[3] = {-70.0f, 44.0f, 50.0f};
 constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
+// Above the floor's opening, looking down the shaft at Zumlin on the lift.
+constexpr float kRisingCamera[3] = {0.0f, 20.0f, 20.0f};
+constexpr float kRisingTarget[3] = {0.0f, -6.0f, 0.0f};
 // Beside the lone Snork, a little above, with room above it for the rising smoke.
 constexpr float kSmokeCamera[3] = {12.0f, 24.0f, -58.0f};
 constexpr float kSmokeTarget[3] = {-15.0f, 20.0f, -68.0f};
-// In front of the third speaker, which stands empty in its corner.
+// In front of the third speaker, the Ninja's, in its corner.
 constexpr float kSpeakerCamera[3] = {124.0f, 11.0f, -121.0f};
 constexpr float kSpeakerMiddle[3] = {141.987f, 5.0f, -138.787f};
 // Beside the second stage piece, a little above its top.
@@ -78,6 +85,8 @@ class HallRenderTest : public ::testing::Test {
     g_frame = kFrameAtLoad;
     g_jupiter = kJupiterAtLoad;
     g_martian = kMartianAtLoad;
+    g_ninja = kNinjaAtLoad;
+    g_zumlin = kZumlinAtLoad;
     g_disco_cycle = kDiscoCycleAtLoad;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
@@ -307,6 +316,81 @@ TEST_F(HallRenderTest, TheMartiansOrbitCamera) {
   ExpectMatchesGolden(frame, "hall_martian_orbit.png");
   const Rgb middle = PixelAt(frame, kWidth / 2, kHeight / 2);
   EXPECT_GT(middle.r + middle.g + middle.b, 60);
+}
+
+TEST_F(HallRenderTest, TheNinjasSwingingView) {
+  Edict* ninja = g_kept.ninja;
+  ASSERT_NE(ninja, nullptr);
+  g_camera_edict = ninja;
+  const Frame& frame = RenderUpTo(60, [] {});
+  EXPECT_NEAR(g_ninja.camera_yaw, 135.0f + 60 * 0.3f, 1e-3);
+  ExpectMatchesGolden(frame, "hall_ninja_view.png");
+  // He stands in the middle of his view, seen from below, 25 units away.
+  int lit_middle = 0;
+  for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+    for (int x = kWidth / 2 - 10; x < kWidth / 2 + 10; ++x) lit_middle += !IsBlack(PixelAt(frame, x, y));
+  EXPECT_GT(lit_middle, 600);
+}
+
+// Zumlin's entrance as the director starts it, under its own rising camera.
+TEST_F(HallRenderTest, ZumlinHalfwayUpTheLiftWithItsRingOfSmoke) {
+  Edict* z = g_kept.zumlin;
+  ASSERT_NE(z, nullptr);
+  ASSERT_NE(g_kept.lift, nullptr);
+  ZumlinRise(z);
+  g_camera_edict = z;
+  const Frame& frame = RenderUpTo(120, [] {});
+  EXPECT_NEAR(z->origin[1], -5.0f, 0.01f);
+  EXPECT_NEAR(g_kept.lift->origin[1], -12.0f, 0.01f);
+  // The camera circles the landing point, 30 units from it.
+  const double dx = g_view_origin[0], dy = g_view_origin[1] - 7.0, dz = g_view_origin[2];
+  EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 30.0, 1e-3);
+  ExpectMatchesGolden(frame, "hall_zumlin_rising.png");
+}
+
+TEST_F(HallRenderTest, ZumlinRisingSeenFromAboveTheOpening) {
+  ZumlinRise(g_kept.zumlin);
+  const Frame frame = RenderUpTo(120, [] { LookFrom(kRisingCamera, kRisingTarget); });
+  ASSERT_GE(g_effects.count, 9);
+  ExpectMatchesGolden(frame, "hall_zumlin_halfway.png");
+
+  // The same frame without the puffs: the rings brighten the shaft and the
+  // floor round the opening.
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
+  ZumlinRise(g_kept.zumlin);
+  const Frame& without = RenderUpTo(120, [] {
+    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
+    LookFrom(kRisingCamera, kRisingTarget);
+  });
+  int brighter = 0, darker = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
+      const int d = (a.r + a.g + a.b) - (b.r + b.g + b.b);
+      brighter += d > 30;
+      darker += d < -30;
+    }
+  EXPECT_GT(brighter, 2000);
+  EXPECT_LT(darker, brighter / 20);
+}
+
+// From the start through the landing and the 5000 ms it stands, then on its
+// way to the first corner under its close circling camera.
+TEST_F(HallRenderTest, ZumlinsWalkingView) {
+  Edict* z = g_kept.zumlin;
+  ZumlinRise(z);
+  g_camera_edict = z;
+  int walking = 0;
+  const Frame& frame = RenderUpTo(590, [z, &walking] { walking += (z->flags & kEdictSeeking) != 0; });
+  ASSERT_TRUE(z->flags & kEdictSeeking);
+  EXPECT_GT(walking, 5);
+  EXPECT_EQ(z->on_view, &ZumlinWalkView);
+  ExpectMatchesGolden(frame, "hall_zumlin_walk_view.png");
+  // It fills the middle of its own view.
+  int lit_middle = 0;
+  for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+    for (int x = kWidth / 2 - 10; x < kWidth / 2 + 10; ++x) lit_middle += !IsBlack(PixelAt(frame, x, y));
+  EXPECT_GT(lit_middle, 600);
 }
 
 TEST_F(HallRenderTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {

@@ -17,7 +17,7 @@
 #include "entities/room_shared.h"
 #include "fake_platform.h"
 #include "frame/compose.h"
-#include "frame/kept.h"
+#include "entities/kept.h"
 #include "frame/world.h"
 #include "glrec.h"
 #include "platform/platform.h"

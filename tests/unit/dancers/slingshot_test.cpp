@@ -19,7 +19,7 @@
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
-#include "frame/kept.h"
+#include "entities/kept.h"
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/camera.h"

@@ -20,7 +20,7 @@
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
-#include "frame/kept.h"
+#include "entities/kept.h"
 #include "glrec.h"
 #include "hall/smoke.h"
 #include "saved_globals.h"

@@ -293,7 +293,8 @@ TEST_F(DirectorClockTest, TheFirstStanzaStartsOnTheFirstTick) {
   fake_->clock = 20000;
   ASSERT_EQ(Init(module_), 0);
   ASSERT_EQ(g_next_stanza_time, 20000u);
-  EXPECT_EQ(g_camera_edict, nullptr);  // no Ninja yet
+  ASSERT_NE(g_kept.ninja, nullptr);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);  // his view until the first stanza
   // Until the first tick, 500 ms after the sample, the world time stays.
   for (std::uint32_t t = 20010; t <= 20500; t += 10) {
     RenderAt(t);

@@ -1,6 +1,6 @@
-// World setup: what it resets and what it keeps, the slot order, places and
-// count of what it spawns, the kept edicts, the one speaker that pumps all
-// four woofers, and a second Init of the loaded library drawing the same
+// World setup: what it resets and what it keeps, the slot order, places,
+// costumes and count of what it spawns, the kept edicts, the one speaker that
+// pumps all four woofers, and a second Init of the loaded library drawing the same
 // picture as the first.
 #include <gtest/gtest.h>
 
@@ -20,8 +20,10 @@
 #include "dancers/ginny.h"
 #include "dancers/jupiter.h"
 #include "dancers/martian.h"
+#include "dancers/ninja.h"
 #include "dancers/slingshot.h"
 #include "dancers/snork.h"
+#include "dancers/zumlin.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
@@ -45,15 +47,17 @@
 namespace {
 
 // What world setup spawns of the cast so far, and the textures it makes.
-constexpr int kCastThatExists = 24;
-constexpr int kTexturesOfTheWorld = 23;
+constexpr int kCastThatExists = 26;
+constexpr int kTexturesOfTheWorld = 25;
 // What the room and the world pass draw: the room's 36 vertices, Jupiter's
 // triangle and its shadow, four speakers of 20, BobaFett's triangle, six
 // Snorks' triangles with their shadows, SlingShot's triangle, four stage
-// pieces of 22 + 294, the Martian's triangle and shadow, the frame's
-// triangle, the lift's 8 and the chairs' triangles (Ginny is hidden).
+// pieces of 22 + 294, the Martian's triangle and shadow, the Ninja's and the
+// frame's triangles (Zumlin waits undrawn, Ginny is hidden), the lift's 8
+// and the chairs' triangles.
 constexpr std::size_t kBobaFettVertex = 36 + 6 + 4 * 20;
-constexpr std::size_t kHallVertices = kBobaFettVertex + 3 + 6 * 6 + 3 + 4 * (22 + 294) + 6 + 3 + 8 + 3 * 3;
+constexpr std::size_t kHallVertices =
+    kBobaFettVertex + 3 + 6 * (3 + 3) + 3 + 4 * (22 + 294) + 6 + 3 + 3 + 8 + 3 * 3;
 
 class WorldTest : public ::testing::Test {
  protected:
@@ -67,6 +71,8 @@ class WorldTest : public ::testing::Test {
     g_martian = kMartianAtLoad;
     g_speaker = kSpeakerAtLoad;
     g_frame = kFrameAtLoad;
+    g_ninja = kNinjaAtLoad;
+    g_zumlin = kZumlinAtLoad;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -121,10 +127,11 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_beat_level, 0.0f);
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
-  EXPECT_EQ(g_kept.ninja, nullptr);
-  // No Ninja to take the view: the free camera serves until the first stanza,
-  // which starts on the first tick.
-  EXPECT_EQ(g_camera_edict, nullptr);
+  // The Ninja has the view until the first stanza, which starts on the
+  // first tick.
+  ASSERT_NE(g_kept.ninja, nullptr);
+  EXPECT_NE(g_kept.ninja, &stale);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
   EXPECT_EQ(g_stanza_counter, 0);
   EXPECT_EQ(g_next_stanza_time, 40000u);
   // Texture names from 0: the font's three pictures, Jupiter's skin, the
@@ -182,6 +189,8 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
       {"stage piece 4", DrawStagePiece, {-17, 0, -58}, 0},
       {"Martian", g_edicts.slots[17].on_draw, {g_edicts.slots[17].origin[0], g_edicts.slots[17].origin[1],
                                                g_edicts.slots[17].origin[2]}, g_edicts.slots[17].angles[1]},
+      {"Ninja", DrawMD2Edict, {142, 19, -140}, 90},
+      {"Zumlin", nullptr, {0, -17, 0}, 0},
       {"Ginny", DrawGinny, {0, 0, -100}, 0},
       {"picture frame", DrawMD2Edict, {0, 24, -159.6f}, 90},
       {"centre lift", DrawLift, {0, -24, 0}, 0},
@@ -213,19 +222,33 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
   EXPECT_EQ(g_kept.lone_snork, &g_edicts.slots[6]);
   EXPECT_EQ(g_kept.slingshot, &g_edicts.slots[7]);
-  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[18]);
-  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[19]);
+  EXPECT_EQ(g_kept.ninja, &g_edicts.slots[18]);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  EXPECT_EQ(g_kept.ninja->timer_at, 12000u);
+  // Zumlin stands on the lift, 7 above it, with no timer: the director
+  // starts it.
+  EXPECT_EQ(g_kept.zumlin, &g_edicts.slots[19]);
+  EXPECT_EQ(g_kept.zumlin->timer_at, 0u);
+  EXPECT_EQ(g_kept.zumlin->on_timer, &ZumlinRise);
+  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[20]);
+  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[21]);
   EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
-  EXPECT_EQ(g_kept.lift, &g_edicts.slots[20]);
+  EXPECT_EQ(g_kept.lift, &g_edicts.slots[22]);
+  EXPECT_EQ(g_kept.lift->origin[1] + 7.0f, g_kept.zumlin->origin[1]);
   // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
   EXPECT_EQ(g_kept.lone_snork->timer_at, 12000u);
   EXPECT_EQ(g_kept.jupiter->timer_at, 17500u);
   EXPECT_EQ(g_kept.martian->timer_at, 12000u);
-  EXPECT_EQ(g_kept.ninja, nullptr);
-  // The costumes: the lone Snork wears 0, the troupe 3, 2, 1, 3, 4.
+  // The costumes: the lone Snork wears 0, the troupe 3, 2, 1, 3, 4, all in
+  // the lone Snork's texture.
   const int costumes[] = {0, 3, 2, 1, 3, 4};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_edicts.slots[i == 0 ? 6 : 7 + i].skin, costumes[i]) << i;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const Edict& e = g_edicts.slots[i == 0 ? 6 : 7 + i];
+    EXPECT_EQ(e.skin, costumes[i]);
+    EXPECT_EQ(e.texture, g_kept.lone_snork->texture);
+  }
   // The textures in the order of their spawns, each its own picture.
   const auto images = glrec::CallsNamed("glTexImage2D");
   ASSERT_EQ(images.size(), static_cast<std::size_t>(kTexturesOfTheWorld));
@@ -235,13 +258,14 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   };
   const Named named[] = {
       {3, world_art::kJupiterColour},           {8, world_art::kSpeakerFrontColour},
-      {10, world_art::kSpeakerBoxColour},        {11, world_art::kBobaFettColour},
-      {12, world_art::kSnorkCostumeColours[0]},  {13, world_art::kSnorkCostumeColours[1]},
+      {10, world_art::kSpeakerBoxColour},       {11, world_art::kBobaFettColour},
+      {12, world_art::kSnorkCostumeColours[0]}, {13, world_art::kSnorkCostumeColours[1]},
       {14, world_art::kSnorkCostumeColours[2]}, {15, world_art::kSnorkCostumeColours[3]},
       {16, world_art::kSnorkCostumeColours[4]}, {17, world_art::kSlingShotColour},
       {18, world_art::kWoodColour},             {19, world_art::kMartianColour},
-      {20, world_art::kFrameColour},            {21, world_art::kLiftColour},
-      {22, world_art::kChairColour},
+      {20, world_art::kNinjaColour},            {21, world_art::kZumlinColour},
+      {22, world_art::kFrameColour},            {23, world_art::kLiftColour},
+      {24, world_art::kChairColour},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);
@@ -254,8 +278,10 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 9);
   EXPECT_EQ(g_edicts.slots[1].texture, 10u);
   for (int i = 13; i < 17; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 18u) << i;
-  EXPECT_EQ(g_kept.lift->texture, 21u);
-  for (int i = 21; i < 24; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 22u) << i;
+  EXPECT_EQ(g_kept.ninja->texture, 20u);
+  EXPECT_EQ(g_kept.zumlin->texture, 21u);
+  EXPECT_EQ(g_kept.lift->texture, 23u);
+  for (int i = 23; i < 26; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 24u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
   ASSERT_FALSE(names.empty());
@@ -268,6 +294,7 @@ TEST_F(WorldTest, TheFirstSpeakerPumpsTheWoofersOfAllFour) {
   EXPECT_EQ(g_speaker.woofer_scale, 0.0f);  // no frame yet
   module_->spectrum_data[0][0] = 255;
   module_->spectrum_data[0][1] = 255;
+  g_camera_edict = nullptr;  // the free camera, level, so the discs' widths lie in x and z
   glrec::Reset();
   Render(module_);
   // The beat level of the hit, 2 - 0.1, gives the largest woofer.
@@ -374,6 +401,10 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   const BobaFettKind danced = g_bobafett;
   SnorkOrbitView(g_kept.lone_snork);
   g_snork.current_sequence = 4;
+  for (int i = 0; i < 7; ++i) NinjaView(g_kept.ninja);
+  const NinjaKind swung = g_ninja;
+  for (int i = 0; i < 5; ++i) ZumlinRiseView(g_kept.zumlin);
+  for (int i = 0; i < 3; ++i) ZumlinWalkView(g_kept.zumlin);
   for (int i = 0; i < 10; ++i) FrameSweepView(g_kept.picture_frame);
   const float swept = g_frame.sweep_yaw;
   g_speaker.woofer_scale = 0.27f;
@@ -427,6 +458,21 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_snork.current_sequence, 4u);
   ASSERT_NE(g_kept.lone_snork, nullptr);
   EXPECT_EQ(g_kept.lone_snork->frame, 66);
+  // The Ninja's swing carries over; his skin is made again, and he has the
+  // view of the new run.
+  EXPECT_EQ(g_ninja.camera_yaw, swung.camera_yaw);
+  EXPECT_EQ(g_ninja.camera_yaw_step, swung.camera_yaw_step);
+  ASSERT_NE(g_kept.ninja, nullptr);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  // Zumlin's cameras keep their angles; Zumlin waits under the floor again.
+  EXPECT_EQ(g_zumlin.rise_view_angle, 5.0f);
+  EXPECT_EQ(g_zumlin.walk_view_angle, 3.0f);
+  ASSERT_NE(g_kept.zumlin, nullptr);
+  EXPECT_EQ(g_kept.zumlin->on_timer, &ZumlinRise);
+  EXPECT_EQ(g_kept.zumlin->origin[1], -17.0f);
+  const glrec::Texture* ninja_skin = glrec::TextureImage(static_cast<int>(g_kept.ninja->texture));
+  ASSERT_NE(ninja_skin, nullptr);
+  EXPECT_EQ(ninja_skin->pixels[2], world_art::kNinjaColour.b);
   for (int c = 0; c < kSnorkCostumes; ++c) {
     EXPECT_EQ(g_snork.costume_textures[c], first_texture + 1 + c);
     const glrec::Texture* costume = glrec::TextureImage(first_texture + 1 + c);
@@ -453,6 +499,7 @@ Drawn FirstFrame(VisModule* module, std::uint32_t clock) {
   Drawn drawn;
   glrec::Reset();
   fake::Get().clock = clock;
+  g_ninja = kNinjaAtLoad;  // his view of the first frame from the same swing
   if (Init(module) != 0) return drawn;
   g_fade_value = 0.0f;
   g_disco_light_angle = 10.0f;
@@ -472,8 +519,8 @@ TEST_F(WorldTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Drawn first = FirstFrame(module_, 5000);
   const Drawn second = FirstFrame(module_, 60000);
   EXPECT_TRUE(fake_->boxes.empty());
-  // The room, the hall's pieces with BobaFett's triangle after the
-  // speakers, then the sound overlay.
+  // The room, the hall's pieces and the cast with BobaFett's triangle after
+  // the speakers, then the sound overlay.
   ASSERT_GT(first.vertices.size(), kHallVertices);
   ASSERT_EQ(second.vertices.size(), first.vertices.size());
   EXPECT_EQ(first.vertices[kBobaFettVertex].primitive, static_cast<GLenum>(GL_TRIANGLES));
