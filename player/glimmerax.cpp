@@ -89,74 +89,73 @@ static bool DialogsWanted() {
   return !(no && *no && std::strcmp(no, "0") != 0);
 }
 
-static int Play(const Options& options) {
+// What a play run has started, undone in reverse order on every way out.
+struct PlaySession {
+  bool audio = false;
+  bool window = false;
+  VisModule* module = nullptr;  // set once Init has succeeded
+
+  PlaySession() = default;
+  PlaySession(const PlaySession&) = delete;
+  PlaySession& operator=(const PlaySession&) = delete;
+  ~PlaySession() { Close(); }
+
+  // Quit, then the sound, then the window: the one way a run ends.
+  void Close() {
+    if (module) module->quit(module);
+    if (audio) plat::sdl::StopAudio();
+    if (window) plat::sdl::Stop();
+    module = nullptr;
+    audio = window = false;
+  }
+};
+
+// The sound system, the capture device and the window. Exit status or success.
+static int StartSystems(const Options& options, PlaySession* session, std::string* device) {
   std::string error;
-  if (!SetupRoot(options.root, &error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-
-  const bool capture = options.source == SourceKind::kCapture;
-  Audio audio;
-  if (!capture && !LoadSource(options, &audio, &error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-
   if (!plat::sdl::StartAudio(&error)) {
     PrintError("no sound system: " + error + " (SDL_AUDIODRIVER=dummy plays without sound)");
     return kExitUsage;
   }
-  std::string device;
-  if (capture && !ResolveCaptureDevice(options.capture_device, &device, &error)) {
+  session->audio = true;
+  if (options.source == SourceKind::kCapture && !ResolveCaptureDevice(options.capture_device, device, &error)) {
     PrintError(error);
-    plat::sdl::StopAudio();
     return kExitUsage;
   }
-
   plat::sdl::WindowSettings settings;
   settings.fullscreen = options.fullscreen;
   settings.display = options.display;
   settings.dialogs = DialogsWanted();
   if (!plat::sdl::Start(settings, &error)) {
     PrintError("cannot open a window: " + error);
-    plat::sdl::StopAudio();
     return kExitUsage;
   }
+  session->window = true;
   if (options.display >= plat::sdl::DisplayCount()) {
     PrintError("display " + std::to_string(options.display) + ": not found (" +
                std::to_string(plat::sdl::DisplayCount()) + " displays)");
-    plat::sdl::Stop();
-    plat::sdl::StopAudio();
     return kExitUsage;
   }
+  return kExitSuccess;
+}
 
-  const int rate = capture ? kCaptureRate : audio.rate;
-  plat::SetPlatform(&plat::sdl::Services());
-  VisModule* module = HostModule(rate, capture ? 2 : audio.channels);
-  if (!module) {
-    PrintError("the plug-in offers no module");
-    plat::sdl::StopAudio();
-    plat::sdl::Stop();
-    return kExitFatal;
+// Starts the sound once the world is built, with the first frame.
+static bool StartSound(const Options& options, const Audio& audio, const std::string& device, int rate) {
+  std::string error;
+  if (options.source == SourceKind::kCapture) {
+    if (plat::sdl::StartCapture(device, rate, &error)) return true;
+    PrintError("cannot capture from " + (device.empty() ? std::string("the default device") : device) + ": " + error);
+    return false;
   }
-  if (module->init(module) != 0) {
-    plat::sdl::StopAudio();
-    plat::sdl::Stop();
-    return kExitFatal;
-  }
+  if (plat::sdl::StartPlayback(audio.samples.data(), audio.Frames(), audio.channels, audio.rate, 0, &error))
+    return true;
+  PrintError("cannot play sound: " + error);
+  return false;
+}
 
-  // The sound starts once the world is built, with the first frame.
-  bool sound_ok = capture ? plat::sdl::StartCapture(device, rate, &error)
-                          : plat::sdl::StartPlayback(audio.samples.data(), audio.Frames(), audio.channels,
-                                                     audio.rate, 0, &error);
-  int status = kExitSuccess;
-  if (!sound_ok) {
-    PrintError(std::string(capture ? "cannot capture from " : "cannot play sound: ") +
-               (capture ? (device.empty() ? "the default device" : device) + ": " : "") + error);
-    status = kExitUsage;
-  }
-
+// Calls Render at the module's delay until the plug-in quits or the file ends.
+static void RunFrames(const Options& options, const Audio& audio, VisModule* module) {
+  const bool capture = options.source == SourceKind::kCapture;
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
   std::vector<std::int16_t> captured;
@@ -165,7 +164,7 @@ static int Play(const Options& options) {
   const double ahead_ms = module->latency_ms + options.av_offset_ms;
   std::uint32_t next = p.millis();
 
-  while (sound_ok && !plat::sdl::QuitPosted()) {
+  while (!plat::sdl::QuitPosted()) {
     const std::uint32_t now = p.millis();
     const std::int32_t wait = static_cast<std::int32_t>(next - now);
     if (wait > 0) {
@@ -190,10 +189,42 @@ static int Play(const Options& options) {
     plat::sdl::PrepareFrame();
     module->render(module);
   }
+}
 
-  module->quit(module);
-  plat::sdl::StopAudio();
-  plat::sdl::Stop();
+// Everything of a run after its source is ready; `session` holds what it started.
+static int PlayIn(const Options& options, const Audio& audio, PlaySession* session) {
+  const bool capture = options.source == SourceKind::kCapture;
+  std::string device;
+  if (const int status = StartSystems(options, session, &device); status != kExitSuccess) return status;
+
+  const int rate = capture ? kCaptureRate : audio.rate;
+  plat::SetPlatform(&plat::sdl::Services());
+  VisModule* module = HostModule(rate, capture ? 2 : audio.channels);
+  if (!module) {
+    PrintError("the plug-in offers no module");
+    return kExitFatal;
+  }
+  if (module->init(module) != 0) return kExitFatal;
+  session->module = module;
+  if (!StartSound(options, audio, device, rate)) return kExitUsage;
+  RunFrames(options, audio, module);
+  return kExitSuccess;
+}
+
+static int Play(const Options& options) {
+  std::string error;
+  if (!SetupRoot(options.root, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  Audio audio;
+  if (options.source != SourceKind::kCapture && !LoadSource(options, &audio, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  PlaySession session;
+  int status = PlayIn(options, audio, &session);
+  session.Close();
   if (FatalReported()) status = kExitFatal;
   return status;
 }

@@ -80,143 +80,166 @@ static ParsedCommandLine Fail(std::string message) {
   return r;
 }
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+// The arguments being read, and what has been read of them so far.
+struct ArgumentReader {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  std::size_t next = 0;
+  int sources = 0;             // source arguments given
+  bool only_positional = false;  // after "--"
+};
+
+// --help anywhere before "--" wins over everything else, then --version.
+static bool FindEarlyCommand(const std::vector<std::string>& args, Command* command) {
+  for (const char* wanted : {"--help", "--version"}) {
+    for (const std::string& a : args) {
+      if (a == "--") break;
+      if (a == wanted || (a == "-h" && std::string(wanted) == "--help")) {
+        *command = std::string(wanted) == "--help" ? Command::kHelp : Command::kVersion;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The command word, when the first argument is one. Empty on success.
+static std::string ReadCommandWord(ArgumentReader* in, Options* o) {
+  if (in->args.empty() || in->args[0].empty() || in->args[0][0] == '-') return {};
+  const std::string& word = in->args[0];
+  if (word == "play") {
+    o->command = Command::kPlay;
+  } else if (word == "render") {
+    o->command = Command::kRender;
+  } else if (word == "devices") {
+    o->command = Command::kDevices;
+  } else {
+    return "unknown command '" + word + "'";
+  }
+  in->next = 1;
+  return {};
+}
+
+static std::string ReadPositional(ArgumentReader* in, Options* o, const std::string& arg) {
+  if (o->command == Command::kDevices) return "devices takes no arguments";
+  if (o->source == SourceKind::kFile && in->sources > 0) return "more than one file given ('" + arg + "')";
+  o->source = SourceKind::kFile;
+  o->file = arg;
+  ++in->sources;
+  return {};
+}
+
+// One option and its value. Empty on success, else the error.
+static std::string ReadOption(ArgumentReader* in, Options* o, std::string arg) {
+  const bool play = o->command == Command::kPlay;
+  const bool render = o->command == Command::kRender;
+  std::string value;
+  bool has_value = false;
+  if (arg.rfind("--", 0) == 0) {
+    const std::size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      has_value = true;
+    }
+  }
+  auto take_value = [&](std::string* out) -> bool {
+    if (has_value) {
+      *out = value;
+      return true;
+    }
+    if (in->next >= in->args.size()) return false;
+    *out = in->args[in->next++];
+    return true;
+  };
+  const std::string misplaced = "option " + arg + " does not belong to this command";
+
+  if (arg == "--demo") {
+    if (!play && !render) return misplaced;
+    if (has_value) return "option --demo takes no value";
+    o->source = SourceKind::kDemo;
+    ++in->sources;
+  } else if (arg == "--capture") {
+    if (!play) return misplaced;
+    o->source = SourceKind::kCapture;
+    if (has_value) {
+      o->capture_device = value;
+    } else if (in->next < in->args.size() && !in->args[in->next].empty() && in->args[in->next][0] != '-') {
+      o->capture_device = in->args[in->next++];
+    }
+    ++in->sources;
+  } else if (arg == "--fullscreen") {
+    if (!play) return misplaced;
+    if (has_value) return "option --fullscreen takes no value";
+    o->fullscreen = true;
+  } else if (arg == "--display") {
+    if (!play) return misplaced;
+    std::string v;
+    if (!take_value(&v) || !ParseInt(v, 0, 63, &o->display)) return "--display needs a display number (0 the first)";
+  } else if (arg == "--av-offset") {
+    if (!play) return misplaced;
+    std::string v;
+    if (!take_value(&v) || !ParseInt(v, -10000, 10000, &o->av_offset_ms))
+      return "--av-offset needs milliseconds, -10000 to 10000";
+  } else if (arg == "--root") {
+    if (!play && !render) return misplaced;
+    if (!take_value(&o->root) || o->root.empty()) return "--root needs a folder";
+  } else if (arg == "-o" || arg == "--output") {
+    if (!render) return misplaced;
+    if (!take_value(&o->output) || o->output.empty()) return "-o needs an output file or folder";
+  } else if (arg == "--seconds") {
+    if (!render) return misplaced;
+    std::string v;
+    if (!take_value(&v) || !ParseSeconds(v, &o->seconds) || o->seconds <= 0.0)
+      return "--seconds needs a length in seconds greater than 0";
+  } else if (arg == "--start") {
+    if (!render) return misplaced;
+    std::string v;
+    if (!take_value(&v) || !ParseSeconds(v, &o->start) || o->start < 0.0)
+      return "--start needs a time in seconds, 0 or more";
+  } else if (arg == "--fps") {
+    if (!render) return misplaced;
+    std::string v;
+    if (!take_value(&v) || !ParseInt(v, 1, 1000, &o->fps) || (o->fps != 60 && o->fps != 30))
+      return "--fps must be 60 or 30";
+  } else if (arg == "-q" || arg == "--quiet") {
+    if (!render) return misplaced;
+    o->quiet = true;
+  } else {
+    return "unknown option '" + arg + "'";
+  }
+  return {};
+}
+
+// What the whole line must satisfy once every argument is read.
+static std::string CheckComplete(const ArgumentReader& in, const Options& o) {
+  if (in.sources > 1) return "choose one source: a file, --demo or --capture";
+  if (o.command == Command::kRender && o.output.empty()) return "render needs an output: -o OUT (.mp4 file or folder)";
+  return {};
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ArgumentReader in;
+  for (int i = 1; i < argc; ++i) in.args.emplace_back(argv[i] ? argv[i] : "");
 
   ParsedCommandLine result;
   Options& o = result.options;
-
-  for (const std::string& a : args) {
-    if (a == "--") break;
-    if (a == "--help" || a == "-h") {
-      o.command = Command::kHelp;
-      result.ok = true;
-      return result;
-    }
+  if (FindEarlyCommand(in.args, &o.command)) {
+    result.ok = true;
+    return result;
   }
-  for (const std::string& a : args) {
-    if (a == "--") break;
-    if (a == "--version") {
-      o.command = Command::kVersion;
-      result.ok = true;
-      return result;
-    }
-  }
+  if (std::string error = ReadCommandWord(&in, &o); !error.empty()) return Fail(std::move(error));
 
-  std::size_t i = 0;
-  if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
-    if (args[0] == "play") {
-      o.command = Command::kPlay;
-    } else if (args[0] == "render") {
-      o.command = Command::kRender;
-    } else if (args[0] == "devices") {
-      o.command = Command::kDevices;
-    } else {
-      return Fail("unknown command '" + args[0] + "'");
-    }
-    i = 1;
-  }
-
-  const bool play = o.command == Command::kPlay;
-  const bool render = o.command == Command::kRender;
-  int sources = 0;
-  bool only_positional = false;
-
-  while (i < args.size()) {
-    std::string arg = args[i++];
-    if (!only_positional && arg == "--") {
-      only_positional = true;
+  while (in.next < in.args.size()) {
+    const std::string arg = in.args[in.next++];
+    if (!in.only_positional && arg == "--") {
+      in.only_positional = true;
       continue;
     }
-    if (only_positional || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (o.command == Command::kDevices) return Fail("devices takes no arguments");
-      if (o.source == SourceKind::kFile && sources > 0) return Fail("more than one file given ('" + arg + "')");
-      o.source = SourceKind::kFile;
-      o.file = arg;
-      ++sources;
-      continue;
-    }
-
-    std::string value;
-    bool has_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        has_value = true;
-      }
-    }
-    auto take_value = [&](std::string* out) -> bool {
-      if (has_value) {
-        *out = value;
-        return true;
-      }
-      if (i >= args.size()) return false;
-      *out = args[i++];
-      return true;
-    };
-    auto misplaced = [&]() { return Fail("option " + arg + " does not belong to this command"); };
-
-    if (arg == "--demo") {
-      if (!play && !render) return misplaced();
-      if (has_value) return Fail("option --demo takes no value");
-      o.source = SourceKind::kDemo;
-      ++sources;
-    } else if (arg == "--capture") {
-      if (!play) return misplaced();
-      o.source = SourceKind::kCapture;
-      if (has_value) {
-        o.capture_device = value;
-      } else if (i < args.size() && !args[i].empty() && args[i][0] != '-') {
-        o.capture_device = args[i++];
-      }
-      ++sources;
-    } else if (arg == "--fullscreen") {
-      if (!play) return misplaced();
-      if (has_value) return Fail("option --fullscreen takes no value");
-      o.fullscreen = true;
-    } else if (arg == "--display") {
-      if (!play) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseInt(v, 0, 63, &o.display)) return Fail("--display needs a display number (0 the first)");
-    } else if (arg == "--av-offset") {
-      if (!play) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseInt(v, -10000, 10000, &o.av_offset_ms))
-        return Fail("--av-offset needs milliseconds, -10000 to 10000");
-    } else if (arg == "--root") {
-      if (!play && !render) return misplaced();
-      if (!take_value(&o.root) || o.root.empty()) return Fail("--root needs a folder");
-    } else if (arg == "-o" || arg == "--output") {
-      if (!render) return misplaced();
-      if (!take_value(&o.output) || o.output.empty()) return Fail("-o needs an output file or folder");
-    } else if (arg == "--seconds") {
-      if (!render) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseSeconds(v, &o.seconds) || o.seconds <= 0.0)
-        return Fail("--seconds needs a length in seconds greater than 0");
-    } else if (arg == "--start") {
-      if (!render) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseSeconds(v, &o.start) || o.start < 0.0)
-        return Fail("--start needs a time in seconds, 0 or more");
-    } else if (arg == "--fps") {
-      if (!render) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseInt(v, 1, 1000, &o.fps) || (o.fps != 60 && o.fps != 30))
-        return Fail("--fps must be 60 or 30");
-    } else if (arg == "-q" || arg == "--quiet") {
-      if (!render) return misplaced();
-      o.quiet = true;
-    } else {
-      return Fail("unknown option '" + arg + "'");
-    }
+    const bool positional = in.only_positional || arg.empty() || arg[0] != '-' || arg == "-";
+    std::string error = positional ? ReadPositional(&in, &o, arg) : ReadOption(&in, &o, arg);
+    if (!error.empty()) return Fail(std::move(error));
   }
-
-  if (sources > 1) return Fail("choose one source: a file, --demo or --capture");
-  if (render && o.output.empty()) return Fail("render needs an output: -o OUT (.mp4 file or folder)");
+  if (std::string error = CheckComplete(in, o); !error.empty()) return Fail(std::move(error));
   result.ok = true;
   return result;
 }

@@ -50,6 +50,83 @@ static bool FatalReported() {
 // The virtual clock before Render number `r` of the run.
 static std::uint32_t ClockAt(std::int64_t r) { return static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond); }
 
+// What a run renders: Render calls from a start frame of the sound, and which are kept.
+struct RenderPlan {
+  std::int64_t first = 0;    // the sound's frame at the start
+  std::int64_t renders = 0;  // Render calls
+  int step = 1;              // every `step`th Render is an output frame
+  std::int64_t outputs = 0;  // output frames
+  std::size_t music_frames = 0;
+};
+
+// The run's length from --start, --seconds and --fps; false with the reason.
+static bool PlanRun(const Options& options, const Audio& audio, RenderPlan* plan, std::string* error) {
+  const std::int64_t frames = static_cast<std::int64_t>(audio.Frames());
+  plan->first = std::llround(options.start * audio.rate);
+  if (plan->first >= frames) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--start %g: past the end of the sound (%.1f s long)", options.start,
+                  audio.Seconds());
+    *error = text;
+    return false;
+  }
+  // Every Render consumes 1/60 s; the run ends with the sound or at --seconds.
+  const std::int64_t available = (frames - plan->first) * kRendersPerSecond / audio.rate;
+  plan->renders = available;
+  if (options.seconds > 0.0)
+    plan->renders =
+        std::min<std::int64_t>(available, static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6));
+  if (plan->renders < 1) {
+    *error = "nothing to render: less than one frame of sound from --start on";
+    return false;
+  }
+  plan->step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
+  plan->outputs = (plan->renders + plan->step - 1) / plan->step;
+  plan->music_frames = static_cast<std::size_t>(plan->renders * audio.rate / kRendersPerSecond);
+  return true;
+}
+
+// The frames of the run into `out`; the exit status so far and the frames written.
+static int RenderFrames(const Options& options, const RenderPlan& plan, const Audio& audio, VisModule* module,
+                        VideoOutput* out, Progress* progress, std::int64_t* written) {
+  SoundAnalyser analyser;
+  InitAnalyser(&analyser);
+  std::string error;
+  for (std::int64_t r = 0; r < plan.renders && !plat::offscreen::QuitRequested(); ++r) {
+    if (g_interrupted) return kExitInterrupted;
+    plat::offscreen::SetClock(ClockAt(r));
+    FeedAnalyserTo(&analyser, audio, plan.first + (r + 1) * audio.rate / kRendersPerSecond);
+    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    const std::uint64_t before = plat::offscreen::FrameCount();
+    module->render(module);
+    if (r % plan.step != 0) continue;
+    if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
+    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
+      PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
+                 std::to_string(frame.height) + " pixels, not 640 x 480");
+      return kExitFatal;
+    }
+    if (!WriteVideoFrame(out, frame.rgba.data(), false, &error)) {
+      PrintError(options.output + ": " + error);
+      return kExitUsage;
+    }
+    ++*written;
+    UpdateProgress(progress, static_cast<long>(*written));
+  }
+  return kExitSuccess;
+}
+
+static void PrintSummary(const Options& options, const RenderPlan& plan, std::int64_t written,
+                         std::chrono::steady_clock::time_point started) {
+  if (options.quiet) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = static_cast<double>(plan.renders) / kRendersPerSecond;
+  std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)\n",
+               options.output.c_str(), static_cast<long long>(written), seconds, elapsed,
+               elapsed > 0 ? seconds / elapsed : 0.0);
+}
+
 static int Render(const Options& options) {
   std::string error;
   if (!SetupRoot(options.root, &error)) {
@@ -61,32 +138,14 @@ static int Render(const Options& options) {
     PrintError(error);
     return kExitUsage;
   }
-
-  const std::int64_t frames = static_cast<std::int64_t>(audio.Frames());
-  const std::int64_t first = std::llround(options.start * audio.rate);
-  if (first >= frames) {
-    char text[160];
-    std::snprintf(text, sizeof text, "--start %g: past the end of the sound (%.1f s long)", options.start,
-                  audio.Seconds());
-    PrintError(text);
+  RenderPlan plan;
+  if (!PlanRun(options, audio, &plan, &error)) {
+    PrintError(error);
     return kExitUsage;
   }
-  // Every Render consumes 1/60 s; the run ends with the sound or at --seconds.
-  const std::int64_t available = (frames - first) * kRendersPerSecond / audio.rate;
-  std::int64_t renders = available;
-  if (options.seconds > 0.0)
-    renders = std::min<std::int64_t>(available, static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6));
-  if (renders < 1) {
-    PrintError("nothing to render: less than one frame of sound from --start on");
-    return kExitUsage;
-  }
-  const int step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
-  const std::int64_t outputs = (renders + step - 1) / step;
-  const std::size_t music_frames = static_cast<std::size_t>(renders * audio.rate / kRendersPerSecond);
-
   VideoOutput out;
   if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps, &audio,
-                       static_cast<std::size_t>(first), music_frames, &error)) {
+                       static_cast<std::size_t>(plan.first), plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
@@ -99,46 +158,15 @@ static int Render(const Options& options) {
     if (!module) PrintError("the plug-in offers no module");
     return kExitFatal;
   }
-
-  SoundAnalyser analyser;
-  InitAnalyser(&analyser);
   Progress progress;
-  StartProgress(&progress, static_cast<long>(outputs), options.quiet);
+  StartProgress(&progress, static_cast<long>(plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
-
-  int status = kExitSuccess;
   std::int64_t written = 0;
-  for (std::int64_t r = 0; r < renders && !plat::offscreen::QuitRequested(); ++r) {
-    if (g_interrupted) {
-      status = kExitInterrupted;
-      break;
-    }
-    plat::offscreen::SetClock(ClockAt(r));
-    FeedAnalyserTo(&analyser, audio, first + (r + 1) * audio.rate / kRendersPerSecond);
-    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
-    const std::uint64_t before = plat::offscreen::FrameCount();
-    module->render(module);
-    if (r % step != 0) continue;
-    if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
-    const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
-    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
-      PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
-                 std::to_string(frame.height) + " pixels, not 640 x 480");
-      status = kExitFatal;
-      break;
-    }
-    if (!WriteVideoFrame(&out, frame.rgba.data(), false, &error)) {
-      PrintError(options.output + ": " + error);
-      status = kExitUsage;
-      break;
-    }
-    ++written;
-    UpdateProgress(&progress, static_cast<long>(written));
-  }
+  int status = RenderFrames(options, plan, audio, module, &out, &progress, &written);
   module->quit(module);
 
   if (status == kExitSuccess && FatalReported()) status = kExitFatal;
-  if (status == kExitSuccess && written < outputs && !plat::offscreen::QuitRequested()) {
+  if (status == kExitSuccess && written < plan.outputs && !plat::offscreen::QuitRequested()) {
     PrintError("the plug-in stopped drawing after " + std::to_string(written) + " frames");
     status = kExitFatal;
   }
@@ -152,13 +180,7 @@ static int Render(const Options& options) {
     return kExitUsage;
   }
   FinishProgress(&progress, static_cast<long>(written));
-  if (!options.quiet) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double seconds = static_cast<double>(renders) / kRendersPerSecond;
-    std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)\n",
-                 options.output.c_str(), static_cast<long long>(written), seconds, elapsed,
-                 elapsed > 0 ? seconds / elapsed : 0.0);
-  }
+  PrintSummary(options, plan, written, started);
   return kExitSuccess;
 }
 
