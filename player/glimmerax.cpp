@@ -13,6 +13,7 @@
 #include "analysis.h"
 #include "host.h"
 #include "options.h"
+#include "playback_buffer.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
 #include "platform/sdl/sdl_audio.h"
@@ -78,12 +79,6 @@ static bool ResolveCaptureDevice(const std::string& wanted, std::string* name, s
   return false;
 }
 
-static bool FatalReported() {
-  for (const std::string& caption : plat::sdl::MessageBoxCaptions())
-    if (caption == kErrorCaption) return true;
-  return false;
-}
-
 static bool DialogsWanted() {
   const char* no = std::getenv("GLIMMERAX_NO_DIALOGS");
   return !(no && *no && std::strcmp(no, "0") != 0);
@@ -94,6 +89,7 @@ struct PlaySession {
   bool audio = false;
   bool window = false;
   VisModule* module = nullptr;  // set once Init has succeeded
+  PlaybackBuffer playback;      // the sound device takes from it until the sound stops
 
   PlaySession() = default;
   PlaySession(const PlaySession&) = delete;
@@ -104,6 +100,7 @@ struct PlaySession {
   void Close() {
     if (module) module->quit(module);
     if (audio) plat::sdl::StopAudio();
+    StopPlaybackBuffer(&playback);
     if (window) plat::sdl::Stop();
     module = nullptr;
     audio = window = false;
@@ -140,21 +137,24 @@ static int StartSystems(const Options& options, PlaySession* session, std::strin
 }
 
 // Starts the sound once the world is built, with the first frame.
-static bool StartSound(const Options& options, const Audio& audio, const std::string& device, int rate) {
+static bool StartSound(const Options& options, SoundReader heard, const std::string& device, int rate,
+                       PlaySession* session) {
   std::string error;
   if (options.source == SourceKind::kCapture) {
     if (plat::sdl::StartCapture(device, rate, &error)) return true;
     PrintError("cannot capture from " + (device.empty() ? std::string("the default device") : device) + ": " + error);
     return false;
   }
-  if (plat::sdl::StartPlayback(audio.samples.data(), audio.Frames(), audio.channels, audio.rate, 0, &error))
-    return true;
+  const int channels = heard.channels;
+  StartPlaybackBuffer(&session->playback, std::move(heard));
+  if (plat::sdl::StartPlayback(PullPlayback, &session->playback, channels, rate, &error)) return true;
   PrintError("cannot play sound: " + error);
   return false;
 }
 
 // Calls Render at the module's delay until the plug-in quits or the file ends.
-static void RunFrames(const Options& options, const Audio& audio, VisModule* module) {
+// `feed` reads the source a second time, at the moment being shown.
+static void RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* playback, VisModule* module) {
   const bool capture = options.source == SourceKind::kCapture;
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
@@ -182,8 +182,10 @@ static void RunFrames(const Options& options, const Audio& audio, VisModule* mod
       FeedAnalyser(&analyser, captured.data(), captured.size() / 2, 2);
     } else {
       const double heard = plat::sdl::PlaybackPosition();
-      if (heard >= static_cast<double>(audio.Frames())) break;
-      FeedAnalyserTo(&analyser, audio, static_cast<std::int64_t>(heard + ahead_ms * audio.rate / 1000.0));
+      std::int64_t total = 0;
+      if (PlaybackEnded(playback, &total) && heard >= static_cast<double>(total)) break;
+      const int rate = feed->reader.rate;
+      FeedAnalyserTo(&analyser, feed, static_cast<std::int64_t>(heard + ahead_ms * rate / 1000.0));
     }
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
     plat::sdl::PrepareFrame();
@@ -192,22 +194,22 @@ static void RunFrames(const Options& options, const Audio& audio, VisModule* mod
 }
 
 // Everything of a run after its source is ready; `session` holds what it started.
-static int PlayIn(const Options& options, const Audio& audio, PlaySession* session) {
+static int PlayIn(const Options& options, SoundReader heard, SoundFeed* shown, PlaySession* session) {
   const bool capture = options.source == SourceKind::kCapture;
   std::string device;
   if (const int status = StartSystems(options, session, &device); status != kExitSuccess) return status;
 
-  const int rate = capture ? kCaptureRate : audio.rate;
-  plat::SetPlatform(&plat::sdl::Services());
-  VisModule* module = HostModule(rate, capture ? 2 : audio.channels);
+  const int rate = capture ? kCaptureRate : heard.rate;
+  plat::SetPlatform(&HostServices(plat::sdl::Services(), true));
+  VisModule* module = HostModule(rate, capture ? 2 : heard.channels);
   if (!module) {
     PrintError("the plug-in offers no module");
     return kExitFatal;
   }
   if (module->init(module) != 0) return kExitFatal;
   session->module = module;
-  if (!StartSound(options, audio, device, rate)) return kExitUsage;
-  RunFrames(options, audio, module);
+  if (!StartSound(options, std::move(heard), device, rate, session)) return kExitUsage;
+  RunFrames(options, shown, &session->playback, module);
   return kExitSuccess;
 }
 
@@ -217,13 +219,16 @@ static int Play(const Options& options) {
     PrintError(error);
     return kExitUsage;
   }
-  Audio audio;
-  if (options.source != SourceKind::kCapture && !LoadSource(options, &audio, &error)) {
+  // The source is read twice: ahead for the device, and at the moment shown for the analysis.
+  SoundReader heard;
+  SoundFeed shown;
+  if (options.source != SourceKind::kCapture &&
+      (!OpenSource(options, &heard, &error) || !OpenSource(options, &shown.reader, &error))) {
     PrintError(error);
     return kExitUsage;
   }
   PlaySession session;
-  int status = PlayIn(options, audio, &session);
+  int status = PlayIn(options, std::move(heard), &shown, &session);
   session.Close();
   if (FatalReported()) status = kExitFatal;
   return status;

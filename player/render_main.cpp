@@ -26,6 +26,8 @@
 
 static constexpr int kRendersPerSecond = 60;  // the virtual clock's rate of Render calls
 static constexpr int kExitInterrupted = 130;
+// The analysis starts this many frames before --start, so that its filter has settled.
+static constexpr std::int64_t kAnalyserWarmupFrames = 8192;
 
 static std::atomic<bool> g_interrupted{false};
 
@@ -41,12 +43,6 @@ static void InstallSignals() {
   sigaction(SIGPIPE, &sa, nullptr);  // a dead ffmpeg shows as a failed write
 }
 
-static bool FatalReported() {
-  for (const plat::offscreen::Box& box : plat::offscreen::Boxes())
-    if (box.caption == kErrorCaption) return true;
-  return false;
-}
-
 // The virtual clock before Render number `r` of the run.
 static std::uint32_t ClockAt(std::int64_t r) { return static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond); }
 
@@ -56,46 +52,46 @@ struct RenderPlan {
   std::int64_t renders = 0;  // Render calls
   int step = 1;              // every `step`th Render is an output frame
   std::int64_t outputs = 0;  // output frames
-  std::size_t music_frames = 0;
+  std::int64_t music_frames = 0;
 };
 
 // The run's length from --start, --seconds and --fps; false with the reason.
-static bool PlanRun(const Options& options, const Audio& audio, RenderPlan* plan, std::string* error) {
-  const std::int64_t frames = static_cast<std::int64_t>(audio.Frames());
-  plan->first = std::llround(options.start * audio.rate);
-  if (plan->first >= frames) {
+static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan* plan, std::string* error) {
+  plan->first = std::llround(options.start * sound.rate);
+  if (plan->first >= sound.frames) {
     char text[160];
     std::snprintf(text, sizeof text, "--start %g: past the end of the sound (%.1f s long)", options.start,
-                  audio.Seconds());
+                  static_cast<double>(sound.frames) / sound.rate);
     *error = text;
     return false;
   }
-  // Every Render consumes 1/60 s; the run ends with the sound or at --seconds.
-  const std::int64_t available = (frames - plan->first) * kRendersPerSecond / audio.rate;
-  plan->renders = available;
-  if (options.seconds > 0.0)
-    plan->renders =
-        std::min<std::int64_t>(available, static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6));
+  // Every Render consumes 1/60 s; the run ends with the sound (unless it loops) or at --seconds.
+  const std::int64_t asked = static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6);
+  const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
+  plan->renders = options.seconds < 0.0 ? available : sound.loop ? asked : std::min(available, asked);
   if (plan->renders < 1) {
-    *error = "nothing to render: less than one frame of sound from --start on";
+    char text[160];
+    std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end", options.start);
+    *error = text;
     return false;
   }
   plan->step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
   plan->outputs = (plan->renders + plan->step - 1) / plan->step;
-  plan->music_frames = static_cast<std::size_t>(plan->renders * audio.rate / kRendersPerSecond);
+  plan->music_frames = plan->renders * sound.rate / kRendersPerSecond;
   return true;
 }
 
 // The frames of the run into `out`; the exit status so far and the frames written.
-static int RenderFrames(const Options& options, const RenderPlan& plan, const Audio& audio, VisModule* module,
+static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFeed* feed, VisModule* module,
                         VideoOutput* out, Progress* progress, std::int64_t* written) {
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
+  const int rate = feed->reader.rate;
   std::string error;
   for (std::int64_t r = 0; r < plan.renders && !plat::offscreen::QuitRequested(); ++r) {
     if (g_interrupted) return kExitInterrupted;
     plat::offscreen::SetClock(ClockAt(r));
-    FeedAnalyserTo(&analyser, audio, plan.first + (r + 1) * audio.rate / kRendersPerSecond);
+    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
@@ -117,6 +113,25 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, const Au
   return kExitSuccess;
 }
 
+// The readers of the run: the analysis's from a little before the start, and
+// for an MP4 the music's from the start. False with the reason.
+static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* music, RenderPlan* plan,
+                      std::string* error) {
+  if (!OpenSource(options, &feed->reader, error) || !PlanRun(options, feed->reader, plan, error)) return false;
+  feed->next = std::max<std::int64_t>(0, plan->first - kAnalyserWarmupFrames);
+  if (!SeekSound(&feed->reader, feed->next, error)) {
+    *error = options.file + ": " + *error;
+    return false;
+  }
+  if (!IsMp4Output(options.output)) return true;
+  if (!OpenSource(options, music, error)) return false;
+  if (!SeekSound(music, plan->first, error)) {
+    *error = options.file + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 static void PrintSummary(const Options& options, const RenderPlan& plan, std::int64_t written,
                          std::chrono::steady_clock::time_point started) {
   if (options.quiet) return;
@@ -133,26 +148,24 @@ static int Render(const Options& options) {
     PrintError(error);
     return kExitUsage;
   }
-  Audio audio;
-  if (!LoadSource(options, &audio, &error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
+  SoundFeed feed;
+  SoundReader music;
   RenderPlan plan;
-  if (!PlanRun(options, audio, &plan, &error)) {
+  if (!OpenSound(options, &feed, &music, &plan, &error)) {
     PrintError(error);
     return kExitUsage;
   }
   VideoOutput out;
-  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps, &audio,
-                       static_cast<std::size_t>(plan.first), plan.music_frames, &error)) {
+  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps,
+                       music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
 
   plat::offscreen::Install();
+  plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
   plat::offscreen::SetClock(ClockAt(0));
-  VisModule* module = HostModule(audio.rate, audio.channels);
+  VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
   if (!module || module->init(module) != 0) {
     AbandonVideoOutput(&out);
     if (!module) PrintError("the plug-in offers no module");
@@ -162,7 +175,7 @@ static int Render(const Options& options) {
   StartProgress(&progress, static_cast<long>(plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
   std::int64_t written = 0;
-  int status = RenderFrames(options, plan, audio, module, &out, &progress, &written);
+  int status = RenderFrames(options, plan, &feed, module, &out, &progress, &written);
   module->quit(module);
 
   if (status == kExitSuccess && FatalReported()) status = kExitFatal;
