@@ -33,7 +33,8 @@ static int RunRenderProgram(int argc, char** argv) {
   args[0] = const_cast<char*>(kRenderProgram);
   args.push_back(nullptr);
   ::execv(program.c_str(), args.data());
-  PrintError("cannot run the headless renderer " + program + ": " + std::strerror(errno));
+  PrintError("cannot run the headless renderer " + program + ": " + std::strerror(errno) +
+             " (it belongs beside glimmerax: cmake --install puts both in PREFIX/bin)");
   return kExitUsage;
 }
 

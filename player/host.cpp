@@ -72,7 +72,7 @@ std::string ProgramFolder() {
 }
 
 static void UseRoot(const std::string& folder, const std::string& origin) {
-  plat::posix::SetRoot(folder);
+  plat::posix::SetRoot(Resolved(folder));
   g_root_origin = origin;
 }
 
@@ -183,8 +183,10 @@ std::string ArtFailureLine(const std::string& text) {
   const std::string& root = plat::posix::Root();
   const std::string mapped = plat::posix::MapFixedPath(fixed.c_str(), root);
   if (mapped.empty()) return {};
-  std::string line = IsFile(mapped) ? mapped + " is damaged or not of a kind the plug-in reads"
-                                    : NameOf(mapped) + " is missing from " + ParentOf(mapped);
+  const std::string folder = ParentOf(mapped);
+  std::string line = IsFile(mapped)     ? mapped + " is damaged or not of a kind the plug-in reads"
+                     : IsFolder(folder) ? NameOf(mapped) + " is missing from " + folder
+                                        : NameOf(mapped) + " is missing: there is no folder " + folder;
   line += " (" + RootOrigin() + ")";
   if (LooksLikeGfxFolder(root))
     line += "; " + root + " looks like the gfx folder itself: give the folder that holds it, --root " +
