@@ -3,7 +3,9 @@
 #include "host.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,7 +206,17 @@ static bool g_fatal_reported = false;
 static char g_pending_line[1024];
 static std::size_t g_pending_length = 0;
 
+static volatile sig_atomic_t g_box_up = 0;
+static pid_t g_box_owner = 0;  // the process that shows the box
+
+// The box may be drawn by a child process of the backend's (SDL forks one on
+// X11): it dies with the player.
+static void OnForkDuringBox() {
+  if (g_box_up) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
 static void OnSignalDuringBox(int) {
+  if (::getpid() != g_box_owner) ::_exit(kExitFatal);
   if (g_pending_length > 0) {
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_pending_line, g_pending_length);
   }
@@ -225,6 +237,10 @@ static void NotedMessageBox(plat::Handle owner, const char* text, const char* ca
   }
   struct sigaction saved_int = {}, saved_term = {};
   if (g_interruptible) {
+    static const int registered = pthread_atfork(nullptr, nullptr, OnForkDuringBox);
+    (void)registered;
+    g_box_owner = ::getpid();
+    g_box_up = 1;
     struct sigaction sa = {};
     sa.sa_handler = OnSignalDuringBox;
     sigemptyset(&sa.sa_mask);
@@ -233,6 +249,7 @@ static void NotedMessageBox(plat::Handle owner, const char* text, const char* ca
   }
   g_backend_box(owner, text, caption);
   if (g_interruptible) {
+    g_box_up = 0;
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGTERM, &saved_term, nullptr);
   }
