@@ -7,7 +7,9 @@
 // same sequence of runs draws the same frames, run for run, in a second
 // process. GLIMMERAX_CYCLES sets the number of runs (default 100),
 // GLIMMERAX_ROOT the pack's folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,12 +23,16 @@
 #include "platform/posix/posix.h"
 #include "shell/plugin.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int kDefaultCycles = 100;
 constexpr int kFramesPerCycle = 12;
 constexpr int kRendersPerSecond = 60;
 constexpr int kSampleRate = 44100;
+constexpr int kHashFd = 3;  // where a child process writes its hashes
+constexpr char kChildVariable[] = "GLIMMERAX_CYCLES_CHILD";
 
 int Cycles() {
   const char* env = std::getenv("GLIMMERAX_CYCLES");
@@ -64,35 +70,48 @@ std::vector<std::uint64_t> OneRun(VisModule* module) {
   return hashes;
 }
 
-// `cycles` runs in a process of their own, which then ends through exit() so
-// that LeakSanitizer checks it. The hashes of every frame of every run, and
-// the process's exit status.
-std::vector<std::uint64_t> RunsInAChild(int cycles, int* status) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    plat::posix::SetRoot(std::getenv("GLIMMERAX_ROOT"));
-    plat::offscreen::Install();
-    VisModule* module = HostModule(kSampleRate, 2);
-    bool ok = module != nullptr;
-    for (int c = 0; ok && c < cycles; ++c) {
-      const std::vector<std::uint64_t> run = OneRun(module);
-      ok = run.size() == static_cast<std::size_t>(kFramesPerCycle) && run.front() != run.back();
-      if (ok) ok = ::write(fds[1], run.data(), run.size() * sizeof run[0]) == static_cast<ssize_t>(run.size() * sizeof run[0]);
-    }
-    ok = ok && plat::offscreen::Boxes().empty() &&
-         plat::offscreen::ContextsCreated() == plat::offscreen::ContextsDeleted();
-    ::close(fds[1]);
-    std::exit(ok ? 0 : 1);
+// The child's part: `cycles` runs, every frame's hash to kHashFd, then the
+// end through exit() so that LeakSanitizer checks the process.
+[[noreturn]] void RunsOfAChild(int cycles) {
+  plat::posix::SetRoot(std::getenv("GLIMMERAX_ROOT"));
+  plat::offscreen::Install();
+  VisModule* module = HostModule(kSampleRate, 2);
+  bool ok = module != nullptr;
+  for (int c = 0; ok && c < cycles; ++c) {
+    const std::vector<std::uint64_t> run = OneRun(module);
+    const ssize_t size = static_cast<ssize_t>(run.size() * sizeof(std::uint64_t));
+    ok = run.size() == static_cast<std::size_t>(kFramesPerCycle) && run.front() != run.back() &&
+         ::write(kHashFd, run.data(), static_cast<std::size_t>(size)) == size;
   }
+  ok = ok && plat::offscreen::Boxes().empty() &&
+       plat::offscreen::ContextsCreated() == plat::offscreen::ContextsDeleted();
+  ::close(kHashFd);
+  std::exit(ok ? 0 : 1);
+}
+
+// This program again, as a child doing the runs (a fresh process: the
+// sanitizers do not take to a fork without exec). The hashes of every frame
+// of every run, and the child's exit status.
+std::vector<std::uint64_t> RunsInAChild(int* status) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], kHashFd);
+  ::setenv(kChildVariable, "1", 1);
+  char program[] = "/proc/self/exe";
+  char filter[] = "--gtest_filter=PluginCycles.*";
+  char* argv[] = {program, filter, nullptr};
+  pid_t child = -1;
+  const int rc = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+  ::unsetenv(kChildVariable);
+  posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
   std::vector<std::uint64_t> hashes;
   std::uint64_t h;
-  while (::read(fds[0], &h, sizeof h) == static_cast<ssize_t>(sizeof h)) hashes.push_back(h);
+  while (rc == 0 && ::read(fds[0], &h, sizeof h) == static_cast<ssize_t>(sizeof h)) hashes.push_back(h);
   ::close(fds[0]);
-  ::waitpid(child, status, 0);
+  if (rc == 0) ::waitpid(child, status, 0);
   return hashes;
 }
 
@@ -100,9 +119,10 @@ TEST(PluginCycles, EveryRunDrawsAndTheRunsRepeat) {
   const char* root = std::getenv("GLIMMERAX_ROOT");
   ASSERT_TRUE(root && *root) << "GLIMMERAX_ROOT names the pack's folder";
   const int cycles = Cycles();
+  if (std::getenv(kChildVariable)) RunsOfAChild(cycles);
   int first_status = -1, second_status = -1;
-  const std::vector<std::uint64_t> first = RunsInAChild(cycles, &first_status);
-  const std::vector<std::uint64_t> second = RunsInAChild(cycles, &second_status);
+  const std::vector<std::uint64_t> first = RunsInAChild(&first_status);
+  const std::vector<std::uint64_t> second = RunsInAChild(&second_status);
   ASSERT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0)
       << "the runs failed, drew nothing, showed a box, kept a context or leaked (status " << first_status << ")";
   ASSERT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == 0) << "status " << second_status;
