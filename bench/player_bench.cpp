@@ -1,6 +1,6 @@
 // The player's per-frame work besides drawing: feeding 1/60 s of sound and
 // computing the 2 x 576 spectrum and waveform bytes; and the demo track's
-// synthesis at start.
+// synthesis as it is read.
 #include <benchmark/benchmark.h>
 
 #include "analysis.h"
@@ -9,27 +9,24 @@
 
 namespace {
 
-const Audio& Track() {
-  static const Audio track = SynthesiseDemoTrack();
-  return track;
+SoundFeed DemoFeed() {
+  SoundFeed feed;
+  OpenDemoTrack(&feed.reader);
+  return feed;
 }
 
 // One headless frame: 735 new frames of the demo, then the sound data.
 void BM_AnalysisPerFrame(benchmark::State& state) {
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
+  SoundFeed feed = DemoFeed();
+  feed.reader.loop = true;
   unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
-  const std::int64_t step = kDemoRate / 60, end = static_cast<std::int64_t>(Track().Frames());
+  const std::int64_t step = kDemoRate / 60;
   std::int64_t at = 0;
   for (auto _ : state) {
     at += step;
-    if (at > end) {
-      state.PauseTiming();
-      InitAnalyser(&analyser);
-      at = step;
-      state.ResumeTiming();
-    }
-    FeedAnalyserTo(&analyser, Track(), at);
+    FeedAnalyserTo(&analyser, &feed, at);
     ComputeSoundData(&analyser, spectrum, waveform);
     benchmark::DoNotOptimize(spectrum);
     benchmark::DoNotOptimize(waveform);
@@ -42,7 +39,8 @@ BENCHMARK(BM_AnalysisPerFrame);
 void BM_ComputeSoundData(benchmark::State& state) {
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
-  FeedAnalyserTo(&analyser, Track(), kDemoRate * 10);
+  SoundFeed feed = DemoFeed();
+  FeedAnalyserTo(&analyser, &feed, kDemoRate * 10);
   unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
   for (auto _ : state) {
     ComputeSoundData(&analyser, spectrum, waveform);
@@ -51,10 +49,14 @@ void BM_ComputeSoundData(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeSoundData);
 
+// The demo track synthesised as a render reads it: the whole track in pieces
+// of 4096 frames, each piece running the notes that sound in it.
 void BM_SynthesiseDemoTrack(benchmark::State& state) {
+  std::vector<std::int16_t> piece(4096 * 2);
   for (auto _ : state) {
-    Audio a = SynthesiseDemoTrack();
-    benchmark::DoNotOptimize(a.samples.data());
+    SoundReader r;
+    OpenDemoTrack(&r);
+    while (ReadSound(&r, piece.data(), 4096) == 4096) benchmark::DoNotOptimize(piece.data());
   }
 }
 BENCHMARK(BM_SynthesiseDemoTrack)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,29 +1,44 @@
-// Audio files through libsndfile: decoding a whole file, writing a WAV.
+// Audio files through libsndfile, read a piece at a time, more than two
+// channels mixed down to stereo; and the reader over either kind of source.
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "audio.h"
+#include "demo_track.h"
 
-static constexpr sf_count_t kReadChunkFrames = 16384;
+static constexpr sf_count_t kReadChunkFrames = 4096;
+static constexpr int kChannelsKept = 2;
 
-// The system's reason why a path cannot be opened, or empty when it can.
+struct SoundFile {
+  SNDFILE* handle = nullptr;
+  std::vector<float> gains;   // two per source channel when mixing down; empty otherwise
+  std::vector<short> chunk;   // one read's source frames
+  ~SoundFile() {
+    if (handle) sf_close(handle);
+  }
+};
+
+// The system's reason why a path cannot be read as a file, or empty when it can.
 static std::string OpenFailure(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return "is a folder";
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return std::strerror(errno);
-  std::fclose(f);
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  if (st.st_size == 0) return "is empty, not an audio file";
   return {};
 }
 
 // The MP3 decoder under libsndfile prints notes of its own on stderr while it
-// probes and resyncs; the player reports in one line of its own instead.
+// probes; the player reports in one line of its own instead. Files are opened
+// before any thread of the player starts.
 struct QuietStderr {
   int saved = -1;
   QuietStderr() {
@@ -40,76 +55,204 @@ struct QuietStderr {
   }
 };
 
-bool DecodeAudioFile(const std::string& path, Audio* audio, std::string* error) {
+// The channel orders used when a file carries no map: WAV's (and FLAC's) and Vorbis's.
+static constexpr int kWavOrder[8][8] = {
+    {SF_CHANNEL_MAP_MONO},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_CENTER,
+     SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT},
+};
+static constexpr int kVorbisOrder[8][8] = {
+    {SF_CHANNEL_MAP_MONO},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_REAR_LEFT,
+     SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_LFE},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_SIDE_LEFT,
+     SF_CHANNEL_MAP_SIDE_RIGHT, SF_CHANNEL_MAP_REAR_CENTER, SF_CHANNEL_MAP_LFE},
+    {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_SIDE_LEFT,
+     SF_CHANNEL_MAP_SIDE_RIGHT, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT, SF_CHANNEL_MAP_LFE},
+};
+
+// Left and right gains of one channel position.
+static void GainsOf(int position, float* left, float* right) {
+  *left = *right = 0.0f;
+  switch (position) {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+      *left = 1.0f;
+      break;
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+      *right = 1.0f;
+      break;
+    case SF_CHANNEL_MAP_LFE:
+      break;
+    case SF_CHANNEL_MAP_MONO:
+    case SF_CHANNEL_MAP_CENTER:
+    case SF_CHANNEL_MAP_FRONT_CENTER:
+    case SF_CHANNEL_MAP_TOP_FRONT_CENTER:
+      *left = *right = kMinus3dB;
+      break;
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+    case SF_CHANNEL_MAP_REAR_LEFT:
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+      *left = kMinus3dB;
+      break;
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+      *right = kMinus3dB;
+      break;
+    default:  // rear or top centre, and positions without a side
+      *left = *right = kMinus6dB;
+      break;
+  }
+}
+
+std::vector<float> DownmixGains(int channels, const int* map, bool vorbis_order) {
+  std::vector<float> gains(static_cast<std::size_t>(channels) * 2);
+  const int(*order)[8] = vorbis_order ? kVorbisOrder : kWavOrder;
+  for (int c = 0; c < channels; ++c) {
+    int position = SF_CHANNEL_MAP_INVALID;
+    if (map) {
+      position = map[c];
+    } else if (channels <= 8) {
+      position = order[channels - 1][c];
+    }
+    GainsOf(position, &gains[2 * c], &gains[2 * c + 1]);
+  }
+  return gains;
+}
+
+bool OpenSoundFile(const std::string& path, SoundReader* reader, std::string* error) {
+  *reader = SoundReader{};
   if (const std::string why = OpenFailure(path); !why.empty()) {
-    *error = "cannot be read: " + why;
+    *error = why.rfind("is ", 0) == 0 ? why : "cannot be read: " + why;
     return false;
   }
-  const QuietStderr quiet;
+  auto file = std::make_shared<SoundFile>();
   SF_INFO info = {};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) {
-    *error = std::string("unsupported or damaged audio file (") + sf_strerror(nullptr) + ")";
+  {
+    const QuietStderr quiet;
+    file->handle = sf_open(path.c_str(), SFM_READ, &info);
+  }
+  if (!file->handle) {
+    *error = "not an audio file, or one that libsndfile cannot read";
     return false;
   }
   if (info.channels < 1 || info.samplerate < 1) {
-    sf_close(file);
-    *error = "unsupported audio file (no channels or no sample rate)";
+    *error = "not an audio file (no channels or no sample rate)";
     return false;
   }
-  // Compressed formats decode to float; keep their overs from wrapping.
-  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-
-  const int in_channels = info.channels;
-  const int out_channels = in_channels == 1 ? 1 : 2;
-  audio->rate = info.samplerate;
-  audio->channels = out_channels;
-  audio->samples.clear();
-  if (info.frames > 0) audio->samples.reserve(static_cast<std::size_t>(info.frames) * out_channels);
-
-  std::vector<short> chunk(static_cast<std::size_t>(kReadChunkFrames) * in_channels);
-  for (;;) {
-    const sf_count_t got = sf_readf_short(file, chunk.data(), kReadChunkFrames);
-    if (got <= 0) break;
-    for (sf_count_t f = 0; f < got; ++f) {
-      const short* frame = &chunk[static_cast<std::size_t>(f) * in_channels];
-      for (int c = 0; c < out_channels; ++c) audio->samples.push_back(frame[c]);
-    }
-  }
-  const int status = sf_error(file);
-  sf_close(file);
-  if (status != SF_ERR_NO_ERROR) {
-    *error = std::string("cannot be decoded (") + sf_error_number(status) + ")";
+  if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
+    *error = "sample rate " + std::to_string(info.samplerate) + " Hz is not supported (" +
+             std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz)";
     return false;
   }
-  if (audio->samples.empty()) {
+  if (info.frames <= 0) {
     *error = "holds no sound";
     return false;
   }
+  // Compressed formats decode to float; keep their overs from wrapping.
+  sf_command(file->handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (info.channels > kChannelsKept) {
+    std::vector<int> map(static_cast<std::size_t>(info.channels));
+    const bool has_map = sf_command(file->handle, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                                    static_cast<int>(map.size() * sizeof(int))) == SF_TRUE;
+    const bool vorbis = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
+    file->gains = DownmixGains(info.channels, has_map ? map.data() : nullptr, vorbis);
+  }
+  file->chunk.resize(static_cast<std::size_t>(kReadChunkFrames) * info.channels);
+
+  reader->rate = info.samplerate;
+  reader->source_channels = info.channels;
+  reader->channels = info.channels == 1 ? 1 : kChannelsKept;
+  reader->frames = info.frames;
+  reader->file = std::move(file);
   return true;
 }
 
-bool WriteWavFile(const std::string& path, const Audio& audio, std::size_t first, std::size_t count,
-                  std::string* error) {
-  SF_INFO info = {};
-  info.samplerate = audio.rate;
-  info.channels = audio.channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    *error = std::string("cannot be written (") + sf_strerror(nullptr) + ")";
+bool SeekSound(SoundReader* reader, std::int64_t frame, std::string* error) {
+  frame = std::clamp<std::int64_t>(frame, 0, reader->frames);
+  if (reader->file && sf_seek(reader->file->handle, frame, SEEK_SET) != frame) {
+    *error = std::string("cannot go to ") + std::to_string(frame) + " in the file (" +
+             sf_strerror(reader->file->handle) + ")";
     return false;
   }
-  const std::size_t frames = audio.Frames();
-  if (first > frames) first = frames;
-  if (count > frames - first) count = frames - first;
-  const short* data = audio.samples.data() + first * static_cast<std::size_t>(audio.channels);
-  const sf_count_t written = count ? sf_writef_short(file, data, static_cast<sf_count_t>(count)) : 0;
-  const bool ok = written == static_cast<sf_count_t>(count);
-  if (!ok) *error = std::string("cannot be written (") + sf_strerror(file) + ")";
-  if (sf_close(file) != 0 && ok) {
-    *error = "cannot be written (close failed)";
-    return false;
+  reader->position = frame;
+  return true;
+}
+
+static std::int16_t Clip16(float v) {
+  return static_cast<std::int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
+}
+
+// Up to `count` frames of the file from where it stands.
+static std::size_t ReadFile(SoundReader* reader, std::int16_t* out, std::size_t count) {
+  SoundFile& f = *reader->file;
+  const int in = reader->source_channels;
+  std::size_t done = 0;
+  while (done < count) {
+    const sf_count_t want = static_cast<sf_count_t>(std::min<std::size_t>(count - done, kReadChunkFrames));
+    const sf_count_t got = sf_readf_short(f.handle, f.chunk.data(), want);
+    if (got <= 0) break;
+    std::int16_t* dst = out + done * reader->channels;
+    if (f.gains.empty()) {
+      std::memcpy(dst, f.chunk.data(), static_cast<std::size_t>(got) * in * sizeof(short));
+    } else {
+      for (sf_count_t i = 0; i < got; ++i) {
+        const short* frame = &f.chunk[static_cast<std::size_t>(i) * in];
+        float left = 0.0f, right = 0.0f;
+        for (int c = 0; c < in; ++c) {
+          left += f.gains[2 * c] * frame[c];
+          right += f.gains[2 * c + 1] * frame[c];
+        }
+        dst[2 * i] = Clip16(left);
+        dst[2 * i + 1] = Clip16(right);
+      }
+    }
+    done += static_cast<std::size_t>(got);
+    if (got < want) break;
   }
-  return ok;
+  return done;
+}
+
+std::size_t ReadSound(SoundReader* reader, std::int16_t* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count && reader->frames > 0) {
+    if (reader->position >= reader->frames) {
+      std::string ignored;
+      if (!reader->loop || !SeekSound(reader, 0, &ignored)) break;
+    }
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count - done),
+                                                         reader->frames - reader->position));
+    std::int16_t* dst = out + done * reader->channels;
+    const std::size_t got = reader->demo ? ReadDemoTrack(*reader->demo, reader->position, want, dst)
+                                         : ReadFile(reader, dst, want);
+    done += got;
+    reader->position += static_cast<std::int64_t>(got);
+    if (got < want) {
+      // A file shorter than its header says: its end is here.
+      reader->frames = reader->position;
+      if (!reader->loop || got == 0) break;
+    }
+  }
+  return done;
 }

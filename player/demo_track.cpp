@@ -1,11 +1,15 @@
 // The demo track's synthesiser: kick, bass line, hats and chords, mixed in
-// floating point and soft-clipped to 16 bits. Every value comes from the
-// arrangement and a fixed noise seed, so each run gives the same samples.
+// floating point and soft-clipped to 16 bits, a window at a time. Every value
+// comes from the arrangement and a fixed noise seed, so each run gives the
+// same samples, whatever the windows.
 #include "demo_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 static constexpr double kTwoPi = 2.0 * std::numbers::pi;
 static constexpr double kOutputScale = 32000.0;
@@ -32,16 +36,27 @@ static constexpr Chord kProgression[4] = {
 // The bass note of each off-beat, as a multiple of the root.
 static constexpr double kBassSteps[kDemoBeatsPerBar] = {1.0, 1.0, 2.0, 1.5};
 
+// The frames [begin, end) of the track being mixed. Each instrument runs from
+// its own start, so that a frame comes out the same whatever window it is
+// mixed in; before the window it only advances its state.
 struct Mix {
+  std::int64_t begin = 0, end = 0;
   std::vector<float> left, right;
+  bool Covers(std::int64_t frame) const { return frame >= begin && frame < end; }
 };
 
 static std::int64_t FrameOf(double seconds) { return std::llround(seconds * kDemoRate); }
 
+// Frames of an instrument starting at `start` and `length` frames long that the window needs run.
+static std::int64_t FramesToRun(const Mix& mix, std::int64_t start, std::int64_t length) {
+  if (start >= mix.end || start + length <= mix.begin) return 0;
+  return std::min(length, mix.end - start);
+}
+
 static void Add(Mix* mix, std::int64_t frame, double value, double pan) {
-  if (frame < 0 || frame >= static_cast<std::int64_t>(mix->left.size())) return;
-  mix->left[frame] += static_cast<float>(value * (1.0 - pan));
-  mix->right[frame] += static_cast<float>(value * pan);
+  const std::size_t i = static_cast<std::size_t>(frame - mix->begin);
+  mix->left[i] += static_cast<float>(value * (1.0 - pan));
+  mix->right[i] += static_cast<float>(value * pan);
 }
 
 // One period of a waveform, read with linear interpolation at a phase in [0, 1).
@@ -81,12 +96,14 @@ static void Kick(Mix* mix, double at) {
   const double body_step = std::exp(-1.0 / (0.18 * kDemoRate));
   const double click_step = std::exp(-1.0 / (0.004 * kDemoRate));
   double phase = 0.0, click_phase = 0.0, sweep = 1.0, body = 1.0, click = 0.25;
-  for (std::int64_t i = 0; i < FrameOf(kLength); ++i) {
+  const std::int64_t run = FramesToRun(*mix, start, FrameOf(kLength));
+  for (std::int64_t i = 0; i < run; ++i) {
     const double t = static_cast<double>(i) / kDemoRate;
     Advance(&phase, 45.0 + 110.0 * sweep);
     Advance(&click_phase, 1800.0);
     const double attack = t < 0.001 ? t / 0.001 : 1.0;
-    Add(mix, start + i, kAmplitude * attack * (kSine.At(phase) * body + kSine.At(click_phase) * click), 0.5);
+    if (mix->Covers(start + i))
+      Add(mix, start + i, kAmplitude * attack * (kSine.At(phase) * body + kSine.At(click_phase) * click), 0.5);
     sweep *= sweep_step;
     body *= body_step;
     click *= click_step;
@@ -99,11 +116,12 @@ static void Bass(Mix* mix, double at, double freq) {
   const std::int64_t start = FrameOf(at);
   const double decay_step = std::exp(-1.0 / (0.12 * kDemoRate));
   double phase = 0.0, decay = 1.0;
-  for (std::int64_t i = 0; i < FrameOf(kLength); ++i) {
+  const std::int64_t run = FramesToRun(*mix, start, FrameOf(kLength));
+  for (std::int64_t i = 0; i < run; ++i) {
     const double t = static_cast<double>(i) / kDemoRate;
     const double attack = t < 0.003 ? t / 0.003 : 1.0;
     const double release = t > kLength - 0.02 ? (kLength - t) / 0.02 : 1.0;
-    Add(mix, start + i, kAmplitude * attack * release * decay * kSaw.At(phase), 0.5);
+    if (mix->Covers(start + i)) Add(mix, start + i, kAmplitude * attack * release * decay * kSaw.At(phase), 0.5);
     Advance(&phase, freq);
     decay *= decay_step;
   }
@@ -118,17 +136,28 @@ struct Noise {
   }
 };
 
-// High-passed noise: the second difference of white noise.
-static void Hat(Mix* mix, Noise* noise, double at, double decay, double amplitude, double pan) {
+// The hats of a beat: when, how long they ring, how loud, where.
+struct HatHit {
+  double offset;  // in beats
+  double decay, amplitude, pan;
+};
+static constexpr HatHit kHats[] = {{0.25, 0.012, 0.10, 0.35}, {0.50, 0.060, 0.22, 0.50}, {0.75, 0.012, 0.08, 0.65}};
+
+static std::int64_t HatLength(double decay) { return FrameOf(decay * 5.0); }
+
+// High-passed noise: the second difference of white noise. Each hat draws one
+// noise value a frame from `noise`, the generator as the hat before left it.
+static void Hat(Mix* mix, Noise noise, double at, double decay, double amplitude, double pan) {
   const std::int64_t start = FrameOf(at);
   const double step = std::exp(-1.0 / (decay * kDemoRate));
   double prev = 0.0, prev2 = 0.0, env = amplitude;
-  for (std::int64_t i = 0; i < FrameOf(decay * 5.0); ++i) {
-    const double n = noise->Next();
+  const std::int64_t run = FramesToRun(*mix, start, HatLength(decay));
+  for (std::int64_t i = 0; i < run; ++i) {
+    const double n = noise.Next();
     const double hp = (n - 2.0 * prev + prev2) * 0.25;
     prev2 = prev;
     prev = n;
-    Add(mix, start + i, env * hp, pan);
+    if (mix->Covers(start + i)) Add(mix, start + i, env * hp, pan);
     env *= step;
   }
 }
@@ -140,7 +169,13 @@ static void Chords(Mix* mix, double at, double length, const Chord& chord, doubl
   constexpr double kDetune[2] = {0.997, 1.003};
   const std::int64_t start = FrameOf(at);
   double phase[3][2] = {};
-  for (std::int64_t i = 0; i < FrameOf(length); ++i) {
+  const std::int64_t run = FramesToRun(*mix, start, FrameOf(length));
+  for (std::int64_t i = 0; i < run; ++i) {
+    if (!mix->Covers(start + i)) {
+      for (int v = 0; v < 3; ++v)
+        for (int d = 0; d < 2; ++d) Advance(&phase[v][d], chord.notes[v] * kDetune[d]);
+      continue;
+    }
     const double t = static_cast<double>(i) / kDemoRate;
     const double env = std::fmin(1.0, t / kAttack) * std::fmin(1.0, (length - t) / kRelease);
     for (int v = 0; v < 3; ++v) {
@@ -154,17 +189,54 @@ static void Chords(Mix* mix, double at, double length, const Chord& chord, doubl
   }
 }
 
-Audio SynthesiseDemoTrack() {
-  const double beat = DemoBeatSeconds(1);
-  const double bar = beat * kDemoBeatsPerBar;
-  const double music_end = bar * kDemoBars;
-  const std::size_t frames = static_cast<std::size_t>(FrameOf(music_end + kDemoTailSeconds));
+static double BeatLength() { return DemoBeatSeconds(1); }
+static double BarLength() { return BeatLength() * kDemoBeatsPerBar; }
+static double MusicEnd() { return BarLength() * kDemoBars; }
+
+std::int64_t DemoTrackFrames() { return FrameOf(MusicEnd() + kDemoTailSeconds); }
+
+struct DemoSynth {
+  std::vector<Noise> hat_noise;  // the generator at each hat, in the order they are played
+};
+
+// Every hat draws from one generator in the order of the arrangement; to mix
+// any window, the generator's state at each hat is noted once.
+static std::vector<Noise> NoiseAtEachHat() {
+  std::vector<Noise> states;
+  Noise noise;
+  for (int b = 0; b < kDemoBars; ++b) {
+    if (!(DemoPartsOfBar(b) & kDemoHats)) continue;
+    for (int q = 0; q < kDemoBeatsPerBar; ++q)
+      for (const HatHit& hat : kHats) {
+        states.push_back(noise);
+        for (std::int64_t i = 0; i < HatLength(hat.decay); ++i) noise.Next();
+      }
+  }
+  return states;
+}
+
+void OpenDemoTrack(SoundReader* reader) {
+  *reader = SoundReader{};
+  reader->rate = kDemoRate;
+  reader->channels = reader->source_channels = 2;
+  reader->frames = DemoTrackFrames();
+  auto synth = std::make_shared<DemoSynth>();
+  synth->hat_noise = NoiseAtEachHat();
+  reader->demo = std::move(synth);
+}
+
+std::size_t ReadDemoTrack(const DemoSynth& synth, std::int64_t first, std::size_t count, std::int16_t* out) {
+  const std::int64_t total = DemoTrackFrames();
+  if (first < 0 || first >= total) return 0;
+  count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), total - first));
+  const double beat = BeatLength(), bar = BarLength(), music_end = MusicEnd();
 
   Mix mix;
-  mix.left.assign(frames, 0.0f);
-  mix.right.assign(frames, 0.0f);
-  Noise noise;
-
+  mix.begin = first;
+  mix.end = first + static_cast<std::int64_t>(count);
+  mix.left.assign(count, 0.0f);
+  mix.right.assign(count, 0.0f);
+  std::size_t hat = 0;
   for (int b = 0; b < kDemoBars; ++b) {
     const unsigned parts = DemoPartsOfBar(b);
     const Chord& chord = kProgression[b % 4];
@@ -175,26 +247,19 @@ Audio SynthesiseDemoTrack() {
       const double at = DemoBeatSeconds(b * kDemoBeatsPerBar + q);
       if (parts & kDemoKick) Kick(&mix, at);
       if (parts & kDemoBass) Bass(&mix, at + beat * 0.5, chord.root * kBassSteps[q]);
-      if (parts & kDemoHats) {
-        Hat(&mix, &noise, at + beat * 0.25, 0.012, 0.10, 0.35);
-        Hat(&mix, &noise, at + beat * 0.50, 0.060, 0.22, 0.50);
-        Hat(&mix, &noise, at + beat * 0.75, 0.012, 0.08, 0.65);
-      }
+      if (parts & kDemoHats)
+        for (const HatHit& h : kHats) Hat(&mix, synth.hat_noise[hat++], at + beat * h.offset, h.decay, h.amplitude, h.pan);
     }
   }
 
-  Audio audio;
-  audio.rate = kDemoRate;
-  audio.channels = 2;
-  audio.samples.resize(frames * 2);
   const double fade_from = music_end - bar;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / kDemoRate;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(first + static_cast<std::int64_t>(i)) / kDemoRate;
     const double gain = t < fade_from ? 1.0 : std::fmax(0.0, (music_end - t) / bar);
     for (int c = 0; c < 2; ++c) {
       const double x = (c == 0 ? mix.left[i] : mix.right[i]) * gain;
-      audio.samples[2 * i + c] = static_cast<std::int16_t>(std::lrint(std::tanh(x) * kOutputScale));
+      out[2 * i + c] = static_cast<std::int16_t>(std::lrint(std::tanh(x) * kOutputScale));
     }
   }
-  return audio;
+  return count;
 }

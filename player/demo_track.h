@@ -1,5 +1,5 @@
 // The built-in demo track: about 90 seconds of four-on-the-floor house at 124
-// beats per minute, synthesised at start, the same samples on every run.
+// beats per minute, synthesised as it is read, the same samples on every run.
 #pragma once
 
 #include "audio.h"
@@ -43,4 +43,12 @@ unsigned DemoPartsOfBar(int bar);
 // Seconds from the start of the track to a beat (beat 0 is bar 0's first).
 double DemoBeatSeconds(int beat);
 
-Audio SynthesiseDemoTrack();
+// Frames of the whole track.
+std::int64_t DemoTrackFrames();
+
+// A reader of the track, synthesising only what is read.
+void OpenDemoTrack(SoundReader* reader);
+
+// Synthesises frames [first, first + count) as stereo into `out`; fewer at
+// the track's end. The frames are the same whatever the windows.
+std::size_t ReadDemoTrack(const DemoSynth& synth, std::int64_t first, std::size_t count, std::int16_t* out);

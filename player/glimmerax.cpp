@@ -13,6 +13,8 @@
 #include "analysis.h"
 #include "host.h"
 #include "options.h"
+#include "presses.h"
+#include "playback_buffer.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl.h"
 #include "platform/sdl/sdl_audio.h"
@@ -32,7 +34,8 @@ static int RunRenderProgram(int argc, char** argv) {
   args[0] = const_cast<char*>(kRenderProgram);
   args.push_back(nullptr);
   ::execv(program.c_str(), args.data());
-  PrintError("cannot run the headless renderer " + program + ": " + std::strerror(errno));
+  PrintError("cannot run the headless renderer " + program + ": " + std::strerror(errno) +
+             " (it belongs beside glimmerax: cmake --install puts both in PREFIX/bin)");
   return kExitUsage;
 }
 
@@ -78,85 +81,83 @@ static bool ResolveCaptureDevice(const std::string& wanted, std::string* name, s
   return false;
 }
 
-static bool FatalReported() {
-  for (const std::string& caption : plat::sdl::MessageBoxCaptions())
-    if (caption == kErrorCaption) return true;
-  return false;
-}
-
 static bool DialogsWanted() {
   const char* no = std::getenv("GLIMMERAX_NO_DIALOGS");
   return !(no && *no && std::strcmp(no, "0") != 0);
 }
 
-static int Play(const Options& options) {
+// What a play run has started, undone in reverse order on every way out.
+struct PlaySession {
+  bool audio = false;
+  bool window = false;
+  VisModule* module = nullptr;  // set once Init has succeeded
+  PlaybackBuffer playback;      // the sound device takes from it until the sound stops
+
+  PlaySession() = default;
+  PlaySession(const PlaySession&) = delete;
+  PlaySession& operator=(const PlaySession&) = delete;
+  ~PlaySession() { Close(); }
+
+  // Quit, then the sound, then the window: the one way a run ends.
+  void Close() {
+    if (module) module->quit(module);
+    if (audio) plat::sdl::StopAudio();
+    StopPlaybackBuffer(&playback);
+    if (window) plat::sdl::Stop();
+    module = nullptr;
+    audio = window = false;
+  }
+};
+
+// The sound system, the capture device and the window. Exit status or success.
+static int StartSystems(const Options& options, PlaySession* session, std::string* device) {
   std::string error;
-  if (!SetupRoot(options.root, &error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-
-  const bool capture = options.source == SourceKind::kCapture;
-  Audio audio;
-  if (!capture && !LoadSource(options, &audio, &error)) {
-    PrintError(error);
-    return kExitUsage;
-  }
-
   if (!plat::sdl::StartAudio(&error)) {
     PrintError("no sound system: " + error + " (SDL_AUDIODRIVER=dummy plays without sound)");
     return kExitUsage;
   }
-  std::string device;
-  if (capture && !ResolveCaptureDevice(options.capture_device, &device, &error)) {
+  session->audio = true;
+  if (options.source == SourceKind::kCapture && !ResolveCaptureDevice(options.capture_device, device, &error)) {
     PrintError(error);
-    plat::sdl::StopAudio();
     return kExitUsage;
   }
-
   plat::sdl::WindowSettings settings;
   settings.fullscreen = options.fullscreen;
   settings.display = options.display;
   settings.dialogs = DialogsWanted();
   if (!plat::sdl::Start(settings, &error)) {
     PrintError("cannot open a window: " + error);
-    plat::sdl::StopAudio();
     return kExitUsage;
   }
+  session->window = true;
   if (options.display >= plat::sdl::DisplayCount()) {
     PrintError("display " + std::to_string(options.display) + ": not found (" +
                std::to_string(plat::sdl::DisplayCount()) + " displays)");
-    plat::sdl::Stop();
-    plat::sdl::StopAudio();
     return kExitUsage;
   }
+  return kExitSuccess;
+}
 
-  const int rate = capture ? kCaptureRate : audio.rate;
-  plat::SetPlatform(&plat::sdl::Services());
-  VisModule* module = HostModule(rate, capture ? 2 : audio.channels);
-  if (!module) {
-    PrintError("the plug-in offers no module");
-    plat::sdl::StopAudio();
-    plat::sdl::Stop();
-    return kExitFatal;
+// Starts the sound once the world is built, with the first frame.
+static bool StartSound(const Options& options, SoundReader heard, const std::string& device, int rate,
+                       PlaySession* session) {
+  std::string error;
+  if (options.source == SourceKind::kCapture) {
+    if (plat::sdl::StartCapture(device, rate, &error)) return true;
+    PrintError("cannot capture from " + (device.empty() ? std::string("the default device") : device) + ": " + error);
+    return false;
   }
-  if (module->init(module) != 0) {
-    plat::sdl::StopAudio();
-    plat::sdl::Stop();
-    return kExitFatal;
-  }
+  const int channels = heard.channels;
+  StartPlaybackBuffer(&session->playback, std::move(heard));
+  if (plat::sdl::StartPlayback(PullPlayback, &session->playback, channels, rate, &error)) return true;
+  PrintError("cannot play sound: " + error);
+  return false;
+}
 
-  // The sound starts once the world is built, with the first frame.
-  bool sound_ok = capture ? plat::sdl::StartCapture(device, rate, &error)
-                          : plat::sdl::StartPlayback(audio.samples.data(), audio.Frames(), audio.channels,
-                                                     audio.rate, 0, &error);
-  int status = kExitSuccess;
-  if (!sound_ok) {
-    PrintError(std::string(capture ? "cannot capture from " : "cannot play sound: ") +
-               (capture ? (device.empty() ? "the default device" : device) + ": " : "") + error);
-    status = kExitUsage;
-  }
-
+// Calls Render at the module's delay until the plug-in quits or the file ends.
+// `feed` reads the source a second time, at the moment being shown.
+static void RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* playback, VisModule* module) {
+  const bool capture = options.source == SourceKind::kCapture;
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
   std::vector<std::int16_t> captured;
@@ -167,7 +168,7 @@ static int Play(const Options& options) {
   const std::uint32_t show_start = next;
   PressSchedule presses = SchedulePresses(options.presses);
 
-  while (sound_ok && !plat::sdl::QuitPosted()) {
+  while (!plat::sdl::QuitPosted()) {
     const std::uint32_t now = p.millis();
     const std::int32_t wait = static_cast<std::int32_t>(next - now);
     if (wait > 0) {
@@ -185,18 +186,55 @@ static int Play(const Options& options) {
       FeedAnalyser(&analyser, captured.data(), captured.size() / 2, 2);
     } else {
       const double heard = plat::sdl::PlaybackPosition();
-      if (heard >= static_cast<double>(audio.Frames())) break;
-      FeedAnalyserTo(&analyser, audio, static_cast<std::int64_t>(heard + ahead_ms * audio.rate / 1000.0));
+      std::int64_t total = 0;
+      if (PlaybackEnded(playback, &total) && heard >= static_cast<double>(total)) break;
+      const int rate = feed->reader.rate;
+      FeedAnalyserTo(&analyser, feed, static_cast<std::int64_t>(heard + ahead_ms * rate / 1000.0));
     }
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
     DeliverDuePresses(&presses, (p.millis() - show_start) / 1000.0, plat::sdl::InjectKey);
     plat::sdl::PrepareFrame();
     module->render(module);
   }
+}
 
-  module->quit(module);
-  plat::sdl::StopAudio();
-  plat::sdl::Stop();
+// Everything of a run after its source is ready; `session` holds what it started.
+static int PlayIn(const Options& options, SoundReader heard, SoundFeed* shown, PlaySession* session) {
+  const bool capture = options.source == SourceKind::kCapture;
+  std::string device;
+  if (const int status = StartSystems(options, session, &device); status != kExitSuccess) return status;
+
+  const int rate = capture ? kCaptureRate : heard.rate;
+  plat::SetPlatform(&HostServices(plat::sdl::Services(), true));
+  VisModule* module = HostModule(rate, capture ? 2 : heard.channels);
+  if (!module) {
+    PrintError("the plug-in offers no module");
+    return kExitFatal;
+  }
+  if (module->init(module) != 0) return kExitFatal;
+  session->module = module;
+  if (!StartSound(options, std::move(heard), device, rate, session)) return kExitUsage;
+  RunFrames(options, shown, &session->playback, module);
+  return kExitSuccess;
+}
+
+static int Play(const Options& options) {
+  std::string error;
+  if (!SetupRoot(options.root, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  // The source is read twice: ahead for the device, and at the moment shown for the analysis.
+  SoundReader heard;
+  SoundFeed shown;
+  if (options.source != SourceKind::kCapture &&
+      (!OpenSource(options, &heard, &error) || !OpenSource(options, &shown.reader, &error))) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  PlaySession session;
+  int status = PlayIn(options, std::move(heard), &shown, &session);
+  session.Close();
   if (FatalReported()) status = kExitFatal;
   return status;
 }

@@ -14,32 +14,39 @@ static constexpr char kHelp[] =
     "Usage:\n"
     "  glimmerax                      play the demo track in a window\n"
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
-    "                 [--av-offset MS] [--root DIR] [--press KEY[@S]]...\n"
+    "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
     "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--fps 60|30]\n"
-    "                 [--root DIR] [--press KEY[@S]]... [-q]\n"
+    "                 [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
     "play     shows the show in a 640 x 480 window (F11 or Alt+Enter: full screen;\n"
     "         Esc ends, F1 to F8 switch the plug-in's displays) on an audio file\n"
-    "         (WAV, FLAC, Ogg Vorbis, Opus, MP3), the live sound of a capture device,\n"
-    "         or the built-in demo track (the default).\n"
+    "         (WAV, FLAC, Ogg Vorbis, Opus, MP3; 8000 Hz or more; more than two channels\n"
+    "         are mixed down to stereo), the live sound of a capture device, or the\n"
+    "         built-in demo track (the default).\n"
     "           --fullscreen     start in full screen\n"
     "           --display N      the display to use (0 the first)\n"
     "           --av-offset MS   move the picture against the sound (positive: ahead of\n"
-    "                            what is heard, negative: behind it)\n"
+    "                            what is heard, negative: behind it), -10000 to 10000\n"
+    "           --loop           start the file or the demo again at its end\n"
     "render   renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
-    "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files.\n"
+    "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files\n"
+    "         (a name without extension).\n"
     "           -o OUT           the output file or folder\n"
-    "           --seconds N      length (default: to the end of the source)\n"
+    "           --seconds N      length in seconds (default: to the end of the source)\n"
     "           --start S        seconds into the source to begin at\n"
     "           --fps 60|30      frames per second of the output (30 keeps every second frame)\n"
+    "           --loop           start the source again at its end (needs --seconds)\n"
     "           -q               no progress bar\n"
+    "         Seconds are plain decimal numbers (12 or 12.5), at most 86400.\n"
+    "--root DIR  the folder that stands for C:\\Glimmerax, holding the gfx pack in DIR/gfx.\n"
+    "            The pack is found in the first of: --root, $GLIMMERAX_ROOT, the installed\n"
+    "            pack (PREFIX/share/glimmerax beside PREFIX/bin/glimmerax), the Glimmerax\n"
+    "            folder beside the program.\n"
     "--press KEY[@S]  press KEY (F1 to F12, Esc) in the plug-in's window S seconds into\n"
     "            the show (default 0: before the first frame); repeatable. --press F5 hides\n"
     "            the HUD from the start, --press F1@10 shows the help at 10 s.\n"
-    "--root DIR  the folder that stands for C:\\Glimmerax, holding the gfx pack in DIR/gfx\n"
-    "            (default: $GLIMMERAX_ROOT, else the Glimmerax folder beside the program)\n"
     "\n"
     "Exit status: 0 success, 1 the plug-in reported a fatal error, 2 bad usage or an input\n"
     "or output that cannot be used, 130 an interrupted render.\n";
@@ -49,30 +56,53 @@ static constexpr char kVersion[] = "glimmerax " GLIMMERAX_VERSION "\n";
 const char* HelpText() { return kHelp; }
 const char* VersionText() { return kVersion; }
 
-bool IsMp4Output(const std::string& output) {
-  if (output.size() < 4) return false;
-  std::string ext = output.substr(output.size() - 4);
+OutputKind OutputKindOf(const std::string& output) {
+  if (output.empty() || output.back() == '/') return OutputKind::kFolder;
+  const std::size_t slash = output.rfind('/');
+  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return OutputKind::kFolder;
+  std::string ext = name.substr(dot);
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".mp4";
+  return ext == ".mp4" ? OutputKind::kMp4 : OutputKind::kUnknown;
+}
+
+bool IsMp4Output(const std::string& output) { return OutputKindOf(output) == OutputKind::kMp4; }
+
+// Numbers are written in plain decimal: digits, a sign where one is allowed,
+// for seconds a decimal point; no exponents, hexadecimal or spaces. Longer
+// texts than any bound needs are refused before any conversion.
+static constexpr std::size_t kMaxNumberLength = 16;
+
+static bool IsDecimal(const std::string& text, bool sign, bool fraction) {
+  if (text.empty() || text.size() > kMaxNumberLength) return false;
+  std::size_t i = (sign && text[0] == '-') ? 1 : 0;
+  int digits = 0, points = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else if (fraction && text[i] == '.' && points == 0) {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0;
 }
 
 static bool ParseInt(const std::string& text, long min, long max, int* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  if (!IsDecimal(text, min < 0, false)) return false;
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v < min || v > max) return false;
   *out = static_cast<int>(v);
   return true;
 }
 
-static bool ParseSeconds(const std::string& text, double* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+static bool ParseSeconds(const std::string& text, double min, double max, double* out) {
+  if (!IsDecimal(text, false, true)) return false;
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v) || v < min || v > max) return false;
   *out = v;
   return true;
 }
@@ -83,150 +113,221 @@ static ParsedCommandLine Fail(std::string message) {
   return r;
 }
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+// The arguments being read, and what has been read of them so far.
+struct ArgumentReader {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  std::size_t next = 0;
+  int sources = 0;             // source arguments given
+  bool only_positional = false;  // after "--"
+};
+
+// --help anywhere before "--" wins over everything else, then --version.
+static bool FindEarlyCommand(const std::vector<std::string>& args, Command* command) {
+  for (const char* wanted : {"--help", "--version"}) {
+    for (const std::string& a : args) {
+      if (a == "--") break;
+      if (a == wanted || (a == "-h" && std::string(wanted) == "--help")) {
+        *command = std::string(wanted) == "--help" ? Command::kHelp : Command::kVersion;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The command word, when the first argument is one. Empty on success.
+static std::string ReadCommandWord(ArgumentReader* in, Options* o) {
+  if (in->args.empty() || in->args[0].empty() || in->args[0][0] == '-') return {};
+  const std::string& word = in->args[0];
+  if (word == "play") {
+    o->command = Command::kPlay;
+  } else if (word == "render") {
+    o->command = Command::kRender;
+  } else if (word == "devices") {
+    o->command = Command::kDevices;
+  } else {
+    return "unknown command '" + word + "'";
+  }
+  in->next = 1;
+  return {};
+}
+
+static std::string ReadPositional(ArgumentReader* in, Options* o, const std::string& arg) {
+  if (o->command == Command::kDevices) return "devices takes no arguments";
+  if (o->source == SourceKind::kFile && in->sources > 0) return "more than one file given ('" + arg + "')";
+  o->source = SourceKind::kFile;
+  o->file = arg;
+  ++in->sources;
+  return {};
+}
+
+// An option being read: its name, a value given with '=', and the next arguments.
+struct OptionReader {
+  ArgumentReader* in;
+  std::string name;
+  std::string value;
+  bool has_value = false;
+
+  // The option's value: after '=', else the next argument.
+  bool TakeValue(std::string* out) {
+    if (has_value) {
+      *out = value;
+      return true;
+    }
+    if (in->next >= in->args.size()) return false;
+    *out = in->args[in->next++];
+    return true;
+  }
+  std::string Misplaced() const { return "option " + name + " does not belong to this command"; }
+  std::string NoValue() const { return has_value ? "option " + name + " takes no value" : std::string(); }
+};
+
+// Options of the source, shared by play and render. `*known` false when `opt` is none of them.
+static std::string ReadSourceOption(OptionReader* opt, Options* o, bool* known) {
+  const bool play = o->command == Command::kPlay;
+  const bool render = o->command == Command::kRender;
+  *known = true;
+  if (opt->name == "--demo") {
+    if (!play && !render) return opt->Misplaced();
+    if (opt->has_value) return opt->NoValue();
+    o->source = SourceKind::kDemo;
+    ++opt->in->sources;
+  } else if (opt->name == "--capture") {
+    if (!play) return opt->Misplaced();
+    o->source = SourceKind::kCapture;
+    ArgumentReader* in = opt->in;
+    if (opt->has_value) {
+      o->capture_device = opt->value;
+    } else if (in->next < in->args.size() && !in->args[in->next].empty() && in->args[in->next][0] != '-') {
+      o->capture_device = in->args[in->next++];
+    }
+    ++in->sources;
+  } else if (opt->name == "--root") {
+    if (!play && !render) return opt->Misplaced();
+    if (!opt->TakeValue(&o->root) || o->root.empty()) return "--root needs a folder";
+  } else if (opt->name == "--loop") {
+    if (!play && !render) return opt->Misplaced();
+    if (opt->has_value) return opt->NoValue();
+    o->loop = true;
+  } else if (opt->name == "--press") {
+    if (!play && !render) return opt->Misplaced();
+    std::string v;
+    KeyPress press;
+    if (!opt->TakeValue(&v) || !ParseKeyPress(v, &press))
+      return "--press needs KEY or KEY@SECONDS (F1 to F12 or Esc, seconds 0 or more)";
+    o->presses.push_back(press);
+  } else {
+    *known = false;
+  }
+  return {};
+}
+
+static std::string ReadPlayOption(OptionReader* opt, Options* o, bool* known) {
+  *known = true;
+  std::string v;
+  if (opt->name == "--fullscreen") {
+    if (opt->has_value) return opt->NoValue();
+    o->fullscreen = true;
+  } else if (opt->name == "--display") {
+    if (!opt->TakeValue(&v) || !ParseInt(v, 0, kMaxDisplay, &o->display))
+      return "--display needs a display number (0 the first)";
+  } else if (opt->name == "--av-offset") {
+    if (!opt->TakeValue(&v) || !ParseInt(v, -kMaxAvOffsetMs, kMaxAvOffsetMs, &o->av_offset_ms))
+      return "--av-offset needs whole milliseconds, -10000 to 10000";
+  } else {
+    *known = false;
+  }
+  return {};
+}
+
+static std::string ReadRenderOption(OptionReader* opt, Options* o, bool* known) {
+  *known = true;
+  std::string v;
+  if (opt->name == "-o" || opt->name == "--output") {
+    if (!opt->TakeValue(&o->output) || o->output.empty()) return "-o needs an output file or folder";
+  } else if (opt->name == "--seconds") {
+    if (!opt->TakeValue(&v) || !ParseSeconds(v, 0.0, kMaxSeconds, &o->seconds) || o->seconds <= 0.0)
+      return "--seconds needs a length in seconds, a decimal number more than 0 and at most 86400";
+    if (o->seconds * kDefaultFps < 1.0) return "--seconds " + v + ": shorter than one frame (1/60 s)";
+  } else if (opt->name == "--start") {
+    if (!opt->TakeValue(&v) || !ParseSeconds(v, 0.0, kMaxSeconds, &o->start))
+      return "--start needs a time in seconds, a decimal number from 0 to 86400";
+  } else if (opt->name == "--fps") {
+    if (!opt->TakeValue(&v) || !ParseInt(v, 1, 1000, &o->fps) || (o->fps != 60 && o->fps != 30))
+      return "--fps must be 60 or 30";
+  } else if (opt->name == "-q" || opt->name == "--quiet") {
+    if (opt->has_value) return opt->NoValue();
+    o->quiet = true;
+  } else {
+    *known = false;
+  }
+  return {};
+}
+
+// Play's and render's own options, for the message when one is given to the other.
+static bool IsOptionOf(Command command, const std::string& name) {
+  Options probe;
+  probe.command = command;
+  ArgumentReader none;
+  OptionReader opt{&none, name, "", true};
+  bool known = false;
+  if (command == Command::kPlay) ReadPlayOption(&opt, &probe, &known);
+  if (command == Command::kRender) ReadRenderOption(&opt, &probe, &known);
+  return known;
+}
+
+// One option and its value. Empty on success, else the error.
+static std::string ReadOption(ArgumentReader* in, Options* o, const std::string& arg) {
+  OptionReader opt{in, arg, "", false};
+  if (arg.rfind("--", 0) == 0) {
+    const std::size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      opt.value = arg.substr(eq + 1);
+      opt.name = arg.substr(0, eq);
+      opt.has_value = true;
+    }
+  }
+  bool known = false;
+  std::string error = ReadSourceOption(&opt, o, &known);
+  if (!known && o->command == Command::kPlay) error = ReadPlayOption(&opt, o, &known);
+  if (!known && o->command == Command::kRender) error = ReadRenderOption(&opt, o, &known);
+  if (known) return error;
+  if (IsOptionOf(Command::kPlay, opt.name) || IsOptionOf(Command::kRender, opt.name)) return opt.Misplaced();
+  return "unknown option '" + opt.name + "'";
+}
+
+// What the whole line must satisfy once every argument is read.
+static std::string CheckComplete(const ArgumentReader& in, const Options& o) {
+  if (in.sources > 1) return "choose one source: a file, --demo or --capture";
+  if (o.command == Command::kRender && o.output.empty()) return "render needs an output: -o OUT (.mp4 file or folder)";
+  if (o.command == Command::kRender && o.loop && o.seconds < 0.0) return "--loop needs --seconds in a render";
+  if (o.loop && o.source == SourceKind::kCapture) return "--loop plays a file or the demo, not a capture";
+  return {};
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ArgumentReader in;
+  for (int i = 1; i < argc; ++i) in.args.emplace_back(argv[i] ? argv[i] : "");
 
   ParsedCommandLine result;
   Options& o = result.options;
-
-  for (const std::string& a : args) {
-    if (a == "--") break;
-    if (a == "--help" || a == "-h") {
-      o.command = Command::kHelp;
-      result.ok = true;
-      return result;
-    }
+  if (FindEarlyCommand(in.args, &o.command)) {
+    result.ok = true;
+    return result;
   }
-  for (const std::string& a : args) {
-    if (a == "--") break;
-    if (a == "--version") {
-      o.command = Command::kVersion;
-      result.ok = true;
-      return result;
-    }
-  }
+  if (std::string error = ReadCommandWord(&in, &o); !error.empty()) return Fail(std::move(error));
 
-  std::size_t i = 0;
-  if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
-    if (args[0] == "play") {
-      o.command = Command::kPlay;
-    } else if (args[0] == "render") {
-      o.command = Command::kRender;
-    } else if (args[0] == "devices") {
-      o.command = Command::kDevices;
-    } else {
-      return Fail("unknown command '" + args[0] + "'");
-    }
-    i = 1;
-  }
-
-  const bool play = o.command == Command::kPlay;
-  const bool render = o.command == Command::kRender;
-  int sources = 0;
-  bool only_positional = false;
-
-  while (i < args.size()) {
-    std::string arg = args[i++];
-    if (!only_positional && arg == "--") {
-      only_positional = true;
+  while (in.next < in.args.size()) {
+    const std::string arg = in.args[in.next++];
+    if (!in.only_positional && arg == "--") {
+      in.only_positional = true;
       continue;
     }
-    if (only_positional || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (o.command == Command::kDevices) return Fail("devices takes no arguments");
-      if (o.source == SourceKind::kFile && sources > 0) return Fail("more than one file given ('" + arg + "')");
-      o.source = SourceKind::kFile;
-      o.file = arg;
-      ++sources;
-      continue;
-    }
-
-    std::string value;
-    bool has_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t eq = arg.find('=');
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        has_value = true;
-      }
-    }
-    auto take_value = [&](std::string* out) -> bool {
-      if (has_value) {
-        *out = value;
-        return true;
-      }
-      if (i >= args.size()) return false;
-      *out = args[i++];
-      return true;
-    };
-    auto misplaced = [&]() { return Fail("option " + arg + " does not belong to this command"); };
-
-    if (arg == "--demo") {
-      if (!play && !render) return misplaced();
-      if (has_value) return Fail("option --demo takes no value");
-      o.source = SourceKind::kDemo;
-      ++sources;
-    } else if (arg == "--capture") {
-      if (!play) return misplaced();
-      o.source = SourceKind::kCapture;
-      if (has_value) {
-        o.capture_device = value;
-      } else if (i < args.size() && !args[i].empty() && args[i][0] != '-') {
-        o.capture_device = args[i++];
-      }
-      ++sources;
-    } else if (arg == "--fullscreen") {
-      if (!play) return misplaced();
-      if (has_value) return Fail("option --fullscreen takes no value");
-      o.fullscreen = true;
-    } else if (arg == "--display") {
-      if (!play) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseInt(v, 0, 63, &o.display)) return Fail("--display needs a display number (0 the first)");
-    } else if (arg == "--av-offset") {
-      if (!play) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseInt(v, -10000, 10000, &o.av_offset_ms))
-        return Fail("--av-offset needs milliseconds, -10000 to 10000");
-    } else if (arg == "--root") {
-      if (!play && !render) return misplaced();
-      if (!take_value(&o.root) || o.root.empty()) return Fail("--root needs a folder");
-    } else if (arg == "--press") {
-      if (!play && !render) return misplaced();
-      std::string v;
-      KeyPress press;
-      if (!take_value(&v) || !ParseKeyPress(v, &press))
-        return Fail("--press needs KEY or KEY@SECONDS (F1 to F12 or Esc, seconds 0 or more)");
-      o.presses.push_back(press);
-    } else if (arg == "-o" || arg == "--output") {
-      if (!render) return misplaced();
-      if (!take_value(&o.output) || o.output.empty()) return Fail("-o needs an output file or folder");
-    } else if (arg == "--seconds") {
-      if (!render) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseSeconds(v, &o.seconds) || o.seconds <= 0.0)
-        return Fail("--seconds needs a length in seconds greater than 0");
-    } else if (arg == "--start") {
-      if (!render) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseSeconds(v, &o.start) || o.start < 0.0)
-        return Fail("--start needs a time in seconds, 0 or more");
-    } else if (arg == "--fps") {
-      if (!render) return misplaced();
-      std::string v;
-      if (!take_value(&v) || !ParseInt(v, 1, 1000, &o.fps) || (o.fps != 60 && o.fps != 30))
-        return Fail("--fps must be 60 or 30");
-    } else if (arg == "-q" || arg == "--quiet") {
-      if (!render) return misplaced();
-      o.quiet = true;
-    } else {
-      return Fail("unknown option '" + arg + "'");
-    }
+    const bool positional = in.only_positional || arg.empty() || arg[0] != '-' || arg == "-";
+    std::string error = positional ? ReadPositional(&in, &o, arg) : ReadOption(&in, &o, arg);
+    if (!error.empty()) return Fail(std::move(error));
   }
-
-  if (sources > 1) return Fail("choose one source: a file, --demo or --capture");
-  if (render && o.output.empty()) return Fail("render needs an output: -o OUT (.mp4 file or folder)");
+  if (std::string error = CheckComplete(in, o); !error.empty()) return Fail(std::move(error));
   result.ok = true;
   return result;
 }

@@ -17,6 +17,9 @@ enum class Command { kPlay, kRender, kDevices, kHelp, kVersion };
 enum class SourceKind { kDemo, kFile, kCapture };
 
 constexpr int kDefaultFps = 60;
+constexpr int kMaxDisplay = 63;
+constexpr int kMaxAvOffsetMs = 10000;
+constexpr double kMaxSeconds = 24 * 60 * 60;  // --start and --seconds: a day
 
 struct Options {
   Command command = Command::kPlay;
@@ -30,6 +33,7 @@ struct Options {
   bool fullscreen = false;
   int display = 0;
   int av_offset_ms = 0;
+  bool loop = false;               // --loop: the source starts again at its end
 
   // render
   std::string output;              // -o: a ".mp4" file or a folder of PNG files
@@ -48,7 +52,14 @@ struct ParsedCommandLine {
 // argv[0] is the program; no further argument plays the demo in a window.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// Whether an output name is an MP4 file (else a folder of PNG files).
+// What an output name asks for: ".mp4" (any letter case) an MP4 file; a name
+// ending in '/' or whose last part has no extension a folder of PNG files;
+// any other extension is unknown (an existing folder of that name may still
+// be used as a folder).
+enum class OutputKind { kMp4, kFolder, kUnknown };
+OutputKind OutputKindOf(const std::string& output);
+
+// Whether an output name is an MP4 file.
 bool IsMp4Output(const std::string& output);
 
 const char* HelpText();

@@ -16,6 +16,7 @@
 #include "analysis.h"
 #include "host.h"
 #include "options.h"
+#include "presses.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "progress.h"
@@ -26,6 +27,8 @@
 
 static constexpr int kRendersPerSecond = 60;  // the virtual clock's rate of Render calls
 static constexpr int kExitInterrupted = 130;
+// The analysis starts this many frames before --start, so that its filter has settled.
+static constexpr std::int64_t kAnalyserWarmupFrames = 8192;
 
 static std::atomic<bool> g_interrupted{false};
 
@@ -41,14 +44,107 @@ static void InstallSignals() {
   sigaction(SIGPIPE, &sa, nullptr);  // a dead ffmpeg shows as a failed write
 }
 
-static bool FatalReported() {
-  for (const plat::offscreen::Box& box : plat::offscreen::Boxes())
-    if (box.caption == kErrorCaption) return true;
-  return false;
-}
-
 // The virtual clock before Render number `r` of the run.
 static std::uint32_t ClockAt(std::int64_t r) { return static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond); }
+
+// What a run renders: Render calls from a start frame of the sound, and which are kept.
+struct RenderPlan {
+  std::int64_t first = 0;    // the sound's frame at the start
+  std::int64_t renders = 0;  // Render calls
+  int step = 1;              // every `step`th Render is an output frame
+  std::int64_t outputs = 0;  // output frames
+  std::int64_t music_frames = 0;
+};
+
+// The run's length from --start, --seconds and --fps; false with the reason.
+static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan* plan, std::string* error) {
+  plan->first = std::llround(options.start * sound.rate);
+  if (plan->first >= sound.frames) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--start %g: past the end of the sound (%.1f s long)", options.start,
+                  static_cast<double>(sound.frames) / sound.rate);
+    *error = text;
+    return false;
+  }
+  // Every Render consumes 1/60 s; the run ends with the sound (unless it loops) or at --seconds.
+  const std::int64_t asked = static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6);
+  const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
+  plan->renders = options.seconds < 0.0 ? available : sound.loop ? asked : std::min(available, asked);
+  if (plan->renders < 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end", options.start);
+    *error = text;
+    return false;
+  }
+  plan->step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
+  plan->outputs = (plan->renders + plan->step - 1) / plan->step;
+  plan->music_frames = plan->renders * sound.rate / kRendersPerSecond;
+  return true;
+}
+
+// The frames of the run into `out`; the exit status so far and the frames written.
+static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFeed* feed, VisModule* module,
+                        VideoOutput* out, Progress* progress, std::int64_t* written) {
+  SoundAnalyser analyser;
+  InitAnalyser(&analyser);
+  const int rate = feed->reader.rate;
+  std::string error;
+  PressSchedule presses = SchedulePresses(options.presses);
+  for (std::int64_t r = 0; r < plan.renders && !plat::offscreen::QuitRequested(); ++r) {
+    if (g_interrupted) return kExitInterrupted;
+    plat::offscreen::SetClock(ClockAt(r));
+    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
+    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    // Keys reach the window between two Render calls, as from the host's pump.
+    DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
+    const std::uint64_t before = plat::offscreen::FrameCount();
+    module->render(module);
+    if (r % plan.step != 0) continue;
+    if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
+    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
+      PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
+                 std::to_string(frame.height) + " pixels, not 640 x 480");
+      return kExitFatal;
+    }
+    if (!WriteVideoFrame(out, frame.rgba.data(), false, &error)) {
+      PrintError(options.output + ": " + error);
+      return kExitUsage;
+    }
+    ++*written;
+    UpdateProgress(progress, static_cast<long>(*written));
+  }
+  return kExitSuccess;
+}
+
+// The readers of the run: the analysis's from a little before the start, and
+// for an MP4 the music's from the start. False with the reason.
+static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* music, RenderPlan* plan,
+                      std::string* error) {
+  if (!OpenSource(options, &feed->reader, error) || !PlanRun(options, feed->reader, plan, error)) return false;
+  feed->next = std::max<std::int64_t>(0, plan->first - kAnalyserWarmupFrames);
+  if (!SeekSound(&feed->reader, feed->next, error)) {
+    *error = options.file + ": " + *error;
+    return false;
+  }
+  if (!IsMp4Output(options.output)) return true;
+  if (!OpenSource(options, music, error)) return false;
+  if (!SeekSound(music, plan->first, error)) {
+    *error = options.file + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+static void PrintSummary(const Options& options, const RenderPlan& plan, std::int64_t written,
+                         std::chrono::steady_clock::time_point started) {
+  if (options.quiet) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = static_cast<double>(plan.renders) / kRendersPerSecond;
+  std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)\n",
+               options.output.c_str(), static_cast<long long>(written), seconds, elapsed,
+               elapsed > 0 ? seconds / elapsed : 0.0);
+}
 
 static int Render(const Options& options) {
   std::string error;
@@ -56,92 +152,38 @@ static int Render(const Options& options) {
     PrintError(error);
     return kExitUsage;
   }
-  Audio audio;
-  if (!LoadSource(options, &audio, &error)) {
+  SoundFeed feed;
+  SoundReader music;
+  RenderPlan plan;
+  if (!OpenSound(options, &feed, &music, &plan, &error)) {
     PrintError(error);
     return kExitUsage;
   }
-
-  const std::int64_t frames = static_cast<std::int64_t>(audio.Frames());
-  const std::int64_t first = std::llround(options.start * audio.rate);
-  if (first >= frames) {
-    char text[160];
-    std::snprintf(text, sizeof text, "--start %g: past the end of the sound (%.1f s long)", options.start,
-                  audio.Seconds());
-    PrintError(text);
-    return kExitUsage;
-  }
-  // Every Render consumes 1/60 s; the run ends with the sound or at --seconds.
-  const std::int64_t available = (frames - first) * kRendersPerSecond / audio.rate;
-  std::int64_t renders = available;
-  if (options.seconds > 0.0)
-    renders = std::min<std::int64_t>(available, static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6));
-  if (renders < 1) {
-    PrintError("nothing to render: less than one frame of sound from --start on");
-    return kExitUsage;
-  }
-  const int step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
-  const std::int64_t outputs = (renders + step - 1) / step;
-  const std::size_t music_frames = static_cast<std::size_t>(renders * audio.rate / kRendersPerSecond);
-
   VideoOutput out;
-  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps, &audio,
-                       static_cast<std::size_t>(first), music_frames, &error)) {
+  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps,
+                       music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
 
   plat::offscreen::Install();
+  plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
   plat::offscreen::SetClock(ClockAt(0));
-  VisModule* module = HostModule(audio.rate, audio.channels);
+  VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
   if (!module || module->init(module) != 0) {
     AbandonVideoOutput(&out);
     if (!module) PrintError("the plug-in offers no module");
     return kExitFatal;
   }
-
-  SoundAnalyser analyser;
-  InitAnalyser(&analyser);
   Progress progress;
-  StartProgress(&progress, static_cast<long>(outputs), options.quiet);
+  StartProgress(&progress, static_cast<long>(plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
-
-  int status = kExitSuccess;
   std::int64_t written = 0;
-  PressSchedule presses = SchedulePresses(options.presses);
-  for (std::int64_t r = 0; r < renders && !plat::offscreen::QuitRequested(); ++r) {
-    if (g_interrupted) {
-      status = kExitInterrupted;
-      break;
-    }
-    plat::offscreen::SetClock(ClockAt(r));
-    FeedAnalyserTo(&analyser, audio, first + (r + 1) * audio.rate / kRendersPerSecond);
-    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
-    // Keys reach the window between two Render calls, as from the host's pump.
-    DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
-    const std::uint64_t before = plat::offscreen::FrameCount();
-    module->render(module);
-    if (r % step != 0) continue;
-    if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
-    const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
-    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
-      PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
-                 std::to_string(frame.height) + " pixels, not 640 x 480");
-      status = kExitFatal;
-      break;
-    }
-    if (!WriteVideoFrame(&out, frame.rgba.data(), false, &error)) {
-      PrintError(options.output + ": " + error);
-      status = kExitUsage;
-      break;
-    }
-    ++written;
-    UpdateProgress(&progress, static_cast<long>(written));
-  }
+  int status = RenderFrames(options, plan, &feed, module, &out, &progress, &written);
   module->quit(module);
 
   if (status == kExitSuccess && FatalReported()) status = kExitFatal;
-  if (status == kExitSuccess && written < outputs && !plat::offscreen::QuitRequested()) {
+  if (status == kExitSuccess && written < plan.outputs && !plat::offscreen::QuitRequested()) {
     PrintError("the plug-in stopped drawing after " + std::to_string(written) + " frames");
     status = kExitFatal;
   }
@@ -155,13 +197,7 @@ static int Render(const Options& options) {
     return kExitUsage;
   }
   FinishProgress(&progress, static_cast<long>(written));
-  if (!options.quiet) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double seconds = static_cast<double>(renders) / kRendersPerSecond;
-    std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)\n",
-                 options.output.c_str(), static_cast<long long>(written), seconds, elapsed,
-                 elapsed > 0 ? seconds / elapsed : 0.0);
-  }
+  PrintSummary(options, plan, written, started);
   return kExitSuccess;
 }
 

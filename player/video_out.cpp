@@ -26,6 +26,9 @@ extern char** environ;
 static constexpr int kPngCompression = 1;  // fast: frames are many and mostly dark
 static constexpr std::size_t kQueuedFrames = 6;
 static constexpr unsigned kPngWriters = 2;  // PNG files are independent; an MP4 has one ordered pipe
+static constexpr std::size_t kFfmpegLogBytes = 4096;
+static constexpr std::size_t kMusicChunkFrames = 4096;
+static constexpr int kMusicFd = 3;  // ffmpeg's second input, "pipe:3"
 
 // Frames waiting to be written, and the threads that write them.
 struct FrameWriters {
@@ -43,6 +46,22 @@ struct FrameWriters {
   bool stopping = false;                          // drop the queue
   std::string error;                              // the first failure
   std::vector<std::thread> threads;
+};
+
+// ffmpeg's stderr, read on a thread of its own so that it never blocks on it.
+struct FfmpegLog {
+  int fd = -1;
+  std::mutex mutex;
+  std::string text;  // the latest kFfmpegLogBytes of it
+  std::thread thread;
+};
+
+// The music, read from the source and piped to ffmpeg's second input.
+struct MusicWriter {
+  SoundReader reader;
+  std::int64_t frames = 0;  // to write, silence past the source's end
+  int fd = -1;
+  std::thread thread;
 };
 
 static void StartWriters(VideoOutput* out);
@@ -93,14 +112,16 @@ static bool IsFrameName(const char* name) {
   return true;
 }
 
-// Whether an existing folder holds nothing but frames of an earlier render.
+// Whether an existing folder holds nothing but frames of an earlier render:
+// regular files with frame names, no links, no folders.
 static bool HoldsOnlyFrames(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   bool only = true;
   while (dirent* e = ::readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (!IsFrameName(e->d_name)) {
+    struct stat st;
+    if (!IsFrameName(e->d_name) || ::lstat((folder + "/" + e->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       only = false;
       break;
     }
@@ -109,6 +130,7 @@ static bool HoldsOnlyFrames(const std::string& folder) {
   return only;
 }
 
+// Removes a folder of frames or a temporary folder of ours: its files, then itself.
 static void RemoveFolder(const std::string& folder) {
   if (folder.empty()) return;
   if (DIR* dir = ::opendir(folder.c_str())) {
@@ -121,13 +143,22 @@ static void RemoveFolder(const std::string& folder) {
   ::rmdir(folder.c_str());
 }
 
-// Checks that an existing output may be replaced.
+// Checks that an existing output may be replaced. Nothing is ever replaced
+// through a symbolic link, and a folder only when it holds frames alone.
 static bool CheckReplaceable(const VideoOutput& out, std::string* error) {
   struct stat st;
-  if (::stat(out.path.c_str(), &st) != 0) return true;
+  if (::lstat(out.path.c_str(), &st) != 0) return true;
+  if (S_ISLNK(st.st_mode)) {
+    *error = "is a symbolic link; it is kept (give the path it points to, or a new name)";
+    return false;
+  }
   if (out.mp4) {
     if (S_ISDIR(st.st_mode)) {
       *error = "is a folder";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *error = "exists and is not a regular file";
       return false;
     }
     return true;
@@ -143,31 +174,109 @@ static bool CheckReplaceable(const VideoOutput& out, std::string* error) {
   return true;
 }
 
-static bool StartFfmpeg(VideoOutput* out, const std::string& ffmpeg, std::string* error) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-    return false;
+// The reason in ffmpeg's last line, without its "[muxer @ 0x...] " prefix.
+static std::string FfmpegReason(FfmpegLog* log) {
+  if (!log) return {};
+  if (log->thread.joinable()) log->thread.join();
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    text = log->text;
   }
-  const std::string size = std::to_string(out->width) + "x" + std::to_string(out->height);
-  const std::string rate = std::to_string(out->fps);
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  const std::size_t nl = text.find_last_of("\r\n");
+  std::string line = nl == std::string::npos ? text : text.substr(nl + 1);
+  if (!line.empty() && line[0] == '[') {
+    const std::size_t close = line.find("] ");
+    if (close != std::string::npos) line = line.substr(close + 2);
+  }
+  return line;
+}
+
+static void ReadFfmpegLog(FfmpegLog* log) {
+  char chunk[512];
+  for (;;) {
+    const ssize_t n = ::read(log->fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->text.append(chunk, static_cast<std::size_t>(n));
+    if (log->text.size() > kFfmpegLogBytes) log->text.erase(0, log->text.size() - kFfmpegLogBytes);
+  }
+  ::close(log->fd);
+  log->fd = -1;
+}
+
+static bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+
+static void WriteMusic(MusicWriter* m) {
+  const int channels = m->reader.channels;
+  std::vector<std::int16_t> piece(kMusicChunkFrames * static_cast<std::size_t>(channels));
+  std::int64_t left = m->frames;
+  while (left > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kMusicChunkFrames));
+    const std::size_t got = ReadSound(&m->reader, piece.data(), want);
+    std::fill(piece.begin() + static_cast<std::ptrdiff_t>(got * channels),
+              piece.begin() + static_cast<std::ptrdiff_t>(want * channels), std::int16_t{0});
+    if (!WriteAll(m->fd, reinterpret_cast<const std::uint8_t*>(piece.data()), want * channels * sizeof(std::int16_t)))
+      break;  // ffmpeg has gone; the frames' pipe tells why
+    left -= static_cast<std::int64_t>(want);
+  }
+  ::close(m->fd);
+  m->fd = -1;
+}
+
+// A pipe whose ends are closed in ffmpeg but for the one it is given.
+static bool MakePipe(int fds[2], std::string* error) {
+  if (::pipe2(fds, O_CLOEXEC) == 0) return true;
+  *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+  return false;
+}
+
+static void ClosePipe(int fds[2]) {
+  for (int i = 0; i < 2; ++i)
+    if (fds[i] >= 0) ::close(fds[i]);
+}
+
+// ffmpeg reads the frames on its standard input and the music on descriptor
+// 3, both raw, and writes the MP4 to the temporary name. Every name it is
+// given is a "file:" URL, so that no output name is read as a protocol
+// ("tcp:x.mp4", "10:30.mp4") or an option ("-x.mp4").
+static std::vector<std::string> FfmpegArguments(const VideoOutput& out, const SoundReader* music) {
+  const std::string size = std::to_string(out.width) + "x" + std::to_string(out.height);
+  const std::string rate = std::to_string(out.fps);
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
                                    "-framerate", rate, "-i", "pipe:0"};
-  if (!out->audio_path.empty()) {
-    args.insert(args.end(), {"-i", out->audio_path, "-map", "0:v:0", "-map", "1:a:0"});
+  if (music) {
+    args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(music->rate), "-ac", std::to_string(music->channels),
+                             "-i", "pipe:" + std::to_string(kMusicFd), "-map", "0:v:0", "-map", "1:a:0"});
   }
   args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p"});
-  if (!out->audio_path.empty()) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-  args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", out->temp_path});
+  if (music) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+  args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "file:" + out.temp_path});
+  return args;
+}
 
+static bool StartFfmpeg(VideoOutput* out, const std::string& ffmpeg, SoundReader* music, std::int64_t music_frames,
+                        std::string* error) {
+  int frames[2] = {-1, -1}, sound[2] = {-1, -1}, log[2] = {-1, -1};
+  if (!MakePipe(frames, error) || !MakePipe(log, error) || (music && !MakePipe(sound, error))) {
+    ClosePipe(frames);
+    ClosePipe(log);
+    ClosePipe(sound);
+    return false;
+  }
+  std::vector<std::string> args = FfmpegArguments(*out, music);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, frames[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, log[1], STDERR_FILENO);
+  if (music) posix_spawn_file_actions_adddup2(&actions, sound[0], kMusicFd);
   // A group of its own: Ctrl+C reaches the player, which then stops ffmpeg itself.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -177,29 +286,50 @@ static bool StartFfmpeg(VideoOutput* out, const std::string& ffmpeg, std::string
   const int rc = posix_spawn(&pid, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
+  ::close(frames[0]);
+  ::close(log[1]);
+  if (sound[0] >= 0) ::close(sound[0]);
   if (rc != 0) {
-    ::close(fds[1]);
+    ::close(frames[1]);
+    ::close(log[0]);
+    if (sound[1] >= 0) ::close(sound[1]);
     *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
     return false;
   }
   out->ffmpeg = pid;
-  out->pipe_fd = fds[1];
+  out->pipe_fd = frames[1];
+  out->log = std::make_shared<FfmpegLog>();
+  out->log->fd = log[0];
+  out->log->thread = std::thread(ReadFfmpegLog, out->log.get());
+  if (music) {
+    out->music = std::make_shared<MusicWriter>();
+    out->music->reader = std::move(*music);
+    out->music->frames = music_frames;
+    out->music->fd = sound[1];
+    out->music->thread = std::thread(WriteMusic, out->music.get());
+  }
   return true;
 }
 
 bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int height, int fps,
-                     const Audio* music, std::size_t first, std::size_t count, std::string* error) {
+                     SoundReader* music, std::int64_t music_frames, std::string* error) {
   *out = VideoOutput{};
-  out->mp4 = IsMp4Output(path);  // "x.mp4/" names a folder
+  const OutputKind kind = OutputKindOf(path);  // "x.mp4/" names a folder
+  out->mp4 = kind == OutputKind::kMp4;
   out->path = StripTrailingSlashes(path);
   out->width = width;
   out->height = height;
   out->fps = fps;
 
+  struct stat st;
+  if (kind == OutputKind::kUnknown && !(::lstat(out->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    const std::size_t dot = out->path.rfind('.');
+    *error = "unknown kind of output '" + out->path.substr(dot) +
+             "' (give an .mp4 file, or a folder name without an extension)";
+    return false;
+  }
   if (!CheckReplaceable(*out, error)) return false;
   const std::string parent = ParentFolder(out->path);
-  struct stat st;
   if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     *error = "cannot be written: folder " + parent + " does not exist";
     return false;
@@ -229,28 +359,9 @@ bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int h
   }
   out->temp_path = temp;
 
-  if (out->mp4) {
-    if (music && count > 0) {
-      const char* tmpdir = std::getenv("TMPDIR");
-      std::string folder = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/glimmerax-XXXXXX";
-      if (!::mkdtemp(folder.data())) {
-        *error = std::string("cannot write the music for the video: ") + std::strerror(errno);
-        AbandonVideoOutput(out);
-        return false;
-      }
-      out->temp_folder = folder;
-      out->audio_path = folder + "/music.wav";
-      std::string why;
-      if (!WriteWavFile(out->audio_path, *music, first, count, &why)) {
-        *error = "cannot write the music for the video: " + why;
-        AbandonVideoOutput(out);
-        return false;
-      }
-    }
-    if (!StartFfmpeg(out, ffmpeg, error)) {
-      AbandonVideoOutput(out);
-      return false;
-    }
+  if (out->mp4 && !StartFfmpeg(out, ffmpeg, music_frames > 0 ? music : nullptr, music_frames, error)) {
+    AbandonVideoOutput(out);
+    return false;
   }
   StartWriters(out);
   return true;
@@ -291,13 +402,13 @@ static std::string WriteOne(const VideoOutput& out, long index, const std::uint8
     if (!WriteAll(out.pipe_fd, rgb, size)) return std::string("ffmpeg stopped taking frames: ") + std::strerror(errno);
     return {};
   }
+  const std::string file = out.temp_path + "/" + PngFrameName(index);
   formats::PngOptions png;
   png.compression = kPngCompression;
   png.sub_filter = true;
   std::string error;
-  formats::WritePng(out.temp_path + "/" + PngFrameName(index), {rgb, out.width, out.height, formats::kPngRgb}, png,
-                    &error);
-  return error;
+  if (!formats::WritePng(file, {rgb, out.width, out.height, formats::kPngRgb}, png, &error)) return error;
+  return {};
 }
 
 static void WriterThread(const VideoOutput* out, FrameWriters* w) {
@@ -348,6 +459,43 @@ static void StopWriters(VideoOutput* out, bool drop) {
   w->threads.clear();
 }
 
+// Waits for ffmpeg; true when it exited with status 0.
+static bool WaitFfmpeg(VideoOutput* out, std::string* error) {
+  if (out->ffmpeg <= 0) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(out->ffmpeg, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  out->ffmpeg = -1;
+  if (r < 0) {
+    *error = std::string("ffmpeg: ") + std::strerror(errno);
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (WIFEXITED(status))
+    *error = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+  else
+    *error = "ffmpeg was stopped by signal " + std::to_string(WTERMSIG(status));
+  if (const std::string reason = FfmpegReason(out->log.get()); !reason.empty()) *error += ": " + reason;
+  return false;
+}
+
+// Why an MP4 failed once ffmpeg stopped taking frames: ffmpeg's own reason
+// when it has one, else ours.
+static std::string Mp4Failure(VideoOutput* out, const std::string& ours) {
+  if (out->pipe_fd >= 0) ::close(out->pipe_fd);
+  out->pipe_fd = -1;
+  std::string theirs;
+  return WaitFfmpeg(out, &theirs) ? ours : theirs;
+}
+
+// The threads beside ffmpeg end once it has.
+static void JoinFfmpegThreads(VideoOutput* out) {
+  if (out->music && out->music->thread.joinable()) out->music->thread.join();
+  if (out->log && out->log->thread.joinable()) out->log->thread.join();
+}
+
 bool WriteVideoFrame(VideoOutput* out, const std::uint8_t* rgba, bool bottom_up, std::string* error) {
   FrameWriters* w = out->writers.get();
   if (!w) {
@@ -359,6 +507,8 @@ bool WriteVideoFrame(VideoOutput* out, const std::uint8_t* rgba, bool bottom_up,
   w->changed.wait(lock, [w] { return !w->error.empty() || !w->spare.empty() || w->buffers < kQueuedFrames; });
   if (!w->error.empty()) {
     *error = w->error;
+    lock.unlock();
+    if (out->mp4) *error = Mp4Failure(out, *error);
     return false;
   }
   FrameWriters::Job job;
@@ -380,38 +530,19 @@ bool WriteVideoFrame(VideoOutput* out, const std::uint8_t* rgba, bool bottom_up,
   return true;
 }
 
-// Waits for ffmpeg; true when it exited with status 0.
-static bool WaitFfmpeg(VideoOutput* out, std::string* error) {
-  if (out->ffmpeg <= 0) return true;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(out->ffmpeg, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  out->ffmpeg = -1;
-  if (r < 0) {
-    *error = std::string("ffmpeg: ") + std::strerror(errno);
-    return false;
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  if (WIFEXITED(status))
-    *error = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-  else
-    *error = "ffmpeg was stopped by signal " + std::to_string(WTERMSIG(status));
-  return false;
-}
-
 bool FinishVideoOutput(VideoOutput* out, std::string* error) {
   StopWriters(out, false);
   if (out->writers && !out->writers->error.empty()) {
-    *error = out->writers->error;
+    *error = out->mp4 ? Mp4Failure(out, out->writers->error) : out->writers->error;
     AbandonVideoOutput(out);
     return false;
   }
   if (out->mp4) {
     if (out->pipe_fd >= 0) ::close(out->pipe_fd);
     out->pipe_fd = -1;
-    if (!WaitFfmpeg(out, error)) {
+    const bool made = WaitFfmpeg(out, error);
+    JoinFfmpegThreads(out);
+    if (!made) {
       AbandonVideoOutput(out);
       return false;
     }
@@ -440,8 +571,6 @@ bool FinishVideoOutput(VideoOutput* out, std::string* error) {
   ::umask(mask);
   ::chmod(out->path.c_str(), (out->mp4 ? 0666 : 0777) & ~mask);
   out->temp_path.clear();
-  RemoveFolder(out->temp_folder);
-  out->temp_folder.clear();
   return true;
 }
 
@@ -454,6 +583,7 @@ void AbandonVideoOutput(VideoOutput* out) {
     std::string ignored;
     WaitFfmpeg(out, &ignored);
   }
+  JoinFfmpegThreads(out);
   if (!out->temp_path.empty()) {
     if (out->mp4)
       ::unlink(out->temp_path.c_str());
@@ -461,6 +591,4 @@ void AbandonVideoOutput(VideoOutput* out) {
       RemoveFolder(out->temp_path);
     out->temp_path.clear();
   }
-  RemoveFolder(out->temp_folder);
-  out->temp_folder.clear();
 }

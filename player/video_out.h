@@ -1,5 +1,6 @@
 // Headless output: a folder of numbered PNG files, or an MP4 file made by
-// Debian's ffmpeg from frames piped to it, with the music muxed in. Both are
+// Debian's ffmpeg from frames piped to it, with the music piped beside them
+// and muxed in; every path it is given is a "file:" URL. Both are
 // written under a temporary name and renamed when complete, so that nothing
 // half-written is ever left under the output's name.
 #pragma once
@@ -16,26 +17,31 @@
 
 struct FrameWriters;  // the threads that convert and write frames while the next is drawn
 
+struct FfmpegLog;     // what ffmpeg says on its stderr, kept for a failure
+struct MusicWriter;   // the thread that pipes the music to ffmpeg
+
 struct VideoOutput {
   bool mp4 = false;
   std::string path;          // the final name
   std::string temp_path;     // written meanwhile: the MP4, or the folder of PNGs
-  std::string temp_folder;   // the music for the mux, as a WAV
-  std::string audio_path;
   int width = 0, height = 0, fps = 0;
   long frames_written = 0;
-  int pipe_fd = -1;          // ffmpeg's standard input
+  int pipe_fd = -1;          // ffmpeg's standard input: the frames
   pid_t ffmpeg = -1;
   std::shared_ptr<FrameWriters> writers;
+  std::shared_ptr<FfmpegLog> log;
+  std::shared_ptr<MusicWriter> music;
 };
 
 // The name of frame `index` in a PNG folder: "000000.png", "000001.png", ...
 std::string PngFrameName(long index);
 
-// Checks the output and starts writing it. For an MP4, `music` frames
-// [first, first + count) are muxed in; `music` may be null for silence.
+// Checks the output and starts writing it. For an MP4, `music_frames` frames
+// read from `music` from where it stands are piped to ffmpeg and muxed in
+// (silence where the source ends); `music` may be null for no sound. The
+// reader is taken over.
 bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int height, int fps,
-                     const Audio* music, std::size_t first, std::size_t count, std::string* error);
+                     SoundReader* music, std::int64_t music_frames, std::string* error);
 
 // One RGBA frame of width x height pixels; `bottom_up` when its first row is
 // the bottom of the picture (as GL reads it back). The frame is copied and

@@ -38,7 +38,7 @@ check 2 "" "choose one source" play --demo "$work/x.wav"
 check 2 "" "does not belong" devices --demo
 check 2 "" "missing.flac: cannot be read: No such file" play "$work/missing.flac"
 echo "RIFF but not really" >"$work/fake.wav"
-check 2 "" "fake.wav: unsupported" play "$work/fake.wav"
+check 2 "" "fake.wav: not an audio file" play "$work/fake.wav"
 check 2 "" "no such folder" play --root "$work/nowhere"
 check 2 "" "cannot open a window" play --demo
 check 2 "" "capture device 'No such device': not found" play --capture "No such device"

@@ -89,7 +89,7 @@ expect_error() {  # expect_error STATUS PATTERN ARGS...
 mkdir "$work/err"
 expect_error 2 "missing.ogg: cannot be read" render "$work/missing.ogg" -o "$work/err/x.mp4"
 echo "not sound" >"$work/bad.wav"
-expect_error 2 "bad.wav: unsupported" render "$work/bad.wav" -o "$work/err/x.mp4"
+expect_error 2 "bad.wav: not an audio file" render "$work/bad.wav" -o "$work/err/x.mp4"
 expect_error 2 "does not exist" render --demo -o "$work/no/such/folder/x.mp4" --seconds 1
 expect_error 2 "past the end" render --demo -o "$work/err/x.mp4" --start 500
 expect_error 2 "needs an output" render --demo

@@ -175,3 +175,39 @@ wait_player
 grep -Eq "^Plug-In: ERROR: .*(could not be loaded|Error reading Alias md2)" "$work/player.log" ||
   fail "the report is not on stderr"
 echo "ok: a missing gfx pack shows ${shown}the report on stderr and ends with 1"
+
+# --- Ctrl+C ends the run while the plug-in's error box is up ---------------------
+if [ -n "$shown" ]; then
+  GLIMMERAX_NO_DIALOGS=0 "$glimmerax" play --demo --root "$work/empty-root" >"$work/player.log" 2>&1 &
+  player_pid=$!
+  "$xprobe" wait "Plug-In: ERROR" 20 >/dev/null || fail "no fatal report box"
+  kill -INT "$player_pid"
+  wait_player
+  [ "$status" = 1 ] || fail "Ctrl+C at the error box: exit status $status, not 1"
+  grep -q "^glimmerax: conchars.tga is missing: there is no folder $work/empty-root/gfx (--root $work/empty-root)" \
+    "$work/player.log" || fail "Ctrl+C at the error box: no line of ours"
+  echo "ok: Ctrl+C at the error box ends the run with 1 and the player's line"
+fi
+
+# --- play streams: a two-hour file costs what a one-minute file does -----------------
+# Silent WAVs made sparse: a header, then zeros that take no disk.
+sparse_wav() {  # sparse_wav FILE SECONDS: 44100 Hz stereo
+  local data=$((44100 * 4 * $2))
+  le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+  printf "RIFF$(le32 $((36 + data)))WAVEfmt $(le32 16)\\x01\\x00\\x02\\x00$(le32 44100)$(le32 176400)\\x04\\x00\\x10\\x00data$(le32 "$data")" >"$1"
+  truncate -s $((44 + data)) "$1"
+}
+sparse_wav "$work/minute.wav" 60
+sparse_wav "$work/twohours.wav" 7200
+declare -A peak
+for input in minute twohours; do
+  start_player "$work/$input.wav"
+  sleep 4
+  peak[$input]=$(awk '/^VmHWM:/ { print $2 }' "/proc/$player_pid/status")
+  "$xprobe" key "$title" Escape
+  wait_player
+  [ "$status" = 0 ] || fail "play $input.wav: exit status $status"
+done
+[ $((peak[twohours] - peak[minute])) -lt 30000 ] ||
+  fail "play: a two-hour WAV took ${peak[twohours]} kB, a one-minute WAV ${peak[minute]} kB"
+echo "ok: peak memory of play: ${peak[minute]} kB for 1 min, ${peak[twohours]} kB for 2 h"

@@ -22,10 +22,17 @@ void Fail(std::string* error, const std::string& text) {
 // Why the last step failed: the system's reason, or the library's.
 std::string Reason(const char* otherwise) { return errno ? std::strerror(errno) : otherwise; }
 
-// The libpng part of writing; false when libpng reports an error. Keeps no
-// objects that need destroying across its longjmp.
-bool Encode(std::FILE* file, const PngPixels& p, const PngOptions& o) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// libpng's own errors and warnings are kept for our message, not printed.
+void KeepError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message ? message : "libpng error";
+  png_longjmp(png, 1);
+}
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// The libpng part of writing; false when libpng reports an error, with its
+// reason in `why`. Keeps no objects that need destroying across its longjmp.
+bool Encode(std::FILE* file, const PngPixels& p, const PngOptions& o, std::string* why) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, why, KeepError, IgnoreWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
@@ -66,8 +73,9 @@ bool WritePng(const std::string& path, const PngPixels& pixels, const PngOptions
     return false;
   }
   errno = 0;
-  const bool written = Encode(file, pixels, options) && std::fflush(file) == 0;
-  std::string reason = Reason("libpng error");
+  std::string why = "libpng error";
+  const bool written = Encode(file, pixels, options, &why) && std::fflush(file) == 0;
+  std::string reason = Reason(why.c_str());
   errno = 0;
   const bool closed = std::fclose(file) == 0;
   if (written && closed) return true;

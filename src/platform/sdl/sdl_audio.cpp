@@ -53,8 +53,8 @@ std::vector<std::string> CaptureDeviceNames() {
 
 struct Playback {
   SDL_AudioDeviceID device = 0;
-  const std::int16_t* samples = nullptr;
-  std::size_t frames = 0;
+  SoundPull pull = nullptr;
+  void* user = nullptr;
   int channels = 0;
   int rate = 0;
   int device_buffer = 0;         // frames per callback
@@ -71,18 +71,15 @@ static Playback g_play;
 static void PlaybackCallback(void*, Uint8* stream, int length) {
   const std::size_t frame_bytes = static_cast<std::size_t>(g_play.channels) * sizeof(std::int16_t);
   const std::size_t want = static_cast<std::size_t>(length) / frame_bytes;
-  const std::size_t have = g_play.cursor < g_play.frames ? g_play.frames - g_play.cursor : 0;
-  const std::size_t n = std::min(want, have);
-  if (n) std::memcpy(stream, g_play.samples + g_play.cursor * g_play.channels, n * frame_bytes);
+  const std::size_t n = std::min(want, g_play.pull(g_play.user, reinterpret_cast<std::int16_t*>(stream), want));
   std::memset(stream + n * frame_bytes, 0, static_cast<std::size_t>(length) - n * frame_bytes);
   g_play.last_start = g_play.cursor;
   g_play.last_time = SDL_GetPerformanceCounter();
-  g_play.cursor += want;  // past the end counts on, so that the clock runs out
+  g_play.cursor += want;  // silence counts on, so that the clock runs out
   g_play.started = true;
 }
 
-bool StartPlayback(const std::int16_t* samples, std::size_t frames, int channels, int rate, std::size_t first,
-                   std::string* error) {
+bool StartPlayback(SoundPull pull, void* user, int channels, int rate, std::string* error) {
   StopPlayback();
   SDL_AudioSpec want = {}, have = {};
   want.freq = rate;
@@ -91,12 +88,10 @@ bool StartPlayback(const std::int16_t* samples, std::size_t frames, int channels
   want.samples = kBufferFrames;
   want.callback = PlaybackCallback;
   g_play = Playback{};
-  g_play.samples = samples;
-  g_play.frames = frames;
+  g_play.pull = pull;
+  g_play.user = user;
   g_play.channels = channels;
   g_play.rate = rate;
-  g_play.cursor = g_play.last_start = first;
-  g_play.last_position = static_cast<double>(first);
   // No changes allowed: SDL converts to whatever the device takes.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!device) {

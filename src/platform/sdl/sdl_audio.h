@@ -1,4 +1,4 @@
-// Sound through SDL2 for the player: playback of decoded sound with the
+// Sound through SDL2 for the player: playback of pulled sound with the
 // position being heard, live capture, and the list of capture devices (the
 // monitors of the playback devices included). Includes no SDL.
 #pragma once
@@ -19,10 +19,13 @@ std::string AudioDriverName();
 // (the PulseAudio and PipeWire servers name them "Monitor of ...").
 std::vector<std::string> CaptureDeviceNames();
 
-// Plays interleaved 16-bit frames from memory, which must outlive the
-// playback. Starts at frame `first`.
-bool StartPlayback(const std::int16_t* samples, std::size_t frames, int channels, int rate, std::size_t first,
-                   std::string* error);
+// Gives up to `frames` interleaved 16-bit frames of the sound to play next;
+// returns how many it gave (the rest of the device's buffer is silence).
+// Called on SDL's audio thread: it must not block for long.
+using SoundPull = std::size_t (*)(void* user, std::int16_t* out, std::size_t frames);
+
+// Plays the frames `pull` gives, from frame 0.
+bool StartPlayback(SoundPull pull, void* user, int channels, int rate, std::string* error);
 // The frame being heard now: the frames handed to the device, less its
 // output latency, advanced by the time since.
 double PlaybackPosition();

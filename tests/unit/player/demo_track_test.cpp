@@ -8,15 +8,27 @@
 #include "analysis.h"
 #include "demo_track.h"
 #include "host.h"
+#include "sound_fixture.h"
 
 namespace {
 
 constexpr int kHitThreshold = 192;  // spectrum bytes 0 and 1 of channel 0, added
 constexpr int kFramesPerRender = kDemoRate / 60;
 
-const Audio& Track() {
-  static const Audio track = SynthesiseDemoTrack();
+// The whole track, read in one piece.
+const WholeSound& Track() {
+  static const WholeSound track = [] {
+    SoundReader r;
+    OpenDemoTrack(&r);
+    return ReadWhole(&r, static_cast<std::size_t>(DemoTrackFrames()));
+  }();
   return track;
+}
+
+SoundFeed DemoFeed() {
+  SoundFeed feed;
+  OpenDemoTrack(&feed.reader);
+  return feed;
 }
 
 // Entries 0 + 1 of channel 0 at every Render of a headless run (60 a second).
@@ -25,10 +37,11 @@ const std::vector<int>& LowEnd() {
     std::vector<int> v;
     SoundAnalyser a;
     InitAnalyser(&a);
+    SoundFeed feed = DemoFeed();
     unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
     const std::int64_t renders = static_cast<std::int64_t>(Track().Frames()) / kFramesPerRender;
     for (std::int64_t r = 1; r <= renders; ++r) {
-      FeedAnalyserTo(&a, Track(), r * kFramesPerRender);
+      FeedAnalyserTo(&a, &feed, r * kFramesPerRender);
       ComputeSoundData(&a, spectrum, waveform);
       v.push_back(spectrum[0][0] + spectrum[0][1]);
     }
@@ -40,10 +53,30 @@ const std::vector<int>& LowEnd() {
 // The Render index whose sound ends at `seconds`.
 int RenderAt(double seconds) { return static_cast<int>(seconds * 60.0) - 1; }
 
-TEST(DemoTrackTest, IsDeterministic) {
-  const Audio again = SynthesiseDemoTrack();
-  ASSERT_EQ(again.samples.size(), Track().samples.size());
-  EXPECT_EQ(0, std::memcmp(again.samples.data(), Track().samples.data(), again.samples.size() * 2));
+// Synthesised a window at a time, the track is the same whatever the windows:
+// pieces of any size, from anywhere, and again in a second reader.
+TEST(DemoTrackTest, IsTheSameInAnyPieces) {
+  for (std::size_t piece : {1u, 735u, 4096u, 100000u}) {
+    SoundReader r;
+    OpenDemoTrack(&r);
+    std::string error;
+    const std::int64_t from = piece == 1 ? DemoTrackFrames() - 5000 : 0;  // one frame at a time: the end only
+    ASSERT_TRUE(SeekSound(&r, from, &error)) << error;
+    const WholeSound w = ReadWhole(&r, piece);
+    ASSERT_EQ(w.samples.size(), Track().samples.size() - static_cast<std::size_t>(from) * 2) << piece;
+    EXPECT_EQ(0, std::memcmp(w.samples.data(), Track().samples.data() + from * 2, w.samples.size() * 2)) << piece;
+  }
+  // Windows that start inside a chord, a kick and a hat.
+  for (std::int64_t from : {std::int64_t{1}, std::int64_t{kDemoRate} * 40 + 123, DemoTrackFrames() - 3}) {
+    std::vector<std::int16_t> out(2 * 3000, 7);
+    SoundReader r;
+    OpenDemoTrack(&r);
+    std::string error;
+    ASSERT_TRUE(SeekSound(&r, from, &error));
+    const std::size_t got = ReadSound(&r, out.data(), 3000);
+    ASSERT_EQ(got, static_cast<std::size_t>(std::min<std::int64_t>(3000, DemoTrackFrames() - from)));
+    EXPECT_EQ(0, std::memcmp(out.data(), Track().samples.data() + from * 2, got * 4)) << from;
+  }
 }
 
 TEST(DemoTrackTest, IsAbout90SecondsOfStereoAt124Bpm) {
@@ -103,14 +136,28 @@ TEST(DemoTrackTest, BreaksHaveNoHits) {
 TEST(DemoTrackTest, FeedingPastTheEndIsSilence) {
   SoundAnalyser a;
   InitAnalyser(&a);
+  SoundFeed feed = DemoFeed();
   const std::int64_t end = static_cast<std::int64_t>(Track().Frames());
-  FeedAnalyserTo(&a, Track(), end + 2000);
+  FeedAnalyserTo(&a, &feed, end + 2000);
   EXPECT_EQ(a.frames_fed, static_cast<std::uint64_t>(end + 2000));
-  FeedAnalyserTo(&a, Track(), end);  // never back
+  FeedAnalyserTo(&a, &feed, end);  // never back
   EXPECT_EQ(a.frames_fed, static_cast<std::uint64_t>(end + 2000));
   unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
   ComputeSoundData(&a, spectrum, waveform);
   for (int i = 0; i < kSoundBytes; ++i) ASSERT_EQ(waveform[0][i], 0);
+}
+
+// Looping, the track starts again after its last frame: what the analyser
+// sees just past the end is the track's beginning.
+TEST(DemoTrackTest, LoopsWhenAsked) {
+  SoundFeed feed = DemoFeed();
+  feed.reader.loop = true;
+  std::vector<std::int16_t> out(2 * 1000);
+  std::string error;
+  ASSERT_TRUE(SeekSound(&feed.reader, DemoTrackFrames() - 500, &error));
+  ASSERT_EQ(ReadSound(&feed.reader, out.data(), 1000), 1000u);
+  EXPECT_EQ(0, std::memcmp(out.data(), Track().samples.data() + (DemoTrackFrames() - 500) * 2, 500 * 4));
+  EXPECT_EQ(0, std::memcmp(out.data() + 1000, Track().samples.data(), 500 * 4));
 }
 
 }  // namespace

@@ -126,6 +126,10 @@ TEST(OptionsTest, BadUsageIsRefusedWithOneLine) {
       {"render", "-o", "x.mp4", "--demo=yes"},
       {"devices", "--demo"},
       {"devices", "extra"},
+      {"render", "-o", "x.mp4", "--quiet=1"},
+      {"render", "-o", "x.mp4", "--loop"},
+      {"play", "--capture", "--loop"},
+      {"play", "--loop=yes"},
   };
   for (const auto& args : cases) {
     const ParsedCommandLine r = Parse(args);
@@ -135,6 +139,68 @@ TEST(OptionsTest, BadUsageIsRefusedWithOneLine) {
     EXPECT_FALSE(r.error.empty()) << joined;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << joined;
   }
+}
+
+// Numbers are plain decimal and within bounds, checked before any conversion,
+// and each refusal names the option at fault.
+TEST(OptionsTest, NumbersAreStrictAndErrorsNameTheirOption) {
+  const struct {
+    std::string option, value;
+  } refused[] = {
+      {"--start", "1e20"},   {"--start", "1e2"},     {"--start", "0x10"},  {"--start", "86400.5"},
+      {"--start", " 5"},     {"--start", "+5"},      {"--start", "5s"},    {"--start", "."},
+      {"--start", "1.2.3"},  {"--seconds", "1e18"},  {"--seconds", "0x10"}, {"--seconds", "0.001"},
+      {"--seconds", "0"},    {"--seconds", "-1"},    {"--seconds", "100000"},
+      {"--seconds", "99999999999999999999"},         {"--fps", "0x3c"},    {"--fps", "+60"},
+      {"--display", "0x1"},  {"--display", " 1"},    {"--av-offset", "--40"}, {"--av-offset", "10001"},
+      {"--av-offset", "4e1"},
+  };
+  for (const auto& c : refused) {
+    const bool play = c.option == "--display" || c.option == "--av-offset";
+    const ParsedCommandLine r = play ? Parse({"play", c.option, c.value})
+                                     : Parse({"render", "-o", "x.mp4", c.option, c.value});
+    EXPECT_FALSE(r.ok) << c.option << " " << c.value;
+    EXPECT_EQ(r.error.rfind(c.option, 0), 0u) << c.option << " " << c.value << ": " << r.error;
+  }
+  const struct {
+    std::string option, value;
+    double expected;
+  } accepted[] = {
+      {"--start", "0", 0.0}, {"--start", "12.5", 12.5}, {"--start", "86400", 86400.0}, {"--start", ".5", 0.5},
+      {"--seconds", "3600", 3600.0}, {"--seconds", "0.02", 0.02}, {"--seconds", "7.", 7.0},
+  };
+  for (const auto& c : accepted) {
+    const ParsedCommandLine r = Parse({"render", "-o", "x.mp4", c.option, c.value});
+    ASSERT_TRUE(r.ok) << c.option << " " << c.value << ": " << r.error;
+    EXPECT_DOUBLE_EQ(c.option == "--start" ? r.options.start : r.options.seconds, c.expected);
+  }
+  const ParsedCommandLine quiet = Parse({"render", "-o", "x.mp4", "--quiet=1"});
+  EXPECT_EQ(quiet.error, "option --quiet takes no value");
+  const ParsedCommandLine offset = Parse({"play", "--av-offset", "-10000"});
+  ASSERT_TRUE(offset.ok) << offset.error;
+  EXPECT_EQ(offset.options.av_offset_ms, -10000);
+}
+
+TEST(OptionsTest, LoopNeedsALengthInARender) {
+  ParsedCommandLine r = Parse({"render", "--demo", "--loop", "--seconds", "3600", "-o", "soak.mp4"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.loop);
+  r = Parse({"play", "song.flac", "--loop"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.options.loop);
+}
+
+TEST(OptionsTest, OutputKinds) {
+  const struct {
+    std::string name;
+    OutputKind kind;
+  } cases[] = {
+      {"out.mp4", OutputKind::kMp4},        {"dir/Show.MP4", OutputKind::kMp4},   {"frames", OutputKind::kFolder},
+      {"out.mp4/", OutputKind::kFolder},    {"a.b/frames", OutputKind::kFolder},  {".hidden", OutputKind::kFolder},
+      {"video.mkv", OutputKind::kUnknown},  {"x.mp4.bak", OutputKind::kUnknown},  {"take.2", OutputKind::kUnknown},
+      {"file:z.mp4", OutputKind::kMp4},     {"10:30.mp4", OutputKind::kMp4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OutputKindOf(c.name), c.kind) << c.name;
 }
 
 TEST(OptionsTest, Mp4OutputsByExtension) {

@@ -74,7 +74,7 @@ TEST_F(VideoOutTest, PngFolderAppearsOnlyWhenComplete) {
   const std::string out = (dir_ / "frames").string();
   VideoOutput v;
   std::string error;
-  ASSERT_TRUE(OpenVideoOutput(&v, out, kW, kH, 60, nullptr, 0, 0, &error)) << error;
+  ASSERT_TRUE(OpenVideoOutput(&v, out, kW, kH, 60, nullptr, 0, &error)) << error;
   EXPECT_FALSE(v.mp4);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteVideoFrame(&v, Frame(i).data(), true, &error)) << error;
   EXPECT_FALSE(fs::exists(out));  // nothing under the name yet
@@ -92,7 +92,7 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
   std::string error;
   for (int run = 0; run < 2; ++run) {
     VideoOutput v;
-    ASSERT_TRUE(OpenVideoOutput(&v, out + "/", kW, kH, 30, nullptr, 0, 0, &error)) << error;
+    ASSERT_TRUE(OpenVideoOutput(&v, out + "/", kW, kH, 30, nullptr, 0, &error)) << error;
     const int frames = run == 0 ? 5 : 2;
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(WriteVideoFrame(&v, Frame(i).data(), false, &error));
     ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
@@ -103,7 +103,7 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
 
   std::ofstream(out + "/notes.txt") << "mine";
   VideoOutput v;
-  EXPECT_FALSE(OpenVideoOutput(&v, out, kW, kH, 30, nullptr, 0, 0, &error));
+  EXPECT_FALSE(OpenVideoOutput(&v, out, kW, kH, 30, nullptr, 0, &error));
   EXPECT_NE(error.find("other files"), std::string::npos) << error;
   EXPECT_EQ(Entries(out).size(), 3u);
 }
@@ -111,7 +111,7 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
 TEST_F(VideoOutTest, AbandonLeavesNothing) {
   VideoOutput v;
   std::string error;
-  ASSERT_TRUE(OpenVideoOutput(&v, (dir_ / "frames").string(), kW, kH, 60, nullptr, 0, 0, &error)) << error;
+  ASSERT_TRUE(OpenVideoOutput(&v, (dir_ / "frames").string(), kW, kH, 60, nullptr, 0, &error)) << error;
   ASSERT_TRUE(WriteVideoFrame(&v, Frame(0).data(), true, &error));
   AbandonVideoOutput(&v);
   EXPECT_TRUE(Entries(dir_).empty());
@@ -132,7 +132,7 @@ TEST_F(VideoOutTest, OutputsThatCannotBeWritten) {
   for (const auto& c : cases) {
     VideoOutput v;
     std::string error;
-    EXPECT_FALSE(OpenVideoOutput(&v, c.path, kW, kH, 60, nullptr, 0, 0, &error)) << c.path;
+    EXPECT_FALSE(OpenVideoOutput(&v, c.path, kW, kH, 60, nullptr, 0, &error)) << c.path;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
   }
   if (::geteuid() != 0) {  // root writes anywhere
@@ -140,7 +140,7 @@ TEST_F(VideoOutTest, OutputsThatCannotBeWritten) {
     fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     VideoOutput v;
     std::string error;
-    EXPECT_FALSE(OpenVideoOutput(&v, (dir_ / "locked/frames").string(), kW, kH, 60, nullptr, 0, 0, &error));
+    EXPECT_FALSE(OpenVideoOutput(&v, (dir_ / "locked/frames").string(), kW, kH, 60, nullptr, 0, &error));
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
   }
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"file", "folder.mp4"}));
@@ -152,7 +152,7 @@ TEST_F(VideoOutTest, Mp4WithoutFfmpegSaysSo) {
   ::setenv("PATH", dir_.c_str(), 1);
   VideoOutput v;
   std::string error;
-  const bool opened = OpenVideoOutput(&v, (dir_ / "show.mp4").string(), kW, kH, 60, nullptr, 0, 0, &error);
+  const bool opened = OpenVideoOutput(&v, (dir_ / "show.mp4").string(), kW, kH, 60, nullptr, 0, &error);
   ::setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(opened);
   EXPECT_NE(error.find("ffmpeg not found"), std::string::npos) << error;

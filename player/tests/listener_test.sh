@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The faults real listeners met, each with its command line: output names that
+# ffmpeg would read as URLs or options, a symlink to an earlier render, numbers
+# that overflow or are not plain decimal, pathological sample rates and
+# channel counts, errors a user cannot act on, the messages of ffmpeg and
+# libpng, and the memory of a two-hour file (streamed, not decoded whole).
+# Usage: listener_test.sh GLIMMERAX PEAK_RSS
+set -uo pipefail
+glimmerax=$1
+peak_rss=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY GLIMMERAX_ROOT
+pack=$(dirname "$glimmerax")/Glimmerax
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/log" ] && sed 's/^/  glimmerax: /' "$work/log" >&2
+  exit 1
+}
+
+# Runs glimmerax in the work folder with stderr to the log; sets `status`.
+run() {
+  (cd "$work/out" && env ${gx_env:-} "$glimmerax" "$@") 2>"$work/log"
+  status=$?
+}
+
+# A WAV header of 16-bit PCM and as many zero frames, made sparse: hours of
+# silence that take no disk. wav FILE RATE CHANNELS SECONDS
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+le16() { printf '\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)); }
+wav() {
+  local file=$1 rate=$2 channels=$3 seconds=$4
+  local data=$((rate * channels * 2 * seconds))
+  printf "RIFF$(le32 $((36 + data)))WAVEfmt $(le32 16)$(le16 1)$(le16 "$channels")$(le32 "$rate")$(le32 $((rate * channels * 2)))$(le16 $((channels * 2)))$(le16 16)data$(le32 "$data")" >"$file"
+  truncate -s $((44 + data)) "$file"
+}
+
+mkdir -p "$work/out" "$work/tmp"
+# No temporary copy of the music anywhere: TMPDIR stays empty.
+export TMPDIR="$work/tmp"
+wav "$work/minute.wav" 44100 2 60
+wav "$work/twohours.wav" 44100 2 7200
+wav "$work/onehz.wav" 1 1 600
+: >"$work/empty.mp3"
+echo "this is not sound at all" >"$work/text.mp3"
+
+# --- errors: one line naming the option, file or folder at fault, status 2 ------------
+# STATUS | pattern on stderr | arguments
+cases=(
+  "2|--start needs a time in seconds, a decimal number|render --demo -o x.mp4 --start 1e20"
+  "2|--seconds needs a length in seconds, a decimal number|render --demo -o x.mp4 --seconds 1e18"
+  "2|--seconds 0.001: shorter than one frame|render --demo -o x.mp4 --seconds 0.001"
+  "2|--seconds needs a length|render --demo -o x.mp4 --seconds 0x10"
+  "2|--start needs a time|render --demo -o x.mp4 --start 0x10"
+  "2|option --quiet takes no value|render --demo -o x.mp4 --quiet=1"
+  "2|--start 100: past the end of the sound (60.0 s long)|render $work/minute.wav -o x.mp4 --start 100"
+  "2|onehz.wav: sample rate 1 Hz is not supported (8000 to 768000 Hz)|render $work/onehz.wav -o x.mp4"
+  "2|onehz.wav: sample rate 1 Hz is not supported|play $work/onehz.wav"
+  "2|empty.mp3: is empty, not an audio file|play $work/empty.mp3"
+  "2|text.mp3: not an audio file|render $work/text.mp3 -o x.mp4"
+  "2|video.mkv: unknown kind of output '.mkv'|render --demo -o video.mkv --seconds 1"
+  "2|GLIMMERAX_ROOT=/nonexistent: no such folder|render --demo -o x.mp4 --seconds 1"
+  "2|--root /nonexistent: no such folder|render --demo -o x.mp4 --seconds 1 --root /nonexistent"
+  "2|GLIMMERAX_ROOT=/nonexistent: no such folder|play --demo"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r want pattern args <<<"$c"
+  gx_env=
+  case $pattern in GLIMMERAX_ROOT=*) gx_env=GLIMMERAX_ROOT=/nonexistent ;; esac
+  # shellcheck disable=SC2086  # the arguments hold no spaces
+  run $args
+  [ "$status" = "$want" ] || fail "$args: exit status $status, not $want"
+  grep -qF -- "$pattern" "$work/log" || fail "$args: no '$pattern' in: $(cat "$work/log")"
+  [ "$(grep -c . "$work/log")" = 1 ] || fail "$args: not one line: $(cat "$work/log")"
+  [ -z "$(ls "$work/out")" ] || fail "$args: left $(ls "$work/out")"
+done
+gx_env=
+echo "ok: ${#cases[@]} refusals, each one line naming its option, file or folder, leaving nothing"
+
+# --- output names that look like URLs or options are files of that name -----------------
+for name in file:z.mp4 10:30.mp4 take:2.mp4 tcp:x.mp4 -x.mp4; do
+  run render --demo -o "$name" --seconds 0.5 -q
+  [ "$status" = 0 ] || fail "-o $name: exit status $status"
+  [ ! -s "$work/log" ] || fail "-o $name printed: $(cat "$work/log")"
+  [ "$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "file:$work/out/$name")" = 30 ] ||
+    fail "-o $name: not a video of 30 frames"
+  [ "$(ls "$work/out")" = "$name" ] || fail "-o $name left: $(ls "$work/out")"
+  rm -f -- "$work/out/$name"
+done
+echo "ok: file:z.mp4, 10:30.mp4, take:2.mp4, tcp:x.mp4 and -x.mp4 are videos of those names, nothing else left"
+
+# --- a symlink, a file, a foreign folder are kept ------------------------------------------
+run render --demo -o old --seconds 0.1 -q
+[ "$status" = 0 ] || fail "render to old: $status"
+ln -s old "$work/out/link"
+echo keep >"$work/out/file"
+mkdir "$work/out/mine" && echo keep >"$work/out/mine/notes.txt"
+mkdir "$work/out/tricky" && mkdir "$work/out/tricky/000000.png"
+ln -s ../file "$work/out/link.mp4"
+for target in link file mine tricky link.mp4; do
+  run render --demo -o "$target" --seconds 0.1 -q
+  [ "$status" = 2 ] || fail "-o $target: exit status $status, not 2"
+  [ "$(grep -c . "$work/log")" = 1 ] || fail "-o $target: not one line: $(cat "$work/log")"
+done
+[ "$(ls "$work/out/old" | wc -l)" = 6 ] || fail "the frames behind the link were touched: $(ls "$work/out/old")"
+[ -L "$work/out/link" ] && [ -L "$work/out/link.mp4" ] || fail "a link was replaced"
+[ "$(cat "$work/out/file")" = keep ] && [ -f "$work/out/mine/notes.txt" ] && [ -d "$work/out/tricky/000000.png" ] ||
+  fail "a file or folder was touched"
+ls "$work/out" | grep -q tmp && fail "temporary files left: $(ls "$work/out")"
+run render --demo -o old --seconds 0.2 -q
+[ "$status" = 0 ] && [ "$(ls "$work/out/old" | wc -l)" = 12 ] || fail "an earlier render's own folder is not replaced"
+rm -rf "${work:?}"/out/*
+echo "ok: a symlink, a file and foreign folders are kept with status 2; our own frames are replaced"
+
+# --- art errors say where the player looked, and under which root ----------------------
+mkdir -p "$work/bare/gfx"
+cp -r "$pack" "$work/damaged"
+echo garbage >"$work/damaged/gfx/floor7.tga"
+art=(
+  "--root $work/bare|glimmerax: conchars.tga is missing from $work/bare/gfx (--root $work/bare)"
+  "--root $pack/gfx|looks like the gfx folder itself: give the folder that holds it, --root $(cd "$pack" && pwd -P)"
+  "--root $work/damaged|glimmerax: $work/damaged/gfx/floor7.tga is damaged or not of a kind the plug-in reads (--root $work/damaged)"
+)
+for c in "${art[@]}"; do
+  IFS='|' read -r root pattern <<<"$c"
+  # shellcheck disable=SC2086
+  run render --demo -o x.mp4 --seconds 0.1 -q $root
+  [ "$status" = 1 ] || fail "$root: exit status $status, not 1"
+  grep -q "^Plug-In: ERROR: " "$work/log" || fail "$root: no report of the plug-in"
+  grep -qF -- "$pattern" "$work/log" || fail "$root: no '$pattern' in: $(cat "$work/log")"
+  [ -z "$(ls "$work/out")" ] || fail "$root: left $(ls "$work/out")"
+done
+echo "ok: a missing art file is named by where it was looked for and the root; a gfx root gets a hint"
+
+# --- more than two channels reach the video: the centre is mixed in, not dropped ----------
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=80:sample_rate=48000:duration=2" \
+  -af "volume=4,pan=5.1|FL=0*c0|FR=0*c0|FC=c0|LFE=0*c0|BL=0*c0|BR=0*c0" -c:a pcm_s16le "$work/centre.wav" ||
+  fail "could not make the 5.1 fixture"
+run render "$work/centre.wav" -o centre.mp4 -q
+[ "$status" = 0 ] || fail "render of a 5.1 file: exit status $status"
+[ "$(ffprobe -v error -select_streams a:0 -show_entries stream=channels -of csv=p=0 "$work/out/centre.mp4")" = 2 ] ||
+  fail "the 5.1 file's video has no stereo sound"
+volume=$(ffmpeg -hide_banner -i "$work/out/centre.mp4" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
+awk -v v="$volume" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "the centre channel is not mixed in at -3 dB (max volume $volume dB)"
+rm -f "$work/out/centre.mp4"
+echo "ok: a 5.1 file whose sound is all in the centre renders with stereo sound at $volume dB"
+
+# --- ffmpeg's and libpng's messages folded into one line of ours ---------------------------
+# A full disk: files are limited to a few hundred kB, as a full disk would cut them.
+(
+  ulimit -f 400
+  trap '' XFSZ
+  run render --demo -o full.mp4 --seconds 20 -q
+  echo "$status" >"$work/status"
+)
+status=$(cat "$work/status")
+[ "$status" = 2 ] || fail "full disk, MP4: exit status $status, not 2"
+[ "$(grep -c . "$work/log")" = 1 ] || fail "full disk, MP4: not one line: $(cat "$work/log")"
+grep -q "^glimmerax: full.mp4: ffmpeg failed (exit status [0-9]*): .*File too large" "$work/log" ||
+  fail "full disk, MP4: no ffmpeg reason in: $(cat "$work/log")"
+(
+  ulimit -f 40
+  trap '' XFSZ
+  run render --demo -o fullpng --seconds 5 -q
+  echo "$status" >"$work/status"
+)
+status=$(cat "$work/status")
+[ "$status" = 2 ] || fail "full disk, PNG: exit status $status, not 2"
+[ "$(grep -c . "$work/log")" = 1 ] || fail "full disk, PNG: not one line: $(cat "$work/log")"
+grep -q "^glimmerax: fullpng: cannot write .*\.png: File too large" "$work/log" ||
+  fail "full disk, PNG: no reason in: $(cat "$work/log")"
+[ -z "$(ls "$work/out")" ] || fail "a full disk left: $(ls "$work/out")"
+# Ctrl+C of an MP4 render: our line alone.
+(cd "$work/out" && exec "$glimmerax" render --demo -o cut.mp4 -q) 2>"$work/log" &
+pid=$!
+sleep 2
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 130 ] || fail "Ctrl+C: exit status $status, not 130"
+[ "$(grep -c . "$work/log")" = 1 ] && grep -q "^glimmerax: interrupted; nothing written" "$work/log" ||
+  fail "Ctrl+C printed more than our line: $(cat "$work/log")"
+sleep 0.5
+[ -z "$(ls "$work/out")" ] || fail "Ctrl+C left: $(ls "$work/out")"
+echo "ok: a full disk (MP4 and PNG) and Ctrl+C end with one line of ours, ffmpeg's reason in it"
+
+# --- memory: a two-hour file costs what a one-minute file does ---------------------------
+peak() {  # peak NAME ARGS...: the peak resident kB of a run
+  local name=$1
+  shift
+  (cd "$work/out" && "$peak_rss" "$work/$name.rss" "$glimmerax" "$@") 2>"$work/log" || fail "$*: $(cat "$work/log")"
+  cat "$work/$name.rss"
+}
+minute_png=$(peak minute_png render "$work/minute.wav" -o m --seconds 1 -q)
+hours_png=$(peak hours_png render "$work/twohours.wav" -o h --seconds 1 -q)
+minute_mp4=$(peak minute_mp4 render "$work/minute.wav" -o m.mp4 --seconds 1 -q)
+hours_mp4=$(peak hours_mp4 render "$work/twohours.wav" -o h.mp4 --seconds 1 -q)
+hours_late=$(peak hours_late render "$work/twohours.wav" -o late.mp4 --start 7000 --seconds 1 -q)
+[ "$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/out/late.mp4" | cut -c1)" = 1 ] ||
+  fail "the late MP4 has no second of sound"
+[ -z "$(ls "$work/tmp")" ] || fail "temporary files in TMPDIR: $(ls "$work/tmp")"
+limit=30000  # kB above the one-minute file
+for pair in "$minute_png $hours_png PNG" "$minute_mp4 $hours_mp4 MP4" "$minute_mp4 $hours_late MP4-from-7000s"; do
+  read -r small big what <<<"$pair"
+  [ $((big - small)) -lt $limit ] || fail "$what: a two-hour WAV took $big kB, a one-minute WAV $small kB"
+done
+echo "ok: peak memory, render --seconds 1: PNG ${minute_png} kB (1 min) vs ${hours_png} kB (2 h);" \
+  "MP4 ${minute_mp4} kB vs ${hours_mp4} kB, from 7000 s ${hours_late} kB"
