@@ -15,7 +15,6 @@
 #include "shell/camera.h"
 #include "shell/display.h"
 
-std::uint32_t g_display_flags = kInitialDisplayFlags;
 float g_fade_value = 1.0f;
 
 static constexpr float kFadeStep = 0.004f;

@@ -3,7 +3,7 @@
 
 #include "entities/edict.h"
 #include "entities/kept.h"
-#include "frame/compose.h"
+#include "frame/display_flags.h"
 #include "shell/clock.h"
 
 namespace {
