@@ -1228,11 +1228,13 @@ static Resources Measure() {
   return r;
 }
 
-// Growth allowed over the cycles after the warm-up: Wine's own bookkeeping
-// moves a little; a leak of one object or one texture set per cycle does not fit.
+// Growth allowed over the second half of the cycles, after the first half
+// has warmed up the heaps and the GL driver (under Wine the commit charge
+// climbs by about 1 MiB over the first ten cycles, then stays): a leak of one
+// object, or of more than a few KiB a cycle, does not fit.
 static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
-static constexpr SIZE_T kPrivateSlack = 1024 * 1024;
-static constexpr int kWarmUpCycles = 2;
+static constexpr SIZE_T kPrivateSlack = 512 * 1024;
+static constexpr int kLeastWarmUpCycles = 2;
 static constexpr DWORD kStuckLimitMs = 10000;
 
 // A window on a thread of its own that never dispatches its messages, as a
@@ -1261,6 +1263,7 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
   WaitForSingleObject(ready, 5000);
 
   g_count_mode_handles = true;
+  const int warm_up = std::max(kLeastWarmUpCycles, cycles / 2);
   Resources base, worst;
   bool windows_gone = true, classes_gone = true, modes_back = true, quits = true, inits = true, boxes_ok = true;
   DWORD slowest_init = 0, slowest_quit = 0, stuck_init = 0, stuck_quit = 0;
@@ -1307,8 +1310,8 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
                 static_cast<unsigned long>(now.user), now.user_known ? "USER objects" : "windows",
                 static_cast<unsigned long>(now.private_bytes / 1024), 1000.0 * g_render_seconds / g_render_calls);
     std::fflush(stdout);
-    if (cycle == kWarmUpCycles) base = worst = now;
-    if (cycle > kWarmUpCycles) {
+    if (cycle == warm_up) base = worst = now;
+    if (cycle > warm_up) {
       worst.handles = std::max(worst.handles, now.handles);
       worst.gdi = std::max(worst.gdi, now.gdi);
       worst.user = std::max(worst.user, now.user);
@@ -1327,20 +1330,21 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
         "%lu and %lu ms at most without it)",
         cycles, static_cast<unsigned long>(stuck_init), static_cast<unsigned long>(stuck_quit),
         static_cast<unsigned long>(slowest_init), static_cast<unsigned long>(slowest_quit));
-  if (cycles > kWarmUpCycles) {
+  if (cycles > warm_up) {
     Check(worst.handles <= base.handles + kHandleSlack,
-          "%d cycles: handles, but those the display-mode changes keep, stay at %lu (at most %lu)", cycles,
+          "cycles %d to %d: handles, but those the display-mode changes keep, stay at %lu (at most %lu)", warm_up,
+          cycles,
           static_cast<unsigned long>(base.handles), static_cast<unsigned long>(worst.handles));
     if (base.gdi_known)
-      Check(worst.gdi <= base.gdi + kGuiSlack, "%d cycles: GDI objects stay at %lu (at most %lu)", cycles,
+      Check(worst.gdi <= base.gdi + kGuiSlack, "cycles %d to %d: GDI objects stay at %lu (at most %lu)", warm_up, cycles,
             static_cast<unsigned long>(base.gdi), static_cast<unsigned long>(worst.gdi));
     else
       std::printf("# %d cycles: GDI objects cannot be counted here (GetGuiResources is not implemented)\n", cycles);
-    Check(worst.user <= base.user + kGuiSlack, "%d cycles: %s stay at %lu (at most %lu)", cycles,
+    Check(worst.user <= base.user + kGuiSlack, "cycles %d to %d: %s stay at %lu (at most %lu)", warm_up, cycles,
           base.user_known ? "USER objects" : "the process's windows", static_cast<unsigned long>(base.user),
           static_cast<unsigned long>(worst.user));
     Check(worst.private_bytes <= base.private_bytes + kPrivateSlack,
-          "%d cycles: private bytes stay at %lu KiB (at most %lu KiB)", cycles,
+          "cycles %d to %d: private bytes stay at %lu KiB (at most %lu KiB)", warm_up, cycles,
           static_cast<unsigned long>(base.private_bytes / 1024), static_cast<unsigned long>(worst.private_bytes / 1024));
   }
   g_count_mode_handles = false;
