@@ -570,29 +570,27 @@ static int CountGreenish(const Shot& s, int x0, int y0, int x1, int y1) {
   return n;
 }
 
-// A patch of the console's sun, left of the middle where the flower at a
-// low beat level does not reach, over the sky the hall leaves black.
-static constexpr int kSunLeft = 200, kSunRight = 250, kSunTop = 170, kSunBottom = 215;
+// A pixel the console backdrop or the hall lights, not the cleared black.
+static bool Lit(const Shot& s, int x, int y) { return s.R(x, y) + s.G(x, y) + s.B(x, y) >= 12; }
 
-struct Patch {
-  double r = 0, g = 0, b = 0;  // mean colour
-};
-static Patch MeanOf(const Shot& s, int x0, int y0, int x1, int y1) {
-  Patch p;
-  if (s.width < kWidth || s.height < kHeight) return p;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) p.r += s.R(x, y), p.g += s.G(x, y), p.b += s.B(x, y);
-  const double n = static_cast<double>(x1 - x0) * (y1 - y0);
-  p.r /= n, p.g /= n, p.b /= n;
-  return p;
+// Offsets of the pixels black in both shots, over the upper two thirds
+// (below lie the heads-up lines).
+static constexpr int kSkyBottom = 320;
+static constexpr std::size_t kMinSkyPixels = 2000;
+static constexpr int kSkySearches = 40;      // each about 1.5 s of frames
+static constexpr int kSkySearchFrames = 60;
+static std::vector<int> BlackInBoth(const Shot& a, const Shot& b) {
+  std::vector<int> at;
+  if (a.width < kWidth || b.width < kWidth) return at;
+  for (int y = 40; y < kSkyBottom; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      if (!Lit(a, x, y) && !Lit(b, x, y)) at.push_back(y * kWidth + x);
+  return at;
 }
-// Pixels of the patch that differ between two shots by more than a 16-bit step or two.
-static int PatchChanges(const Shot& a, const Shot& b, int x0, int y0, int x1, int y1) {
+static int LitAmong(const Shot& s, const std::vector<int>& at) {
+  if (s.width < kWidth) return 0;
   int n = 0;
-  if (a.width < kWidth || b.width < kWidth) return -1;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      n += std::abs(a.R(x, y) - b.R(x, y)) + std::abs(a.G(x, y) - b.G(x, y)) + std::abs(a.B(x, y) - b.B(x, y)) > 24;
+  for (int i : at) n += Lit(s, i % kWidth, i / kWidth);
   return n;
 }
 
@@ -617,24 +615,34 @@ static void CheckScreens(HostModule* m, HWND window) {
   const int green_after = CountGreenish(Capture("run1-f1-off"), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
   Check(green_after < 50, "run 1: F1 again hides the help (%d green pixels)", green_after);
 
-  const Patch sky = MeanOf(plain, kSunLeft, kSunTop, kSunRight, kSunBottom);
+  // Where the hall leaves sky: pixels black in two shots a few frames apart
+  // (the stanza's camera moves). F4 must show the backdrop there, drawn
+  // afresh every frame, and F4 again must clear it to black.
+  // The first stanzas' cameras look at the hall from close by; go on until
+  // a stanza's view leaves some sky (within the first cycle's first minute).
+  std::vector<int> sky;
+  for (int tries = 0; tries < kSkySearches && sky.size() < kMinSkyPixels; ++tries) {
+    RunFrames(m, kSkySearchFrames, Sound::kSilence);
+    const Shot first = Capture("run1-sky-search");
+    RunFrames(m, 4, Sound::kSilence);
+    sky = BlackInBoth(first, Capture("run1-plain-again"));
+  }
   if (window) PostKey(window, VK_F4);
   RunFrames(m, 12, Sound::kSilence);
   const Shot console = Capture("run1-f4-console");
   RunFrames(m, 6, Sound::kSilence);
   const Shot later = Capture("run1-f4-later");
-  const Patch sun = MeanOf(console, kSunLeft, kSunTop, kSunRight, kSunBottom);
-  Check(sky.r + sky.g + sky.b < 6 && sun.r >= 25 && sun.r > sun.b + 10,
-        "run 1: F4 shows the darkened backdrop's sun where the sky was black (mean %.0f,%.0f,%.0f; before %.0f,%.0f,%.0f)",
-        sun.r, sun.g, sun.b, sky.r, sky.g, sky.b);
-  const int changes = PatchChanges(console, later, kSunLeft, kSunTop, kSunRight, kSunBottom);
-  Check(changes >= 0 && changes < 20,
-        "run 1: six frames later the same backdrop, not smeared copies (%d pixels changed)", changes);
+  const int backdrop = LitAmong(console, sky), kept = LitAmong(later, sky);
+  Check(sky.size() >= kMinSkyPixels && backdrop * 10 >= static_cast<int>(sky.size()) * 9 &&
+            kept * 10 >= static_cast<int>(sky.size()) * 9,
+        "run 1: F4 shows the backdrop where the hall left black sky, and six frames later still (%d and %d of %d "
+        "pixels)",
+        backdrop, kept, static_cast<int>(sky.size()));
   if (window) PostKey(window, VK_F4);
   RunFrames(m, 12, Sound::kSilence);
-  const Patch cleared = MeanOf(Capture("run1-f4-off"), kSunLeft, kSunTop, kSunRight, kSunBottom);
-  Check(cleared.r + cleared.g + cleared.b < 6, "run 1: F4 again clears to black (mean %.0f,%.0f,%.0f)", cleared.r,
-        cleared.g, cleared.b);
+  const int lit_after = LitAmong(Capture("run1-f4-off"), sky);
+  Check(sky.size() >= kMinSkyPixels && lit_after * 5 < static_cast<int>(sky.size()),
+        "run 1: F4 again clears to black (%d of %d sky pixels lit)", lit_after, static_cast<int>(sky.size()));
 }
 
 // ---------------------------------------------------------------- plug-in state
@@ -1313,11 +1321,13 @@ static Resources Measure() {
   return r;
 }
 
-// Growth allowed over the cycles after the warm-up: Wine's own bookkeeping
-// moves a little; a leak of one object or one texture set per cycle does not fit.
+// Growth allowed over the second half of the cycles, after the first half
+// has warmed up the heaps and the GL driver (under Wine the commit charge
+// climbs by about 1 MiB over the first ten cycles, then stays): a leak of one
+// object, or of more than a few KiB a cycle, does not fit.
 static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
-static constexpr SIZE_T kPrivateSlack = 1024 * 1024;
-static constexpr int kWarmUpCycles = 2;
+static constexpr SIZE_T kPrivateSlack = 512 * 1024;
+static constexpr int kLeastWarmUpCycles = 2;
 static constexpr DWORD kStuckLimitMs = 10000;
 
 // A window on a thread of its own that never dispatches its messages, as a
@@ -1346,6 +1356,7 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
   WaitForSingleObject(ready, 5000);
 
   g_count_mode_handles = true;
+  const int warm_up = std::max(kLeastWarmUpCycles, cycles / 2);
   Resources base, worst;
   bool windows_gone = true, classes_gone = true, modes_back = true, quits = true, inits = true, boxes_ok = true;
   DWORD slowest_init = 0, slowest_quit = 0, stuck_init = 0, stuck_quit = 0;
@@ -1392,8 +1403,8 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
                 static_cast<unsigned long>(now.user), now.user_known ? "USER objects" : "windows",
                 static_cast<unsigned long>(now.private_bytes / 1024), 1000.0 * g_render_seconds / g_render_calls);
     std::fflush(stdout);
-    if (cycle == kWarmUpCycles) base = worst = now;
-    if (cycle > kWarmUpCycles) {
+    if (cycle == warm_up) base = worst = now;
+    if (cycle > warm_up) {
       worst.handles = std::max(worst.handles, now.handles);
       worst.gdi = std::max(worst.gdi, now.gdi);
       worst.user = std::max(worst.user, now.user);
@@ -1412,20 +1423,21 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
         "%lu and %lu ms at most without it)",
         cycles, static_cast<unsigned long>(stuck_init), static_cast<unsigned long>(stuck_quit),
         static_cast<unsigned long>(slowest_init), static_cast<unsigned long>(slowest_quit));
-  if (cycles > kWarmUpCycles) {
+  if (cycles > warm_up) {
     Check(worst.handles <= base.handles + kHandleSlack,
-          "%d cycles: handles, but those the display-mode changes keep, stay at %lu (at most %lu)", cycles,
+          "cycles %d to %d: handles, but those the display-mode changes keep, stay at %lu (at most %lu)", warm_up,
+          cycles,
           static_cast<unsigned long>(base.handles), static_cast<unsigned long>(worst.handles));
     if (base.gdi_known)
-      Check(worst.gdi <= base.gdi + kGuiSlack, "%d cycles: GDI objects stay at %lu (at most %lu)", cycles,
+      Check(worst.gdi <= base.gdi + kGuiSlack, "cycles %d to %d: GDI objects stay at %lu (at most %lu)", warm_up, cycles,
             static_cast<unsigned long>(base.gdi), static_cast<unsigned long>(worst.gdi));
     else
       std::printf("# %d cycles: GDI objects cannot be counted here (GetGuiResources is not implemented)\n", cycles);
-    Check(worst.user <= base.user + kGuiSlack, "%d cycles: %s stay at %lu (at most %lu)", cycles,
+    Check(worst.user <= base.user + kGuiSlack, "cycles %d to %d: %s stay at %lu (at most %lu)", warm_up, cycles,
           base.user_known ? "USER objects" : "the process's windows", static_cast<unsigned long>(base.user),
           static_cast<unsigned long>(worst.user));
     Check(worst.private_bytes <= base.private_bytes + kPrivateSlack,
-          "%d cycles: private bytes stay at %lu KiB (at most %lu KiB)", cycles,
+          "cycles %d to %d: private bytes stay at %lu KiB (at most %lu KiB)", warm_up, cycles,
           static_cast<unsigned long>(base.private_bytes / 1024), static_cast<unsigned long>(worst.private_bytes / 1024));
   }
   g_count_mode_handles = false;

@@ -127,6 +127,9 @@ TEST_F(BobaFettTest, TheTimerPlaysTheFourSequencesInACycle) {
 // every 50 ms or more, BobaFett's timers resolved to the tick.
 TEST_F(BobaFettTest, UnderTheClockEachSequenceLastsItsSeconds) {
   VisModule* module = GetModule(0);
+  // Silence: no beat moves him within a sequence.
+  std::memset(module->spectrum_data, 0, sizeof module->spectrum_data);
+  std::memset(module->waveform_data, 0, sizeof module->waveform_data);
   fake_->clock = 10000;
   ASSERT_EQ(Init(module), 0);
   ASSERT_TRUE(fake_->boxes.empty());

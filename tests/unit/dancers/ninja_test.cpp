@@ -181,6 +181,7 @@ TEST_F(NinjaTest, UnderTheClockTheRestartsFollowTheirTimers) {
   EXPECT_EQ(armed, 15000u);
   while (fake_->clock < 10000 + 60000) {
     fake_->clock += 15;
+    glrec::Reset();  // a minute of frames would fill a 32-bit process
     Render(module);
     if (ninja->timer_at != armed) {
       // Each restart fires on the first tick past the time armed before it.

@@ -552,6 +552,7 @@ TEST_F(SlingShotTest, ManyActsEachLandInACornerAndStayWithinTheHall) {
     last = now;
   }
   Quit(module);
+  std::memset(module->spectrum_data, 0, sizeof module->spectrum_data);  // silence for the next test
   EXPECT_GE(landings, 25);
   EXPECT_LE(widest, 144.0f);
   EXPECT_LE(yaw_range, 720.0f);
