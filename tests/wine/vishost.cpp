@@ -920,7 +920,7 @@ static std::string FormatText(const PIXELFORMATDESCRIPTOR& p) {
   return text;
 }
 
-// What Init asked of the system, in its order, with the spec's arguments.
+// What Init asked of the system, in its order, with the arguments the display set-up asks for.
 static std::string Bits(const std::vector<DWORD>& bits) {
   std::string out;
   for (DWORD b : bits) {
@@ -931,7 +931,7 @@ static std::string Bits(const std::vector<DWORD>& bits) {
 }
 
 // The display-mode calls of Init: 640 x 480 at the expected depths in order,
-// each with the spec's record and CDS_FULLSCREEN; all refused but the last,
+// each with the display set-up's record and CDS_FULLSCREEN; all refused but the last,
 // which is accepted when `accepted`.
 static void CheckModeCalls(const char* run, bool accepted) {
   std::vector<DWORD> asked;
@@ -951,7 +951,7 @@ static void CheckModeCalls(const char* run, bool accepted) {
         Bits(g_expected_bits).c_str(), accepted ? "the last one accepted" : "all refused");
 }
 
-// What Init asked of the system, in its order, with the spec's arguments.
+// What Init asked of the system, in its order, with the arguments the display set-up asks for.
 static void CheckInitCalls(const char* run, HINSTANCE instance, HWND window) {
   std::vector<std::string> order_want = {"RegisterClassA"};
   for (std::size_t i = 0; i < g_expected_bits.size(); ++i) order_want.push_back("ChangeDisplaySettingsA");

@@ -19,6 +19,7 @@
 #include "frame/beat.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
@@ -27,32 +28,19 @@
 
 namespace {
 
-class BobaFettTest : public ::testing::Test {
+class BobaFettTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_bobafett = kBobaFettAtLoad;
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
   }
 
   // An edict holding only what the operations read.
   static Edict Dancer() {
-    Edict e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.inuse = 1;
+    Edict e = BlankEdict();
     return e;
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(BobaFettTest, SpawnsOnHisSpeakerFacingTheMiddle) {

@@ -20,6 +20,7 @@
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "glrec.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -29,32 +30,19 @@
 
 namespace {
 
-class JupiterTest : public ::testing::Test {
+class JupiterTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_jupiter = kJupiterAtLoad;
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
   }
 
   // An edict holding only what the operations read.
   static Edict Walker() {
-    Edict e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.inuse = 1;
+    Edict e = BlankEdict();
     return e;
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 // The first seed from `from` on whose first draw r gives r mod 3 == residue.

@@ -23,6 +23,7 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/smoke.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -32,27 +33,16 @@
 
 namespace {
 
-class MartianTest : public ::testing::Test {
+class MartianTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_martian = kMartianAtLoad;
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
   }
 
   // An edict holding only what the operations read.
   static Edict Walker() {
-    Edict e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.inuse = 1;
+    Edict e = BlankEdict();
     return e;
   }
 
@@ -62,8 +52,6 @@ class MartianTest : public ::testing::Test {
     return n;
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 // The first seed from 1 whose first draw has these low three bits.

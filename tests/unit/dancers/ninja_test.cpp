@@ -23,6 +23,7 @@
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "glrec.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -33,28 +34,17 @@ namespace {
 
 constexpr float kCorner[3] = {142.0f, 19.0f, -140.0f};
 
-class NinjaTest : public ::testing::Test {
+class NinjaTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_ninja = kNinjaAtLoad;
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
     g_camera_edict = nullptr;
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
   }
 
   // An edict holding only what the operations read, in his corner.
   static Edict Dancer() {
-    Edict e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.inuse = 1;
+    Edict e = BlankEdict();
     for (int a = 0; a < 3; ++a) e.origin[a] = kCorner[a];
     return e;
   }
@@ -68,8 +58,6 @@ class NinjaTest : public ::testing::Test {
     return yaw;
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(NinjaTest, SpawnsInHisCornerDancingOneLoopAndTakesTheView) {

@@ -21,6 +21,7 @@
 #include "fake_platform.h"
 #include "entities/kept.h"
 #include "glrec.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -31,28 +32,20 @@ namespace {
 
 constexpr float kSpawn[3] = {-142.0f, 19.0f, -140.0f};
 
-class SlingShotTest : public ::testing::Test {
+class SlingShotTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_slingshot = kSlingShotAtLoad;
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
   }
   void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
+    CastTest::TearDown();
     g_slingshot = kSlingShotAtLoad;
   }
 
   // An edict holding only what the operations read.
   static Edict Flyer(float x, float y, float z) {
-    Edict e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.inuse = 1;
+    Edict e = BlankEdict();
     e.origin[0] = x;
     e.origin[1] = y;
     e.origin[2] = z;
@@ -85,8 +78,6 @@ class SlingShotTest : public ::testing::Test {
     e.velocity[2] = vz;
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(SlingShotTest, SpawnsInItsCornerFacingTheMiddleWithTheOrbitYawTheSame) {

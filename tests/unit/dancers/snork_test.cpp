@@ -23,6 +23,7 @@
 #include "entities/kept.h"
 #include "glrec.h"
 #include "hall/smoke.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -31,28 +32,17 @@
 
 namespace {
 
-class SnorkTest : public ::testing::Test {
+class SnorkTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_snork = kSnorkAtLoad;
     g_smoke = SmokeKind{};
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
     g_world_time = 12000;
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
   }
 
   static Edict Dancer(int costume) {
-    Edict e;
-    std::memset(static_cast<void*>(&e), 0, sizeof e);
-    e.inuse = 1;
+    Edict e = BlankEdict();
     e.skin = costume;
     e.frame = 33;
     return e;
@@ -66,8 +56,6 @@ class SnorkTest : public ::testing::Test {
     }
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(SnorkTest, TheFirstSpawnLoadsTheFiveCostumesInOrder) {

@@ -30,6 +30,7 @@
 #include "frame/director.h"
 #include "glrec.h"
 #include "hall/smoke.h"
+#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
@@ -38,24 +39,15 @@
 
 namespace {
 
-class ZumlinTest : public ::testing::Test {
+class ZumlinTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_zumlin = kZumlinAtLoad;
     g_smoke = SmokeKind{};
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
     g_kept = KeptEdicts{};
     g_world_time = 30000;
     g_animation_phase = 0.0f;
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
   }
 
   // Zumlin spawned with a lift after it, as world setup keeps them.
@@ -98,8 +90,6 @@ class ZumlinTest : public ::testing::Test {
     return std::sqrt(d);
   }
 
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
   Edict* lift_ = nullptr;
 };
 
