@@ -574,19 +574,26 @@ static int CountGreenish(const Shot& s, int x0, int y0, int x1, int y1) {
 static bool Lit(const Shot& s, int x, int y) { return s.R(x, y) + s.G(x, y) + s.B(x, y) >= 12; }
 static bool Cleared(const Shot& s, int x, int y) { return s.R(x, y) + s.G(x, y) + s.B(x, y) == 0; }
 
-// Offsets of the pixels black in both shots, over the upper two thirds
-// (below lie the heads-up lines).
-static constexpr int kSkyBottom = 320;
-static constexpr std::size_t kMinSkyPixels = 2000;
-static constexpr int kSkySearches = 40;      // each about 1.5 s of frames
+// Offsets of the pixels of the blocks black in both shots, over the upper
+// two thirds (below lie the heads-up lines). Whole blocks, so that the thin
+// black lines between the floor's tiles do not count as sky.
+static constexpr int kSkyTop = 40, kSkyBottom = 320, kSkyBlock = 8;
+static constexpr std::size_t kMinSkyPixels = 1500;
+static constexpr int kSkySearches = 40;  // each about 1.5 s of frames
 static constexpr int kSkySearchFrames = 30;
 static constexpr int kSkyShotsApart = 30;
 static std::vector<int> BlackInBoth(const Shot& a, const Shot& b) {
   std::vector<int> at;
   if (a.width < kWidth || b.width < kWidth) return at;
-  for (int y = 40; y < kSkyBottom; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (Cleared(a, x, y) && Cleared(b, x, y)) at.push_back(y * kWidth + x);
+  for (int y0 = kSkyTop; y0 + kSkyBlock <= kSkyBottom; y0 += kSkyBlock)
+    for (int x0 = 0; x0 + kSkyBlock <= kWidth; x0 += kSkyBlock) {
+      bool sky = true;
+      for (int y = y0; y < y0 + kSkyBlock && sky; ++y)
+        for (int x = x0; x < x0 + kSkyBlock && sky; ++x) sky = Cleared(a, x, y) && Cleared(b, x, y);
+      if (!sky) continue;
+      for (int y = y0; y < y0 + kSkyBlock; ++y)
+        for (int x = x0; x < x0 + kSkyBlock; ++x) at.push_back(y * kWidth + x);
+    }
   return at;
 }
 static int LitAmong(const Shot& s, const std::vector<int>& at) {
