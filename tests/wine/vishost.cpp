@@ -1340,6 +1340,7 @@ static Resources Measure() {
 static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
 static constexpr SIZE_T kPrivateSlackPerCycle = 256 * 1024;
 static constexpr SIZE_T kSoakSlack = 512 * 1024;
+static constexpr double kSoakWarmUpMinutes = 1.5;
 static constexpr int kLeastWarmUpCycles = 2;
 static constexpr DWORD kStuckLimitMs = 10000;
 
@@ -1481,11 +1482,17 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
     }
   }
   Check(!quit, "soak: no quit message in %.1f minutes", minutes);
-  if (Check(samples.size() >= 2, "soak: %u memory samples", static_cast<unsigned>(samples.size()))) {
-    const SIZE_T most = *std::max_element(samples.begin() + 1, samples.end());
-    Check(most <= samples.front() + kSoakSlack,
-          "soak: private bytes flat: %lu KiB after the first tenth, %lu KiB at the end, at most %lu KiB",
-          static_cast<unsigned long>(samples.front() / 1024), static_cast<unsigned long>(samples.back() / 1024),
+  // The first stanzas each bring the driver views of their own, and its
+  // memory climbs to their high-water mark; from the first sample after the
+  // warm-up on it must stay.
+  const std::size_t warm = static_cast<std::size_t>(kSoakWarmUpMinutes / minutes * kSamples);
+  if (Check(samples.size() >= warm + 2, "soak: %u memory samples, %u of them after %.1f minutes of warm-up",
+            static_cast<unsigned>(samples.size()), static_cast<unsigned>(samples.size() - std::min(warm, samples.size())),
+            kSoakWarmUpMinutes)) {
+    const SIZE_T most = *std::max_element(samples.begin() + static_cast<std::ptrdiff_t>(warm) + 1, samples.end());
+    Check(most <= samples[warm] + kSoakSlack,
+          "soak: private bytes flat: %lu KiB after the warm-up, %lu KiB at the end, at most %lu KiB",
+          static_cast<unsigned long>(samples[warm] / 1024), static_cast<unsigned long>(samples.back() / 1024),
           static_cast<unsigned long>(most / 1024));
   }
   HWND window = PluginWindow();
