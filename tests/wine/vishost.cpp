@@ -570,9 +570,10 @@ static int CountGreenish(const Shot& s, int x0, int y0, int x1, int y1) {
   return n;
 }
 
-// A pixel the console backdrop or the hall lights, not the cleared black.
-static bool Lit(const Shot& s, int x, int y) { return s.R(x, y) + s.G(x, y) + s.B(x, y) >= 12; }
+// A pixel left at the cleared black, or one that anything drew on: the
+// console's darkened sky is a step of blue above black at 16 bits.
 static bool Cleared(const Shot& s, int x, int y) { return s.R(x, y) + s.G(x, y) + s.B(x, y) == 0; }
+static bool Lit(const Shot& s, int x, int y) { return !Cleared(s, x, y); }
 
 // Offsets of the pixels of the blocks black in both shots, over the upper
 // two thirds (below lie the heads-up lines). Whole blocks, so that the thin
