@@ -101,15 +101,22 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     module->render(module);
     if (r % plan.step != 0) continue;
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
-    const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
-    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
-      PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
-                 std::to_string(frame.height) + " pixels, not 640 x 480");
+    if (plat::offscreen::PictureWidth() != kScreenWidth || plat::offscreen::PictureHeight() != kScreenHeight) {
+      PrintError("the plug-in drew a frame of " + std::to_string(plat::offscreen::PictureWidth()) + " x " +
+                 std::to_string(plat::offscreen::PictureHeight()) + " pixels, not 640 x 480");
       return kExitFatal;
     }
-    if (!WriteVideoFrame(out, frame.rgba.data(), false, &error)) {
+    VideoFrameSlot slot;
+    if (!BeginVideoFrame(out, &slot, &error)) {
       PrintError(options.output + ": " + error);
       return kExitUsage;
+    }
+    // The one copy of the frame: from GL straight into the frame that is written.
+    const bool read = plat::offscreen::ReadFrameBgr(slot.picture, slot.row_bytes);
+    EndVideoFrame(out);
+    if (!read) {
+      PrintError("the plug-in's frame could not be read");
+      return kExitFatal;
     }
     ++*written;
     UpdateProgress(progress, static_cast<long>(*written));
@@ -160,13 +167,15 @@ static int Render(const Options& options) {
     return kExitUsage;
   }
   VideoOutput out;
-  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps,
+  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, kScreenWidth, options.fps,
                        music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
 
-  plat::offscreen::Install();
+  plat::offscreen::Options backend;
+  backend.keep_frames = false;  // frames are read straight into the output
+  plat::offscreen::Install(backend);
   plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
   plat::offscreen::SetClock(ClockAt(0));
   VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
