@@ -16,7 +16,7 @@ static constexpr char kHelp[] =
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
     "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
     "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--fps 60|30]\n"
-    "                 [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
+    "                 [--size WxH] [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
@@ -37,6 +37,10 @@ static constexpr char kHelp[] =
     "           --seconds N      length in seconds (default: to the end of the source)\n"
     "           --start S        seconds into the source to begin at\n"
     "           --fps 60|30      frames per second of the output (30 keeps every second frame)\n"
+    "           --size WxH       frame size (default 640x480): the plug-in's 4:3 picture drawn\n"
+    "                            H rows high, e.g. 1440x1080 or 2880x2160; a wider frame such\n"
+    "                            as 1920x1080 has black bars either side. H from 240 to 2160,\n"
+    "                            W from H x 4/3 to 3840; even numbers for an .mp4\n"
     "           --loop           start the source again at its end (needs --seconds)\n"
     "           -q               no progress bar\n"
     "         Seconds are plain decimal numbers (12 or 12.5), at most 86400.\n"
@@ -69,6 +73,32 @@ OutputKind OutputKindOf(const std::string& output) {
 }
 
 bool IsMp4Output(const std::string& output) { return OutputKindOf(output) == OutputKind::kMp4; }
+
+static bool ParseInt(const std::string& text, long min, long max, int* out);
+
+int PictureWidthFor(int height) {
+  return (height * kPictureAspectWidth + kPictureAspectHeight / 2) / kPictureAspectHeight;
+}
+
+// WxH, two plain decimal numbers; false when it is not of that form.
+static bool ParseSize(const std::string& text, int* width, int* height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseInt(text.substr(0, x), 1, 100000, width) && ParseInt(text.substr(x + 1), 1, 100000, height);
+}
+
+// Why a frame size cannot be rendered; empty when it can.
+static std::string CheckSize(int width, int height, bool mp4) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (height < kMinHeight) return "--size " + size + ": too small (at least 240 rows)";
+  if (height > kMaxHeight || width > kMaxWidth) return "--size " + size + ": too large (at most 3840x2160)";
+  if (width < PictureWidthFor(height))
+    return "--size " + size + ": narrower than the 4:3 picture (at least " + std::to_string(PictureWidthFor(height)) +
+           "x" + std::to_string(height) + ")";
+  if (mp4 && (width % 2 != 0 || height % 2 != 0))
+    return "--size " + size + ": an .mp4 (yuv420p) needs even numbers";
+  return {};
+}
 
 // Numbers are written in plain decimal: digits, a sign where one is allowed,
 // for seconds a decimal point; no exponents, hexadecimal or spaces. Longer
@@ -255,6 +285,9 @@ static std::string ReadRenderOption(OptionReader* opt, Options* o, bool* known) 
   } else if (opt->name == "--fps") {
     if (!opt->TakeValue(&v) || !ParseInt(v, 1, 1000, &o->fps) || (o->fps != 60 && o->fps != 30))
       return "--fps must be 60 or 30";
+  } else if (opt->name == "--size") {
+    if (!opt->TakeValue(&v) || !ParseSize(v, &o->width, &o->height))
+      return "--size needs WIDTHxHEIGHT in pixels, e.g. 1440x1080";
   } else if (opt->name == "-q" || opt->name == "--quiet") {
     if (opt->has_value) return opt->NoValue();
     o->quiet = true;
@@ -302,6 +335,9 @@ static std::string CheckComplete(const ArgumentReader& in, const Options& o) {
   if (o.command == Command::kRender && o.output.empty()) return "render needs an output: -o OUT (.mp4 file or folder)";
   if (o.command == Command::kRender && o.loop && o.seconds < 0.0) return "--loop needs --seconds in a render";
   if (o.loop && o.source == SourceKind::kCapture) return "--loop plays a file or the demo, not a capture";
+  if (o.command == Command::kRender) {
+    if (std::string error = CheckSize(o.width, o.height, IsMp4Output(o.output)); !error.empty()) return error;
+  }
   return {};
 }
 

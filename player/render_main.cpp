@@ -20,7 +20,6 @@
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "progress.h"
-#include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "video_out.h"
@@ -101,9 +100,11 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     module->render(module);
     if (r % plan.step != 0) continue;
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
-    if (plat::offscreen::PictureWidth() != kScreenWidth || plat::offscreen::PictureHeight() != kScreenHeight) {
+    const int picture_width = PictureWidthFor(options.height);
+    if (plat::offscreen::PictureWidth() != picture_width || plat::offscreen::PictureHeight() != options.height) {
       PrintError("the plug-in drew a frame of " + std::to_string(plat::offscreen::PictureWidth()) + " x " +
-                 std::to_string(plat::offscreen::PictureHeight()) + " pixels, not 640 x 480");
+                 std::to_string(plat::offscreen::PictureHeight()) + " pixels, not " + std::to_string(picture_width) +
+                 " x " + std::to_string(options.height));
       return kExitFatal;
     }
     VideoFrameSlot slot;
@@ -167,7 +168,10 @@ static int Render(const Options& options) {
     return kExitUsage;
   }
   VideoOutput out;
-  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, kScreenWidth, options.fps,
+  // The plug-in draws its 640 x 480 window's picture into a GL buffer of
+  // the size asked for; its projection depends only on the aspect, 4:3.
+  const int picture_width = PictureWidthFor(options.height);
+  if (!OpenVideoOutput(&out, options.output, options.width, options.height, picture_width, options.fps,
                        music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
@@ -175,6 +179,8 @@ static int Render(const Options& options) {
 
   plat::offscreen::Options backend;
   backend.keep_frames = false;  // frames are read straight into the output
+  backend.picture_width = picture_width;
+  backend.picture_height = options.height;
   plat::offscreen::Install(backend);
   plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
   plat::offscreen::SetClock(ClockAt(0));
