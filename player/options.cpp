@@ -12,7 +12,7 @@
 
 static constexpr char kHelp[] =
     "Usage:\n"
-    "  glimmerax                      play the demo track in a window\n"
+    "  glimmerax                      play the demo track in a window until Esc\n"
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
     "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
     "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--fps 60|30]\n"
@@ -29,7 +29,7 @@ static constexpr char kHelp[] =
     "           --display N      the display to use (0 the first)\n"
     "           --av-offset MS   move the picture against the sound (positive: ahead of\n"
     "                            what is heard, negative: behind it), -10000 to 10000\n"
-    "           --loop           start the file or the demo again at its end\n"
+    "           --loop           start the file again at its end (the demo always loops)\n"
     "render   renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
     "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files\n"
     "         (a name without extension).\n"
@@ -364,6 +364,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!error.empty()) return Fail(std::move(error));
   }
   if (std::string error = CheckComplete(in, o); !error.empty()) return Fail(std::move(error));
+  // A visualizer runs until it is stopped: the demo plays again and again until Esc.
+  if (o.command == Command::kPlay && o.source == SourceKind::kDemo) o.loop = true;
   result.ok = true;
   return result;
 }
