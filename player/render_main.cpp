@@ -43,8 +43,14 @@ static void InstallSignals() {
   sigaction(SIGPIPE, &sa, nullptr);  // a dead ffmpeg shows as a failed write
 }
 
-// The virtual clock before Render number `r` of the run.
-static std::uint32_t ClockAt(std::int64_t r) { return static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond); }
+// The virtual clock before Render number `r` of the run. It starts a second
+// after 0, as a system clock reads some time after boot: world setup makes
+// its clock reading the first stanza's time, and a time of 0 stops the
+// director, which would leave the whole show on the Ninja's view.
+static constexpr std::uint32_t kClockStartMs = 1000;
+static std::uint32_t ClockAt(std::int64_t r) {
+  return kClockStartMs + static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond);
+}
 
 // What a run renders: Render calls from a start frame of the sound, and which are kept.
 struct RenderPlan {
