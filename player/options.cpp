@@ -15,7 +15,7 @@ static constexpr char kHelp[] =
     "  glimmerax                      play the demo track in a window until Esc\n"
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
     "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
-    "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--fps 60|30]\n"
+    "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--from S] [--fps 60|30]\n"
     "                 [--size WxH] [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
@@ -35,7 +35,11 @@ static constexpr char kHelp[] =
     "         (a name without extension).\n"
     "           -o OUT           the output file or folder\n"
     "           --seconds N      length in seconds (default: to the end of the source)\n"
-    "           --start S        seconds into the source to begin at\n"
+    "           --start S        seconds into the source to begin at (the music only: the\n"
+    "                            show always starts from its beginning)\n"
+    "           --from S         draw the show's first S seconds but write from there on, the\n"
+    "                            music too: the frames are those of a render from 0 (a later\n"
+    "                            stanza or act); --seconds counts from S\n"
     "           --fps 60|30      frames per second of the output (30 keeps every second frame)\n"
     "           --size WxH       frame size (default 640x480): the plug-in's 4:3 picture drawn\n"
     "                            H rows high, e.g. 1440x1080 or 2880x2160; a wider frame such\n"
@@ -282,6 +286,9 @@ static std::string ReadRenderOption(OptionReader* opt, Options* o, bool* known) 
   } else if (opt->name == "--start") {
     if (!opt->TakeValue(&v) || !ParseSeconds(v, 0.0, kMaxSeconds, &o->start))
       return "--start needs a time in seconds, a decimal number from 0 to 86400";
+  } else if (opt->name == "--from") {
+    if (!opt->TakeValue(&v) || !ParseSeconds(v, 0.0, kMaxSeconds, &o->from))
+      return "--from needs a time in seconds, a decimal number from 0 to 86400";
   } else if (opt->name == "--fps") {
     if (!opt->TakeValue(&v) || !ParseInt(v, 1, 1000, &o->fps) || (o->fps != 60 && o->fps != 30))
       return "--fps must be 60 or 30";

@@ -44,6 +44,7 @@ struct Options {
   std::string output;              // -o: a ".mp4" file or a folder of PNG files
   double seconds = -1.0;           // --seconds; negative: to the end of the source
   double start = 0.0;              // --start, seconds into the source
+  double from = 0.0;               // --from, seconds of the show drawn before the output begins
   int fps = kDefaultFps;           // 60 or 30
   int width = kDefaultWidth;       // --size: the output's frames
   int height = kDefaultHeight;

@@ -55,13 +55,14 @@ static std::uint32_t ClockAt(std::int64_t r) {
 // What a run renders: Render calls from a start frame of the sound, and which are kept.
 struct RenderPlan {
   std::int64_t first = 0;    // the sound's frame at the start
-  std::int64_t renders = 0;  // Render calls
+  std::int64_t skipped = 0;  // Render calls of --from, drawn but not written
+  std::int64_t renders = 0;  // Render calls, the skipped included
   int step = 1;              // every `step`th Render is an output frame
   std::int64_t outputs = 0;  // output frames
   std::int64_t music_frames = 0;
 };
 
-// The run's length from --start, --seconds and --fps; false with the reason.
+// The run's length from --start, --from, --seconds and --fps; false with the reason.
 static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan* plan, std::string* error) {
   plan->first = std::llround(options.start * sound.rate);
   if (plan->first >= sound.frames) {
@@ -74,7 +75,17 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
   // Every Render consumes 1/60 s; the run ends with the sound (unless it loops) or at --seconds.
   const std::int64_t asked = static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6);
   const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
-  plan->renders = options.seconds < 0.0 ? available : sound.loop ? asked : std::min(available, asked);
+  plan->skipped = std::llround(options.from * kRendersPerSecond);
+  if (!sound.loop && plan->skipped >= available) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--from %g: past the end of the sound (%.1f s from --start; --loop goes on)",
+                  options.from, static_cast<double>(available) / kRendersPerSecond);
+    *error = text;
+    return false;
+  }
+  plan->renders = options.seconds < 0.0 ? available
+                  : sound.loop          ? plan->skipped + asked
+                                        : std::min(available, plan->skipped + asked);
   if (plan->renders < 1) {
     char text[160];
     std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end", options.start);
@@ -82,9 +93,15 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
     return false;
   }
   plan->step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
-  plan->outputs = (plan->renders + plan->step - 1) / plan->step;
-  plan->music_frames = plan->renders * sound.rate / kRendersPerSecond;
+  plan->outputs = (plan->renders - plan->skipped + plan->step - 1) / plan->step;
+  plan->music_frames = (plan->renders - plan->skipped) * sound.rate / kRendersPerSecond;
   return true;
+}
+
+// The sound's frame where the written part of the run begins.
+static std::int64_t WrittenMusicStart(const RenderPlan& plan, const SoundReader& sound) {
+  const std::int64_t at = plan.first + plan.skipped * sound.rate / kRendersPerSecond;
+  return sound.loop && sound.frames > 0 ? at % sound.frames : at;
 }
 
 // The frames of the run into `out`; the exit status so far and the frames written.
@@ -104,8 +121,12 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
-    if (r % plan.step != 0) continue;
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    if (r < plan.skipped) {  // --from: the show runs on, nothing is written
+      UpdateProgress(progress, static_cast<long>((r + 1) / plan.step));
+      continue;
+    }
+    if ((r - plan.skipped) % plan.step != 0) continue;
     const int picture_width = PictureWidthFor(options.height);
     if (plat::offscreen::PictureWidth() != picture_width || plat::offscreen::PictureHeight() != options.height) {
       PrintError("the plug-in drew a frame of " + std::to_string(plat::offscreen::PictureWidth()) + " x " +
@@ -126,7 +147,7 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
       return kExitFatal;
     }
     ++*written;
-    UpdateProgress(progress, static_cast<long>(*written));
+    UpdateProgress(progress, static_cast<long>(plan.skipped / plan.step + *written));
   }
   return kExitSuccess;
 }
@@ -143,7 +164,7 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
   }
   if (!IsMp4Output(options.output)) return true;
   if (!OpenSource(options, music, error)) return false;
-  if (!SeekSound(music, plan->first, error)) {
+  if (!SeekSound(music, WrittenMusicStart(*plan, *music), error)) {
     *error = options.file + ": " + *error;
     return false;
   }
@@ -197,7 +218,7 @@ static int Render(const Options& options) {
     return kExitFatal;
   }
   Progress progress;
-  StartProgress(&progress, static_cast<long>(plan.outputs), options.quiet);
+  StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
   std::int64_t written = 0;
   int status = RenderFrames(options, plan, &feed, module, &out, &progress, &written);
@@ -217,7 +238,7 @@ static int Render(const Options& options) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
-  FinishProgress(&progress, static_cast<long>(written));
+  FinishProgress(&progress, static_cast<long>(plan.skipped / plan.step + written));
   PrintSummary(options, plan, written, started);
   return kExitSuccess;
 }

@@ -85,6 +85,18 @@ for bar in 0 1680; do
 done
 echo "ok: --size 1440x1080 is the picture scaled ($db dB), 1920x1080 the same between black bars ($wdb dB)"
 
+# --- --from: the show's first seconds drawn, not written ------------------------------
+run render --demo -o "$work/from1" --from 1 --seconds 1 -q
+[ "$status" = 0 ] || fail "--from 1: exit status $status"
+[ "$(ls "$work/from1" | wc -l)" = 60 ] || fail "--from 1 --seconds 1 wrote $(ls "$work/from1" | wc -l) frames, not 60"
+cmp -s "$work/from1/000000.png" "$work/frames60/000060.png" || fail "--from 1: the first frame is not frame 60 of a render from 0"
+cmp -s "$work/from1/000059.png" "$work/frames60/000119.png" || fail "--from 1: the last frame is not frame 119 of a render from 0"
+run render --demo --loop -o "$work/from.mp4" --from 200 --seconds 1 -q
+[ "$status" = 0 ] || fail "--loop --from 200: exit status $status"
+fa=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/from.mp4")
+awk -v d="$fa" 'BEGIN { exit !(d > 0.9 && d < 1.1) }' || fail "--from 200 --seconds 1: audio lasts $fa s, not 1"
+echo "ok: --from 1 writes frames 60 to 119 of the show, --loop --from 200 past the track's end 1 s with its music"
+
 # --- determinism: two renders of the same 3 seconds -----------------------------
 run render --demo -o "$work/a" --seconds 3 --start 30 -q
 [ "$status" = 0 ] || fail "render a: exit status $status"
@@ -132,6 +144,8 @@ expect_error 2 "narrower than the 4:3 picture (at least 1440x1080)" render --dem
 expect_error 2 "needs even numbers" render --demo -o "$work/err/x.mp4" --size 1441x1080
 expect_error 2 "needs even numbers" render --demo -o "$work/err/x.mp4" --size 1442x1081
 expect_error 2 "does not belong" play --demo --size 1440x1080
+expect_error 2 "from 500: past the end of the sound" render --demo -o "$work/err/x.mp4" --from 500
+expect_error 2 "from needs a time" render --demo -o "$work/err/x.mp4" --from 1e3
 gx_env="PATH=$work/empty-path" expect_error 2 "ffmpeg not found" render --demo -o "$work/err/x.mp4" --seconds 1
 [ -z "$(ls "$work/err")" ] || fail "errors left files: $(ls "$work/err")"
 echo "ok: bad input and output end with status 2 and one line, leaving nothing"
