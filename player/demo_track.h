@@ -1,5 +1,6 @@
-// The built-in demo track: about 90 seconds of four-on-the-floor house at 124
-// beats per minute, synthesised as it is read, the same samples on every run.
+// The built-in demo track: about 2 minutes 36 seconds of four-on-the-floor
+// house at 124 beats per minute, long enough for the show's whole cycle of
+// 115 s and its restart,, synthesised as it is read, the same samples on every run.
 #pragma once
 
 #include "audio.h"
@@ -7,7 +8,7 @@
 constexpr int kDemoRate = 44100;
 constexpr double kDemoBpm = 124.0;
 constexpr int kDemoBeatsPerBar = 4;
-constexpr int kDemoBars = 46;
+constexpr int kDemoBars = 80;
 constexpr double kDemoTailSeconds = 1.0;  // after the last bar, for the last notes to ring out
 
 // The instruments a bar holds.
@@ -30,11 +31,11 @@ struct DemoSection {
 constexpr DemoSection kDemoSections[] = {
     {0, 8, kDemoKick | kDemoHats},
     {8, 8, kDemoKick | kDemoHats | kDemoBass},
-    {16, 8, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
-    {24, 4, kDemoHats | kDemoPad},
-    {28, 10, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
-    {38, 4, kDemoPad},
-    {42, 4, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {16, 16, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {32, 4, kDemoHats | kDemoPad},
+    {36, 20, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {56, 4, kDemoPad},
+    {60, 20, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
 };
 
 // The parts of a bar; 0 outside the track.

@@ -12,11 +12,11 @@
 
 static constexpr char kHelp[] =
     "Usage:\n"
-    "  glimmerax                      play the demo track in a window\n"
+    "  glimmerax                      play the demo track in a window until Esc\n"
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
     "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
-    "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--fps 60|30]\n"
-    "                 [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
+    "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--from S] [--fps 60|30]\n"
+    "                 [--size WxH] [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
@@ -29,14 +29,22 @@ static constexpr char kHelp[] =
     "           --display N      the display to use (0 the first)\n"
     "           --av-offset MS   move the picture against the sound (positive: ahead of\n"
     "                            what is heard, negative: behind it), -10000 to 10000\n"
-    "           --loop           start the file or the demo again at its end\n"
+    "           --loop           start the file again at its end (the demo always loops)\n"
     "render   renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
     "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files\n"
     "         (a name without extension).\n"
     "           -o OUT           the output file or folder\n"
     "           --seconds N      length in seconds (default: to the end of the source)\n"
-    "           --start S        seconds into the source to begin at\n"
+    "           --start S        seconds into the source to begin at (the music only: the\n"
+    "                            show always starts from its beginning)\n"
+    "           --from S         draw the show's first S seconds but write from there on, the\n"
+    "                            music too: the frames are those of a render from 0 (a later\n"
+    "                            stanza or act); --seconds counts from S\n"
     "           --fps 60|30      frames per second of the output (30 keeps every second frame)\n"
+    "           --size WxH       frame size (default 640x480): the plug-in's 4:3 picture drawn\n"
+    "                            H rows high, e.g. 1440x1080 or 2880x2160; a wider frame such\n"
+    "                            as 1920x1080 has black bars either side. H from 240 to 2160,\n"
+    "                            W from H x 4/3 to 3840; even numbers for an .mp4\n"
     "           --loop           start the source again at its end (needs --seconds)\n"
     "           -q               no progress bar\n"
     "         Seconds are plain decimal numbers (12 or 12.5), at most 86400.\n"
@@ -69,6 +77,32 @@ OutputKind OutputKindOf(const std::string& output) {
 }
 
 bool IsMp4Output(const std::string& output) { return OutputKindOf(output) == OutputKind::kMp4; }
+
+static bool ParseInt(const std::string& text, long min, long max, int* out);
+
+int PictureWidthFor(int height) {
+  return (height * kPictureAspectWidth + kPictureAspectHeight / 2) / kPictureAspectHeight;
+}
+
+// WxH, two plain decimal numbers; false when it is not of that form.
+static bool ParseSize(const std::string& text, int* width, int* height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseInt(text.substr(0, x), 1, 100000, width) && ParseInt(text.substr(x + 1), 1, 100000, height);
+}
+
+// Why a frame size cannot be rendered; empty when it can.
+static std::string CheckSize(int width, int height, bool mp4) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (height < kMinHeight) return "--size " + size + ": too small (at least 240 rows)";
+  if (height > kMaxHeight || width > kMaxWidth) return "--size " + size + ": too large (at most 3840x2160)";
+  if (width < PictureWidthFor(height))
+    return "--size " + size + ": narrower than the 4:3 picture (at least " + std::to_string(PictureWidthFor(height)) +
+           "x" + std::to_string(height) + ")";
+  if (mp4 && (width % 2 != 0 || height % 2 != 0))
+    return "--size " + size + ": an .mp4 (yuv420p) needs even numbers";
+  return {};
+}
 
 // Numbers are written in plain decimal: digits, a sign where one is allowed,
 // for seconds a decimal point; no exponents, hexadecimal or spaces. Longer
@@ -252,9 +286,15 @@ static std::string ReadRenderOption(OptionReader* opt, Options* o, bool* known) 
   } else if (opt->name == "--start") {
     if (!opt->TakeValue(&v) || !ParseSeconds(v, 0.0, kMaxSeconds, &o->start))
       return "--start needs a time in seconds, a decimal number from 0 to 86400";
+  } else if (opt->name == "--from") {
+    if (!opt->TakeValue(&v) || !ParseSeconds(v, 0.0, kMaxSeconds, &o->from))
+      return "--from needs a time in seconds, a decimal number from 0 to 86400";
   } else if (opt->name == "--fps") {
     if (!opt->TakeValue(&v) || !ParseInt(v, 1, 1000, &o->fps) || (o->fps != 60 && o->fps != 30))
       return "--fps must be 60 or 30";
+  } else if (opt->name == "--size") {
+    if (!opt->TakeValue(&v) || !ParseSize(v, &o->width, &o->height))
+      return "--size needs WIDTHxHEIGHT in pixels, e.g. 1440x1080";
   } else if (opt->name == "-q" || opt->name == "--quiet") {
     if (opt->has_value) return opt->NoValue();
     o->quiet = true;
@@ -302,6 +342,9 @@ static std::string CheckComplete(const ArgumentReader& in, const Options& o) {
   if (o.command == Command::kRender && o.output.empty()) return "render needs an output: -o OUT (.mp4 file or folder)";
   if (o.command == Command::kRender && o.loop && o.seconds < 0.0) return "--loop needs --seconds in a render";
   if (o.loop && o.source == SourceKind::kCapture) return "--loop plays a file or the demo, not a capture";
+  if (o.command == Command::kRender) {
+    if (std::string error = CheckSize(o.width, o.height, IsMp4Output(o.output)); !error.empty()) return error;
+  }
   return {};
 }
 
@@ -328,6 +371,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!error.empty()) return Fail(std::move(error));
   }
   if (std::string error = CheckComplete(in, o); !error.empty()) return Fail(std::move(error));
+  // A visualizer runs until it is stopped: the demo plays again and again until Esc.
+  if (o.command == Command::kPlay && o.source == SourceKind::kDemo) o.loop = true;
   result.ok = true;
   return result;
 }

@@ -20,6 +20,11 @@ constexpr int kDefaultFps = 60;
 constexpr int kMaxDisplay = 63;
 constexpr int kMaxAvOffsetMs = 10000;
 constexpr double kMaxSeconds = 24 * 60 * 60;  // --start and --seconds: a day
+// --size: the plug-in's 4:3 picture at most 2160 rows high, in frames up to 3840 wide.
+constexpr int kDefaultWidth = 640, kDefaultHeight = 480;
+constexpr int kMinHeight = 240;
+constexpr int kMaxWidth = 3840, kMaxHeight = 2160;
+constexpr int kPictureAspectWidth = 4, kPictureAspectHeight = 3;
 
 struct Options {
   Command command = Command::kPlay;
@@ -39,7 +44,10 @@ struct Options {
   std::string output;              // -o: a ".mp4" file or a folder of PNG files
   double seconds = -1.0;           // --seconds; negative: to the end of the source
   double start = 0.0;              // --start, seconds into the source
+  double from = 0.0;               // --from, seconds of the show drawn before the output begins
   int fps = kDefaultFps;           // 60 or 30
+  int width = kDefaultWidth;       // --size: the output's frames
+  int height = kDefaultHeight;
   bool quiet = false;              // -q
 };
 
@@ -61,6 +69,10 @@ OutputKind OutputKindOf(const std::string& output);
 
 // Whether an output name is an MP4 file.
 bool IsMp4Output(const std::string& output);
+
+// The width of the plug-in's 4:3 picture in a frame `height` rows high; a
+// wider frame has black bars either side of it.
+int PictureWidthFor(int height);
 
 const char* HelpText();
 const char* VersionText();

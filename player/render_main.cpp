@@ -20,7 +20,6 @@
 #include "platform/offscreen/offscreen.h"
 #include "platform/platform.h"
 #include "progress.h"
-#include "shell/display.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "video_out.h"
@@ -44,19 +43,26 @@ static void InstallSignals() {
   sigaction(SIGPIPE, &sa, nullptr);  // a dead ffmpeg shows as a failed write
 }
 
-// The virtual clock before Render number `r` of the run.
-static std::uint32_t ClockAt(std::int64_t r) { return static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond); }
+// The virtual clock before Render number `r` of the run. It starts a second
+// after 0, as a system clock reads some time after boot: world setup makes
+// its clock reading the first stanza's time, and a time of 0 stops the
+// director, which would leave the whole show on the Ninja's view.
+static constexpr std::uint32_t kClockStartMs = 1000;
+static std::uint32_t ClockAt(std::int64_t r) {
+  return kClockStartMs + static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond);
+}
 
 // What a run renders: Render calls from a start frame of the sound, and which are kept.
 struct RenderPlan {
   std::int64_t first = 0;    // the sound's frame at the start
-  std::int64_t renders = 0;  // Render calls
+  std::int64_t skipped = 0;  // Render calls of --from, drawn but not written
+  std::int64_t renders = 0;  // Render calls, the skipped included
   int step = 1;              // every `step`th Render is an output frame
   std::int64_t outputs = 0;  // output frames
   std::int64_t music_frames = 0;
 };
 
-// The run's length from --start, --seconds and --fps; false with the reason.
+// The run's length from --start, --from, --seconds and --fps; false with the reason.
 static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan* plan, std::string* error) {
   plan->first = std::llround(options.start * sound.rate);
   if (plan->first >= sound.frames) {
@@ -69,7 +75,17 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
   // Every Render consumes 1/60 s; the run ends with the sound (unless it loops) or at --seconds.
   const std::int64_t asked = static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6);
   const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
-  plan->renders = options.seconds < 0.0 ? available : sound.loop ? asked : std::min(available, asked);
+  plan->skipped = std::llround(options.from * kRendersPerSecond);
+  if (!sound.loop && plan->skipped >= available) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--from %g: past the end of the sound (%.1f s from --start; --loop goes on)",
+                  options.from, static_cast<double>(available) / kRendersPerSecond);
+    *error = text;
+    return false;
+  }
+  plan->renders = options.seconds < 0.0 ? available
+                  : sound.loop          ? plan->skipped + asked
+                                        : std::min(available, plan->skipped + asked);
   if (plan->renders < 1) {
     char text[160];
     std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end", options.start);
@@ -77,9 +93,15 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
     return false;
   }
   plan->step = kRendersPerSecond / options.fps;  // 1, or 2 for --fps 30
-  plan->outputs = (plan->renders + plan->step - 1) / plan->step;
-  plan->music_frames = plan->renders * sound.rate / kRendersPerSecond;
+  plan->outputs = (plan->renders - plan->skipped + plan->step - 1) / plan->step;
+  plan->music_frames = (plan->renders - plan->skipped) * sound.rate / kRendersPerSecond;
   return true;
+}
+
+// The sound's frame where the written part of the run begins.
+static std::int64_t WrittenMusicStart(const RenderPlan& plan, const SoundReader& sound) {
+  const std::int64_t at = plan.first + plan.skipped * sound.rate / kRendersPerSecond;
+  return sound.loop && sound.frames > 0 ? at % sound.frames : at;
 }
 
 // The frames of the run into `out`; the exit status so far and the frames written.
@@ -99,20 +121,33 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
-    if (r % plan.step != 0) continue;
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
-    const plat::offscreen::Frame& frame = plat::offscreen::LastFrame();
-    if (frame.width != kScreenWidth || frame.height != kScreenHeight) {
-      PrintError("the plug-in drew a frame of " + std::to_string(frame.width) + " x " +
-                 std::to_string(frame.height) + " pixels, not 640 x 480");
+    if (r < plan.skipped) {  // --from: the show runs on, nothing is written
+      UpdateProgress(progress, static_cast<long>((r + 1) / plan.step));
+      continue;
+    }
+    if ((r - plan.skipped) % plan.step != 0) continue;
+    const int picture_width = PictureWidthFor(options.height);
+    if (plat::offscreen::PictureWidth() != picture_width || plat::offscreen::PictureHeight() != options.height) {
+      PrintError("the plug-in drew a frame of " + std::to_string(plat::offscreen::PictureWidth()) + " x " +
+                 std::to_string(plat::offscreen::PictureHeight()) + " pixels, not " + std::to_string(picture_width) +
+                 " x " + std::to_string(options.height));
       return kExitFatal;
     }
-    if (!WriteVideoFrame(out, frame.rgba.data(), false, &error)) {
+    VideoFrameSlot slot;
+    if (!BeginVideoFrame(out, &slot, &error)) {
       PrintError(options.output + ": " + error);
       return kExitUsage;
     }
+    // The one copy of the frame: from GL straight into the frame that is written.
+    const bool read = plat::offscreen::ReadFrameBgr(slot.picture, slot.row_bytes);
+    EndVideoFrame(out);
+    if (!read) {
+      PrintError("the plug-in's frame could not be read");
+      return kExitFatal;
+    }
     ++*written;
-    UpdateProgress(progress, static_cast<long>(*written));
+    UpdateProgress(progress, static_cast<long>(plan.skipped / plan.step + *written));
   }
   return kExitSuccess;
 }
@@ -129,7 +164,7 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
   }
   if (!IsMp4Output(options.output)) return true;
   if (!OpenSource(options, music, error)) return false;
-  if (!SeekSound(music, plan->first, error)) {
+  if (!SeekSound(music, WrittenMusicStart(*plan, *music), error)) {
     *error = options.file + ": " + *error;
     return false;
   }
@@ -160,13 +195,20 @@ static int Render(const Options& options) {
     return kExitUsage;
   }
   VideoOutput out;
-  if (!OpenVideoOutput(&out, options.output, kScreenWidth, kScreenHeight, options.fps,
+  // The plug-in draws its 640 x 480 window's picture into a GL buffer of
+  // the size asked for; its projection depends only on the aspect, 4:3.
+  const int picture_width = PictureWidthFor(options.height);
+  if (!OpenVideoOutput(&out, options.output, options.width, options.height, picture_width, options.fps,
                        music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
 
-  plat::offscreen::Install();
+  plat::offscreen::Options backend;
+  backend.keep_frames = false;  // frames are read straight into the output
+  backend.picture_width = picture_width;
+  backend.picture_height = options.height;
+  plat::offscreen::Install(backend);
   plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
   plat::offscreen::SetClock(ClockAt(0));
   VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
@@ -176,7 +218,7 @@ static int Render(const Options& options) {
     return kExitFatal;
   }
   Progress progress;
-  StartProgress(&progress, static_cast<long>(plan.outputs), options.quiet);
+  StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
   std::int64_t written = 0;
   int status = RenderFrames(options, plan, &feed, module, &out, &progress, &written);
@@ -196,7 +238,7 @@ static int Render(const Options& options) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
-  FinishProgress(&progress, static_cast<long>(written));
+  FinishProgress(&progress, static_cast<long>(plan.skipped / plan.step + written));
   PrintSummary(options, plan, written, started);
   return kExitSuccess;
 }

@@ -24,29 +24,40 @@ struct VideoOutput {
   bool mp4 = false;
   std::string path;          // the final name
   std::string temp_path;     // written meanwhile: the MP4, or the folder of PNGs
-  int width = 0, height = 0, fps = 0;
+  int width = 0, height = 0, fps = 0;  // of the output's frames
+  int picture_x = 0;         // the picture's left edge in them; black bars either side
   long frames_written = 0;
   int pipe_fd = -1;          // ffmpeg's standard input: the frames
   pid_t ffmpeg = -1;
   std::shared_ptr<FrameWriters> writers;
   std::shared_ptr<FfmpegLog> log;
   std::shared_ptr<MusicWriter> music;
+  std::vector<std::uint8_t> filling;  // the frame between Begin and End
+};
+
+// Where the next frame's picture goes: rows top-down, 3 bytes a pixel (blue,
+// green, red), `row_bytes` apart; the bars beside it are black already.
+struct VideoFrameSlot {
+  std::uint8_t* picture = nullptr;
+  std::size_t row_bytes = 0;
 };
 
 // The name of frame `index` in a PNG folder: "000000.png", "000001.png", ...
 std::string PngFrameName(long index);
 
-// Checks the output and starts writing it. For an MP4, `music_frames` frames
-// read from `music` from where it stands are piped to ffmpeg and muxed in
-// (silence where the source ends); `music` may be null for no sound. The
-// reader is taken over.
-bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int height, int fps,
+// Checks the output and starts writing it: frames of width x height pixels
+// with a picture `picture_width` wide in their middle. For an MP4,
+// `music_frames` frames read from `music` from where it stands are piped to
+// ffmpeg and muxed in (silence where the source ends); `music` may be null
+// for no sound. The reader is taken over.
+bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int height, int picture_width, int fps,
                      SoundReader* music, std::int64_t music_frames, std::string* error);
 
-// One RGBA frame of width x height pixels; `bottom_up` when its first row is
-// the bottom of the picture (as GL reads it back). The frame is copied and
-// written in the background; a failure shows at a later call or at Finish.
-bool WriteVideoFrame(VideoOutput* out, const std::uint8_t* rgba, bool bottom_up, std::string* error);
+// The next frame: the host fills the slot's picture, then ends the frame,
+// which is written in the background; a failure shows at a later Begin or at
+// Finish.
+bool BeginVideoFrame(VideoOutput* out, VideoFrameSlot* slot, std::string* error);
+void EndVideoFrame(VideoOutput* out);
 
 // Completes the output and gives it its name.
 bool FinishVideoOutput(VideoOutput* out, std::string* error);

@@ -59,6 +59,44 @@ run render --demo -o "$work/frames30" --seconds 2 --fps 30 -q
 cmp -s "$work/frames30/000010.png" "$work/frames60/000020.png" || fail "--fps 30 frame 10 is not frame 20 at 60"
 echo "ok: 120 PNGs at 60 fps, 60 at 30 fps, the 30 fps frames are every second 60 fps frame"
 
+# --- --size: the same picture, larger, and pillarboxed -------------------------------
+# Frame 60 of a 1440x1080 MP4, scaled down, against frame 60 of the 640x480
+# PNGs: the same picture within the encoder's and the rasteriser's loss
+# (measured: about 49 dB; the neighbouring frame 43 dB, 40 frames on 24 dB).
+psnr_of() {  # psnr_of VIDEO FILTER PNG: PSNR in dB of frame 60 of VIDEO through FILTER against PNG
+  ffmpeg -hide_banner -i "$1" -i "$3" -filter_complex "[0:v]select=eq(n\,60),$2,scale=640:480:flags=area[a];[a][1:v]psnr" \
+    -frames:v 1 -f null - 2>&1 | sed -n 's/.*average:\([0-9.]*\).*/\1/p'
+}
+size_of() { ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$1"; }
+run render --demo -o "$work/hd.mp4" --seconds 1.1 --size 1440x1080 -q
+[ "$status" = 0 ] || fail "--size 1440x1080: exit status $status"
+[ "$(size_of "$work/hd.mp4")" = 1440x1080 ] || fail "--size 1440x1080 made $(size_of "$work/hd.mp4")"
+db=$(psnr_of "$work/hd.mp4" null "$work/frames60/000060.png")
+awk -v d="$db" 'BEGIN { exit !(d > 40) }' || fail "1440x1080 frame 60 is not the 640x480 picture (PSNR ${db:-none} dB)"
+run render --demo -o "$work/wide.mp4" --seconds 1.1 --size 1920x1080 -q
+[ "$status" = 0 ] || fail "--size 1920x1080: exit status $status"
+[ "$(size_of "$work/wide.mp4")" = 1920x1080 ] || fail "--size 1920x1080 made $(size_of "$work/wide.mp4")"
+wdb=$(psnr_of "$work/wide.mp4" "crop=1440:1080:240:0" "$work/frames60/000060.png")
+awk -v d="$wdb" 'BEGIN { exit !(d > 40) }' || fail "1920x1080's middle is not the 640x480 picture (PSNR ${wdb:-none} dB)"
+for bar in 0 1680; do
+  ymax=$(ffmpeg -hide_banner -i "$work/wide.mp4" -vf "select=eq(n\,60),crop=240:1080:$bar:0,signalstats,metadata=print:key=lavfi.signalstats.YMAX" \
+    -frames:v 1 -f null - 2>&1 | sed -n 's/.*YMAX=\([0-9]*\).*/\1/p')
+  [ -n "$ymax" ] && [ "$ymax" -le 20 ] || fail "1920x1080: the bar at x=$bar is not black (brightest ${ymax:-none})"
+done
+echo "ok: --size 1440x1080 is the picture scaled ($db dB), 1920x1080 the same between black bars ($wdb dB)"
+
+# --- --from: the show's first seconds drawn, not written ------------------------------
+run render --demo -o "$work/from1" --from 1 --seconds 1 -q
+[ "$status" = 0 ] || fail "--from 1: exit status $status"
+[ "$(ls "$work/from1" | wc -l)" = 60 ] || fail "--from 1 --seconds 1 wrote $(ls "$work/from1" | wc -l) frames, not 60"
+cmp -s "$work/from1/000000.png" "$work/frames60/000060.png" || fail "--from 1: the first frame is not frame 60 of a render from 0"
+cmp -s "$work/from1/000059.png" "$work/frames60/000119.png" || fail "--from 1: the last frame is not frame 119 of a render from 0"
+run render --demo --loop -o "$work/from.mp4" --from 200 --seconds 1 -q
+[ "$status" = 0 ] || fail "--loop --from 200: exit status $status"
+fa=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/from.mp4")
+awk -v d="$fa" 'BEGIN { exit !(d > 0.9 && d < 1.1) }' || fail "--from 200 --seconds 1: audio lasts $fa s, not 1"
+echo "ok: --from 1 writes frames 60 to 119 of the show, --loop --from 200 past the track's end 1 s with its music"
+
 # --- determinism: two renders of the same 3 seconds -----------------------------
 run render --demo -o "$work/a" --seconds 3 --start 30 -q
 [ "$status" = 0 ] || fail "render a: exit status $status"
@@ -94,6 +132,20 @@ expect_error 2 "does not exist" render --demo -o "$work/no/such/folder/x.mp4" --
 expect_error 2 "past the end" render --demo -o "$work/err/x.mp4" --start 500
 expect_error 2 "needs an output" render --demo
 expect_error 2 "fps must be" render --demo -o "$work/err/x" --fps 24
+expect_error 2 "needs WIDTHxHEIGHT" render --demo -o "$work/err/x.mp4" --size 1440
+expect_error 2 "needs WIDTHxHEIGHT" render --demo -o "$work/err/x.mp4" --size 1440x
+expect_error 2 "needs WIDTHxHEIGHT" render --demo -o "$work/err/x.mp4" --size 1440X1080
+expect_error 2 "needs WIDTHxHEIGHT" render --demo -o "$work/err/x.mp4" --size -640x480
+expect_error 2 "needs WIDTHxHEIGHT" render --demo -o "$work/err/x.mp4" --size 0x0
+expect_error 2 "too small" render --demo -o "$work/err/x.mp4" --size 320x200
+expect_error 2 "too large" render --demo -o "$work/err/x.mp4" --size 3842x2160
+expect_error 2 "too large" render --demo -o "$work/err/x.mp4" --size 2880x2162
+expect_error 2 "narrower than the 4:3 picture (at least 1440x1080)" render --demo -o "$work/err/x.mp4" --size 1080x1080
+expect_error 2 "needs even numbers" render --demo -o "$work/err/x.mp4" --size 1441x1080
+expect_error 2 "needs even numbers" render --demo -o "$work/err/x.mp4" --size 1442x1081
+expect_error 2 "does not belong" play --demo --size 1440x1080
+expect_error 2 "from 500: past the end of the sound" render --demo -o "$work/err/x.mp4" --from 500
+expect_error 2 "from needs a time" render --demo -o "$work/err/x.mp4" --from 1e3
 gx_env="PATH=$work/empty-path" expect_error 2 "ffmpeg not found" render --demo -o "$work/err/x.mp4" --seconds 1
 [ -z "$(ls "$work/err")" ] || fail "errors left files: $(ls "$work/err")"
 echo "ok: bad input and output end with status 2 and one line, leaving nothing"

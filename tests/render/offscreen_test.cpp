@@ -1,6 +1,7 @@
 // The offscreen backend under the real shell: a run through the published
 // records, its window and context bookkeeping, the settings file, keys from
 // the host, frames handed over by the swap, the fatal path and a second run.
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -95,6 +96,37 @@ TEST_F(OffscreenRunTest, EachRenderHandsOverOneTopDownFrameOnTheVirtualClock) {
   for (int x = 0; x < kWidth; ++x) top_green += PixelAt(frame, x, 7).g == 255;
   EXPECT_EQ(top_green, 0);
   for (std::size_t i = 3; i < frame.rgba.size(); i += 4) ASSERT_EQ(frame.rgba[i], 255);
+}
+
+TEST_F(OffscreenRunTest, ReadFrameBgrGivesTheSwappedPictureTopDownIntoWiderRows) {
+  ASSERT_EQ(Start(), 0);
+  ResetEdictLists();
+  g_fade_value = 0.0f;
+  g_display_flags = kClearColour | kShowSoundOverlay;
+  g_overlay_flags = kShowWaveform | kShowSpectrumBars;
+  SetWaveform(0);
+  SetSpectrum(200);
+  const Frame frame = RenderFrame();
+  ASSERT_EQ(off::PictureWidth(), kWidth);
+  ASSERT_EQ(off::PictureHeight(), kHeight);
+  constexpr std::size_t kPad = 6;  // two pixels after each row that are not the picture's
+  const std::size_t row = kWidth * 3 + kPad;
+  constexpr std::uint8_t kUntouched = 0x5A;
+  std::vector<std::uint8_t> bgr(row * kHeight, kUntouched);
+  ASSERT_TRUE(off::ReadFrameBgr(bgr.data(), row));
+  int coloured = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t* p = &bgr[y * row + x * 3];
+      const Rgb c = PixelAt(frame, x, y);
+      ASSERT_EQ((std::array<int, 3>{p[2], p[1], p[0]}), (std::array<int, 3>{c.r, c.g, c.b})) << x << "," << y;
+      coloured += c.r != c.b;
+    }
+    for (std::size_t i = kWidth * 3; i < row; ++i) ASSERT_EQ(bgr[y * row + i], kUntouched) << y;
+  }
+  EXPECT_GT(coloured, 1000);  // the bars: red and blue apart, so an exchange would show
+  Stop();
+  EXPECT_FALSE(off::ReadFrameBgr(bgr.data(), row));  // no context
 }
 
 TEST_F(OffscreenRunTest, QuitClosesEverythingAndWritesTheOriginBack) {

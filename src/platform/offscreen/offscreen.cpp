@@ -1,6 +1,8 @@
 // The offscreen backend: OSMesa contexts, window bookkeeping, frames for the host.
 #include "platform/offscreen/offscreen.h"
 
+// The framebuffer-object entries are called directly; libOSMesa exports them.
+#define GL_GLEXT_PROTOTYPES
 #include <GL/osmesa.h>
 
 #include <cstdio>
@@ -21,12 +23,18 @@ struct Window {
   WindowProc proc = nullptr;
   bool shown = false;
   PixelFormatRequest pixel_format = {16, 8, 8, 8, 16, true};
-  std::vector<std::uint8_t> color_buffer;  // where OSMesa draws, bottom-up RGBA
+  int picture_width = 0, picture_height = 0;  // the GL buffer's size
+  // OSMesa's own buffer: nothing is drawn into it, but its size is the
+  // initial viewport, the picture's.
+  std::vector<std::uint8_t> color_buffer;
 };
 
+// The framebuffer the plug-in draws into: RGB without alpha, and depth.
 struct Context {
   OSMesaContext mesa = nullptr;
-  bool alpha_held = false;  // the alpha plane is filled with 1 and write-protected
+  GLuint framebuffer = 0;
+  GLuint color = 0, depth = 0;  // renderbuffers
+  bool pack_invert = false;     // GL_MESA_pack_invert: glReadPixels can give rows top-down
 };
 
 static Options g_options;
@@ -41,7 +49,6 @@ static int g_quits = 0;
 static int g_contexts_created = 0, g_contexts_deleted = 0;
 static std::vector<Box> g_boxes;
 static Frame g_frame;
-static std::vector<std::uint8_t> g_read_rows;  // glReadPixels' bottom-up rows
 static std::function<void(const Frame&)> g_sink;
 
 static Window* AsWindow(Handle h) { return (h && h == g_window.get()) ? g_window.get() : nullptr; }
@@ -92,7 +99,11 @@ static Handle CreateWindow(const char* class_name, const char* title, int x, int
   w->width = width;
   w->height = height;
   w->proc = proc;
-  w->color_buffer.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  const bool sized = g_options.picture_width > 0 && g_options.picture_height > 0;
+  w->picture_width = sized ? g_options.picture_width : width;
+  w->picture_height = sized ? g_options.picture_height : height;
+  w->color_buffer.assign(static_cast<std::size_t>(w->picture_width) * static_cast<std::size_t>(w->picture_height) * 4,
+                         0);
   SendToProc(w, kWmCreate, 0, 0);
   return w;
 }
@@ -151,16 +162,35 @@ static Handle CreateGLContext(Handle dc) {
   return g_contexts.back().get();
 }
 
+static GLenum DepthFormat(int bits) {
+  return bits > 24 ? GL_DEPTH_COMPONENT32 : bits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16;
+}
+
 // The pixel format the shell asks for has no alpha plane, so blending by
-// destination alpha reads 1 there. OSMesa draws correctly only into RGBA
-// buffers (its RGB one stripes the picture), so the alpha plane is filled
-// with 1 once and no longer written; every other state stays GL's default.
-static void HoldAlphaAtOne(Context* c) {
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-  c->alpha_held = true;
+// destination alpha must read 1. OSMesa draws correctly only into RGBA
+// buffers (its RGB one stripes the picture), so the context draws into a
+// framebuffer object of its own whose colour buffer is RGB, bound once and
+// never unbound: the plug-in binds no framebuffers.
+static bool MakeFramebuffer(Context* c, const Window& w) {
+  glGenRenderbuffers(1, &c->color);
+  glBindRenderbuffer(GL_RENDERBUFFER, c->color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w.picture_width, w.picture_height);
+  if (w.pixel_format.depth_bits > 0) {
+    glGenRenderbuffers(1, &c->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, c->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, DepthFormat(w.pixel_format.depth_bits), w.picture_width,
+                          w.picture_height);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &c->framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, c->framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c->color);
+  if (c->depth) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c->depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // as a new window's buffer: black
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  c->pack_invert = extensions && std::strstr(extensions, "GL_MESA_pack_invert");
+  return true;
 }
 
 static void MakeCurrent(Handle dc, Handle gl_context) {
@@ -170,10 +200,10 @@ static void MakeCurrent(Handle dc, Handle gl_context) {
     ReleaseCurrent();
     return;
   }
-  if (OSMesaMakeCurrent(c->mesa, w->color_buffer.data(), GL_UNSIGNED_BYTE, w->width, w->height)) {
+  if (OSMesaMakeCurrent(c->mesa, w->color_buffer.data(), GL_UNSIGNED_BYTE, w->picture_width, w->picture_height) &&
+      (c->framebuffer || MakeFramebuffer(c, *w))) {
     g_current = c;
     g_current_dc = w;
-    if (!c->alpha_held) HoldAlphaAtOne(c);
   } else {
     ReleaseCurrent();
   }
@@ -192,20 +222,34 @@ static void DeleteGLContext(Handle gl_context) {
     }
 }
 
-// Reads what the context drew and hands it to the host, rows top-down.
+// Reads the current framebuffer into `dst`, rows top-down, `row_bytes` apart.
+static void ReadRows(GLenum format, std::size_t bytes_per_pixel, std::uint8_t* dst, std::size_t row_bytes) {
+  const int width = g_current_dc->picture_width, height = g_current_dc->picture_height;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(row_bytes / bytes_per_pixel));
+  if (g_current->pack_invert) {
+    glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+    glReadPixels(0, 0, width, height, format, GL_UNSIGNED_BYTE, dst);
+    glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+  } else {
+    for (int y = 0; y < height; ++y)
+      glReadPixels(0, height - 1 - y, width, 1, format, GL_UNSIGNED_BYTE, dst + static_cast<std::size_t>(y) * row_bytes);
+  }
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
+// Hands the finished frame to the host: a copy in LastFrame(), or only its number.
 static void SwapBuffers(Handle dc) {
   Window* w = AsWindow(dc);
   if (!w || !g_current || g_current_dc != w) return;
-  const std::size_t row = static_cast<std::size_t>(w->width) * 4;
-  g_read_rows.resize(row * static_cast<std::size_t>(w->height));
-  glReadPixels(0, 0, w->width, w->height, GL_RGBA, GL_UNSIGNED_BYTE, g_read_rows.data());
-  g_frame.width = w->width;
-  g_frame.height = w->height;
-  g_frame.rgba.resize(g_read_rows.size());
-  for (int y = 0; y < w->height; ++y)
-    std::memcpy(&g_frame.rgba[static_cast<std::size_t>(y) * row],
-                &g_read_rows[static_cast<std::size_t>(w->height - 1 - y) * row], row);
   ++g_frame.number;
+  if (!g_options.keep_frames) return;
+  const std::size_t row = static_cast<std::size_t>(w->picture_width) * 4;
+  g_frame.width = w->picture_width;
+  g_frame.height = w->picture_height;
+  g_frame.rgba.resize(row * static_cast<std::size_t>(w->picture_height));
+  ReadRows(GL_RGBA, 4, g_frame.rgba.data(), row);
   if (g_sink) g_sink(g_frame);
 }
 
@@ -293,6 +337,18 @@ bool InjectKey(unsigned virtual_key) { return SendWindowMessage(kWmKeyDown, virt
 const Frame& LastFrame() { return g_frame; }
 std::uint64_t FrameCount() { return g_frame.number; }
 void SetFrameSink(std::function<void(const Frame&)> sink) { g_sink = std::move(sink); }
+
+int PictureWidth() { return g_window ? g_window->picture_width : 0; }
+int PictureHeight() { return g_window ? g_window->picture_height : 0; }
+
+bool ReadFrameBgr(std::uint8_t* dst, std::size_t row_bytes) {
+  constexpr std::size_t kBgrBytes = 3;
+  if (!g_current || !g_current_dc || row_bytes % kBgrBytes != 0 ||
+      row_bytes < static_cast<std::size_t>(g_current_dc->picture_width) * kBgrBytes)
+    return false;
+  ReadRows(GL_BGR, kBgrBytes, dst, row_bytes);
+  return true;
+}
 
 bool QuitRequested() { return g_quits > 0; }
 int QuitCount() { return g_quits; }

@@ -6,11 +6,13 @@
 // window object; WM_CREATE when created, WM_MOVE through the window procedure
 // when shown, WM_DESTROY when destroyed). The display mode change succeeds
 // unless the host asks it to fail. The GL context is an OSMesa context, RGBA
-// with 8 bits a channel and the depth bits the shell asks for (16), drawing
-// into a buffer the size of the window; its alpha plane stays at 1, so that
-// blending by destination alpha adds as it does on the Windows screen, whose
-// pixel format has no alpha. "Swap" reads the
-// finished frame and hands it to the host. Message boxes go to stderr and to
+// drawing into a framebuffer object of its own with an RGB colour buffer of
+// 8 bits a channel and the depth bits the shell asks for (16). The buffer has
+// no alpha plane, so blending by destination alpha reads 1, as on the Windows
+// screen, whose pixel format has none. It is the size of the window unless
+// the host asks for another picture size (the plug-in never sets a viewport,
+// so the whole buffer is its picture). "Swap" reads the finished frame and
+// hands it to the host, or only counts it when the host reads frames itself. Message boxes go to stderr and to
 // a list, the quit message sets a flag, and the clock is virtual: the host
 // sets it before each Render, so a headless run is the same frame for frame.
 // The private profile, the library's file name and the fixed paths are the
@@ -20,6 +22,7 @@
 // Everything runs on the host's thread; nothing here is thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +35,12 @@ namespace plat::offscreen {
 struct Options {
   bool refuse_display_mode = false;  // the display mode change fails (the fatal path)
   bool echo_boxes = true;            // message boxes also go to stderr
+  // The GL buffer's size in pixels; 0: the window's.
+  int picture_width = 0;
+  int picture_height = 0;
+  // A swap copies the frame into LastFrame(); false: it only counts it, and
+  // the host reads what it wants with ReadFrame.
+  bool keep_frames = true;
 };
 
 // One finished frame: RGBA bytes, alpha 255, rows top-down (ready for PNG).
@@ -71,6 +80,16 @@ const Frame& LastFrame();
 std::uint64_t FrameCount();
 // Called with every frame as it is swapped (none: frames are only kept).
 void SetFrameSink(std::function<void(const Frame&)> sink);
+
+// The size of the GL buffer the plug-in draws into (0 x 0 without a window).
+int PictureWidth();
+int PictureHeight();
+
+// Reads the picture last drawn, rows top-down, as 3 bytes a pixel in the
+// order blue, green, red, each row `row_bytes` after the one before (a multiple
+// of 3, at least 3 x PictureWidth()); pixels between rows are left as they are. Valid
+// from a swap until the plug-in draws again. False without a current context.
+bool ReadFrameBgr(std::uint8_t* dst, std::size_t row_bytes);
 
 // Whether the plug-in posted its quit message, and how often.
 bool QuitRequested();

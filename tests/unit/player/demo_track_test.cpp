@@ -1,5 +1,5 @@
-// The demo track: the same samples every run, about 90 s at 124 beats per
-// minute, kicks that the plug-in's beat detection sees, and breaks where it
+// The demo track: the same samples every run, about 2 min 36 s at 124 beats
+// per minute (a whole cycle of the show, 115 s, and its restart), kicks that the plug-in's beat detection sees, and breaks where it
 // sees none.
 #include <gtest/gtest.h>
 
@@ -79,11 +79,13 @@ TEST(DemoTrackTest, IsTheSameInAnyPieces) {
   }
 }
 
-TEST(DemoTrackTest, IsAbout90SecondsOfStereoAt124Bpm) {
+TEST(DemoTrackTest, IsAtLeastTwoAndAHalfMinutesOfStereoAt124Bpm) {
+  constexpr double kShowCycleSeconds = 115.0;
   EXPECT_EQ(Track().rate, 44100);
   EXPECT_EQ(Track().channels, 2);
-  EXPECT_GT(Track().Seconds(), 85.0);
-  EXPECT_LT(Track().Seconds(), 95.0);
+  EXPECT_GE(Track().Seconds(), 150.0);
+  EXPECT_LT(Track().Seconds(), 160.0);
+  EXPECT_GT(Track().Seconds(), kShowCycleSeconds + 30.0);  // the restart, and a stanza of the next cycle
   EXPECT_NEAR(DemoBeatSeconds(124), 60.0, 1e-9);
   EXPECT_NEAR(DemoBeatSeconds(kDemoBars * kDemoBeatsPerBar) + kDemoTailSeconds, Track().Seconds(), 0.01);
   // Not silent, not clipped flat.

@@ -190,6 +190,29 @@ TEST(OptionsTest, LoopNeedsALengthInARender) {
   EXPECT_TRUE(r.options.loop);
 }
 
+// A visualizer runs until it is stopped: play loops the demo always, a file
+// only with --loop, and a render of the demo ends with the track.
+TEST(OptionsTest, PlayLoopsTheDemoUntilStopped) {
+  const struct {
+    std::vector<std::string> args;
+    bool loop;
+  } cases[] = {
+      {{}, true},
+      {{"play"}, true},
+      {{"play", "--demo"}, true},
+      {{"play", "song.flac"}, false},
+      {{"play", "--capture"}, false},
+      {{"render", "--demo", "-o", "x.mp4"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"glimmerax"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const ParsedCommandLine r = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.loop, c.loop) << (c.args.empty() ? "(none)" : c.args.back());
+  }
+}
+
 TEST(OptionsTest, OutputKinds) {
   const struct {
     std::string name;

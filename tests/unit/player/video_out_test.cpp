@@ -37,20 +37,26 @@ class VideoOutTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// RGBA rows, bottom row first as GL reads them: row r all of grey value 10 * r + frame.
-std::vector<std::uint8_t> Frame(int frame) {
-  std::vector<std::uint8_t> rgba(kW * kH * 4);
+// One frame: a picture of `picture_width` in the middle, row r of grey value
+// 10 * r + frame, its blue byte one more; the bars are left as the output
+// gives them.
+bool PutFrame(VideoOutput* v, int frame, int picture_width, std::string* error) {
+  VideoFrameSlot slot;
+  if (!BeginVideoFrame(v, &slot, error)) return false;
   for (int r = 0; r < kH; ++r)
-    for (int x = 0; x < kW; ++x) {
-      std::uint8_t* p = &rgba[(r * kW + x) * 4];
-      p[0] = p[1] = p[2] = static_cast<std::uint8_t>(10 * r + frame);
-      p[3] = 0;  // GL's alpha may be anything; the files have none
+    for (int x = 0; x < picture_width; ++x) {
+      std::uint8_t* p = slot.picture + static_cast<std::size_t>(r) * slot.row_bytes + static_cast<std::size_t>(x) * 3;
+      p[1] = p[2] = static_cast<std::uint8_t>(10 * r + frame);
+      p[0] = static_cast<std::uint8_t>(10 * r + frame + 1);
     }
-  return rgba;
+  EndVideoFrame(v);
+  return true;
 }
+bool PutFrame(VideoOutput* v, int frame, std::string* error) { return PutFrame(v, frame, kW, error); }
 
-// The first pixel of each row of a PNG, top first, and its colour type.
-std::vector<int> ReadRows(const std::string& path, int* color_type) {
+// The red byte of pixel `column` of each row of a PNG, top first, and its
+// colour type; the blue byte of the last one read in `*blue`.
+std::vector<int> ReadRows(const std::string& path, int* color_type, int column = 0, int* blue = nullptr) {
   std::vector<int> rows;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return rows;
@@ -63,7 +69,8 @@ std::vector<int> ReadRows(const std::string& path, int* color_type) {
   std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
   for (int y = 0; y < h; ++y) {
     png_read_row(png, row.data(), nullptr);
-    rows.push_back(row[0]);
+    rows.push_back(row[static_cast<std::size_t>(column) * 3]);
+    if (blue) *blue = row[static_cast<std::size_t>(column) * 3 + 2];
   }
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
@@ -74,16 +81,17 @@ TEST_F(VideoOutTest, PngFolderAppearsOnlyWhenComplete) {
   const std::string out = (dir_ / "frames").string();
   VideoOutput v;
   std::string error;
-  ASSERT_TRUE(OpenVideoOutput(&v, out, kW, kH, 60, nullptr, 0, &error)) << error;
+  ASSERT_TRUE(OpenVideoOutput(&v, out, kW, kH, kW, 60, nullptr, 0, &error)) << error;
   EXPECT_FALSE(v.mp4);
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(WriteVideoFrame(&v, Frame(i).data(), true, &error)) << error;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(PutFrame(&v, i, &error)) << error;
   EXPECT_FALSE(fs::exists(out));  // nothing under the name yet
   ASSERT_EQ(Entries(dir_).size(), 1u);
   ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"frames"});
   EXPECT_EQ(Entries(out), (std::vector<std::string>{"000000.png", "000001.png", "000002.png"}));
-  int type = -1;
-  EXPECT_EQ(ReadRows(out + "/000002.png", &type), (std::vector<int>{32, 22, 12, 2}));  // flipped: top row first
+  int type = -1, blue = -1;
+  EXPECT_EQ(ReadRows(out + "/000002.png", &type, 0, &blue), (std::vector<int>{2, 12, 22, 32}));  // top row first
+  EXPECT_EQ(blue, 33);  // the host's blue, green, red become the file's red, green, blue
   EXPECT_EQ(type, PNG_COLOR_TYPE_RGB);
 }
 
@@ -92,27 +100,43 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
   std::string error;
   for (int run = 0; run < 2; ++run) {
     VideoOutput v;
-    ASSERT_TRUE(OpenVideoOutput(&v, out + "/", kW, kH, 30, nullptr, 0, &error)) << error;
+    ASSERT_TRUE(OpenVideoOutput(&v, out + "/", kW, kH, kW, 30, nullptr, 0, &error)) << error;
     const int frames = run == 0 ? 5 : 2;
-    for (int i = 0; i < frames; ++i) ASSERT_TRUE(WriteVideoFrame(&v, Frame(i).data(), false, &error));
+    for (int i = 0; i < frames; ++i) ASSERT_TRUE(PutFrame(&v, i, &error));
     ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
   }
   EXPECT_EQ(Entries(out), (std::vector<std::string>{"000000.png", "000001.png"}));
   int type = -1;
-  EXPECT_EQ(ReadRows(out + "/000001.png", &type), (std::vector<int>{1, 11, 21, 31}));  // top-down: kept as given
+  EXPECT_EQ(ReadRows(out + "/000001.png", &type), (std::vector<int>{1, 11, 21, 31}));
 
   std::ofstream(out + "/notes.txt") << "mine";
   VideoOutput v;
-  EXPECT_FALSE(OpenVideoOutput(&v, out, kW, kH, 30, nullptr, 0, &error));
+  EXPECT_FALSE(OpenVideoOutput(&v, out, kW, kH, kW, 30, nullptr, 0, &error));
   EXPECT_NE(error.find("other files"), std::string::npos) << error;
   EXPECT_EQ(Entries(out).size(), 3u);
+}
+
+TEST_F(VideoOutTest, ANarrowerPictureSitsInTheMiddleBetweenBlackBarsThroughReusedFrames) {
+  const std::string out = (dir_ / "frames").string();
+  VideoOutput v;
+  std::string error;
+  constexpr int kPicture = 4;  // two black columns either side
+  ASSERT_TRUE(OpenVideoOutput(&v, out, kW, kH, kPicture, 60, nullptr, 0, &error)) << error;
+  constexpr int kFrames = 12;  // more than the output keeps buffers for: buffers come back
+  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(PutFrame(&v, i, kPicture, &error)) << error;
+  ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
+  const std::string last = out + "/" + PngFrameName(kFrames - 1);
+  int type = -1;
+  for (int column : {0, 1, kW - 2, kW - 1}) EXPECT_EQ(ReadRows(last, &type, column), (std::vector<int>(kH, 0))) << column;
+  EXPECT_EQ(ReadRows(last, &type, 2), (std::vector<int>{11, 21, 31, 41}));
+  EXPECT_EQ(ReadRows(last, &type, kW - 3), (std::vector<int>{11, 21, 31, 41}));
 }
 
 TEST_F(VideoOutTest, AbandonLeavesNothing) {
   VideoOutput v;
   std::string error;
-  ASSERT_TRUE(OpenVideoOutput(&v, (dir_ / "frames").string(), kW, kH, 60, nullptr, 0, &error)) << error;
-  ASSERT_TRUE(WriteVideoFrame(&v, Frame(0).data(), true, &error));
+  ASSERT_TRUE(OpenVideoOutput(&v, (dir_ / "frames").string(), kW, kH, kW, 60, nullptr, 0, &error)) << error;
+  ASSERT_TRUE(PutFrame(&v, 0, &error));
   AbandonVideoOutput(&v);
   EXPECT_TRUE(Entries(dir_).empty());
 }
@@ -132,7 +156,7 @@ TEST_F(VideoOutTest, OutputsThatCannotBeWritten) {
   for (const auto& c : cases) {
     VideoOutput v;
     std::string error;
-    EXPECT_FALSE(OpenVideoOutput(&v, c.path, kW, kH, 60, nullptr, 0, &error)) << c.path;
+    EXPECT_FALSE(OpenVideoOutput(&v, c.path, kW, kH, kW, 60, nullptr, 0, &error)) << c.path;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
   }
   if (::geteuid() != 0) {  // root writes anywhere
@@ -140,7 +164,7 @@ TEST_F(VideoOutTest, OutputsThatCannotBeWritten) {
     fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     VideoOutput v;
     std::string error;
-    EXPECT_FALSE(OpenVideoOutput(&v, (dir_ / "locked/frames").string(), kW, kH, 60, nullptr, 0, &error));
+    EXPECT_FALSE(OpenVideoOutput(&v, (dir_ / "locked/frames").string(), kW, kH, kW, 60, nullptr, 0, &error));
     fs::permissions(dir_ / "locked", fs::perms::owner_all);
   }
   EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"file", "folder.mp4"}));
@@ -152,7 +176,7 @@ TEST_F(VideoOutTest, Mp4WithoutFfmpegSaysSo) {
   ::setenv("PATH", dir_.c_str(), 1);
   VideoOutput v;
   std::string error;
-  const bool opened = OpenVideoOutput(&v, (dir_ / "show.mp4").string(), kW, kH, 60, nullptr, 0, &error);
+  const bool opened = OpenVideoOutput(&v, (dir_ / "show.mp4").string(), kW, kH, kW, 60, nullptr, 0, &error);
   ::setenv("PATH", saved.c_str(), 1);
   EXPECT_FALSE(opened);
   EXPECT_NE(error.find("ffmpeg not found"), std::string::npos) << error;
