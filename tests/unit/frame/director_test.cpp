@@ -307,6 +307,22 @@ TEST_F(DirectorClockTest, TheFirstStanzaStartsOnTheFirstTick) {
   Quit(module_);
 }
 
+// A clock that reads 0 at world setup (a host's virtual clock, a system
+// clock just wrapped) would make the next stanza time 0, which stops the
+// director for good; the show must start all the same.
+TEST_F(DirectorClockTest, AClockAtZeroStillStartsTheShowOnTheFirstTick) {
+  fake_->clock = 0;
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_NE(g_next_stanza_time, 0u);
+  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  RenderAt(400);
+  EXPECT_EQ(g_stanza_counter, 0);
+  RenderAt(510);
+  EXPECT_EQ(g_stanza_counter, 1);
+  EXPECT_EQ(g_camera_edict, g_kept.picture_frame);
+  Quit(module_);
+}
+
 TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
   constexpr std::uint32_t kStart = 50000;
   constexpr std::uint32_t kFrameMs = 25;
