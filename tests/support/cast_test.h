@@ -1,4 +1,4 @@
-// The fixture of a test of one member of the cast: a fresh plug-in on the
+// The fixture of a test of one member of the cast or one hall piece: a fresh plug-in on the
 // fake platform with the world's art as its files, the edict tables, the
 // libraries and the texture names empty before and after each test, and the
 // plug-in's globals put back after it. A kind's test sets its own statics in

@@ -14,6 +14,7 @@
 #include "assets/skin.h"
 #include "dancers/md2_family.h"
 #include "entities/edict.h"
+#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/chairs.h"
@@ -24,24 +25,13 @@
 
 namespace {
 
-class ChairsAndFrameTest : public ::testing::Test {
+class ChairsAndFrameTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
-    Empty();
+    CastTest::SetUp();
     g_chair = kChairAtLoad;
     g_frame = kFrameAtLoad;
   }
-  void TearDown() override { Empty(); }
-  static void Empty() {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetCMD2Library();
-    ResetTextureNameCounter();
-  }
-
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(ChairsAndFrameTest, ThreeChairsShareOneModelAndOneTexture) {
@@ -119,7 +109,7 @@ TEST_F(ChairsAndFrameTest, UnreadableModelsAreReportedWithTheirKindsMessage) {
     std::filesystem::remove(art.HostPath(c.missing));
     fake_ = &fake::Install();
     g_report_guard = 0;
-    Empty();
+    EmptyTables();
     g_chair = kChairAtLoad;
     g_frame = kFrameAtLoad;
     Edict* e = c.spawn();

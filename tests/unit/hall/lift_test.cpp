@@ -13,6 +13,7 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
+#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/lift.h"
@@ -26,20 +27,12 @@ namespace {
 constexpr const char* kLiftPath = "c:/Glimmerax/gfx/floor2.tga";
 constexpr int kChrome = 42;
 
-class LiftTest : public ::testing::Test {
+class LiftTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
+    CastTest::SetUp();
     g_lift = kLiftAtLoad;
     g_chrome_texture = kChrome;
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
   }
 
   // Draws the lift as the world pass would, under its placement and colour.
@@ -52,9 +45,6 @@ class LiftTest : public ::testing::Test {
     DrawLift(e);
     glPopMatrix();
   }
-
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(LiftTest, ItRests24UnitsDownWithItsOwnTexture) {

@@ -14,6 +14,7 @@
 #include "entities/edict.h"
 #include "entities/motion.h"
 #include "entities/random.h"
+#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/smoke.h"
@@ -29,23 +30,13 @@ constexpr float kPosition[3] = {3.0f, 12.0f, -40.0f};
 constexpr float kColour[3] = {0.75f, 0.5f, 0.25f};
 constexpr double kFraction = 3.0518509e-05;  // 1/32767 in single precision
 
-class SmokeTest : public ::testing::Test {
+class SmokeTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
+    CastTest::SetUp();
     g_smoke = SmokeKind{};
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
     g_world_time = 30000;
   }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-  }
-
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(SmokeTest, APuffTakesItsSpinThenItsRollFromTheGenerator) {

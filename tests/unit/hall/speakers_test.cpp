@@ -14,6 +14,7 @@
 #include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/speakers.h"
@@ -25,19 +26,11 @@ namespace {
 
 constexpr const char* kBoxPath = "C:/Glimmerax/gfx/Speaker/box.tga";
 
-class SpeakerTest : public ::testing::Test {
+class SpeakerTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
+    CastTest::SetUp();
     g_speaker = kSpeakerAtLoad;
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
   }
 
   static const glrec::Texture& Image(int name) {
@@ -58,9 +51,6 @@ class SpeakerTest : public ::testing::Test {
     DrawSpeaker(e);
     glPopMatrix();
   }
-
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST_F(SpeakerTest, TheFirstSpeakerMakesFrontWooferAndBoxInThatOrder) {

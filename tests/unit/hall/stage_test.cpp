@@ -11,6 +11,7 @@
 #include "assets/skin.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/stage.h"
@@ -25,19 +26,11 @@ using Vec3 = std::array<double, 3>;
 constexpr int kRingVertices = 2 * kStageSegments + 2;  // one band of the strip
 constexpr int kBands = 7;
 
-class StagePieceTest : public ::testing::Test {
+class StagePieceTest : public support::CastTest {
  protected:
   void SetUp() override {
-    fake_ = &world_art::FreshPlugin();
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
+    CastTest::SetUp();
     g_stage_piece = kStagePieceAtLoad;
-  }
-  void TearDown() override {
-    ResetEdictLists();
-    ResetSkinLibrary();
-    ResetTextureNameCounter();
   }
 
   // Draws the piece under the identity, as its on_draw sees its local units.
@@ -45,9 +38,6 @@ class StagePieceTest : public ::testing::Test {
     glrec::Reset();
     DrawStagePiece(e);
   }
-
-  support::SavedGlobals saved_;
-  fake::State* fake_ = nullptr;
 };
 
 TEST(RevolveProfileTest, TurnsEachPointAboutTheAxisItIsAskedFor) {
