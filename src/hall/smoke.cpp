@@ -5,14 +5,12 @@
 #include <bit>
 #include <cstdint>
 
-#include "assets/tga.h"
+#include "assets/kind_texture.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
-#include "shell/display.h"
-#include "shell/settings.h"
 
 SmokeKind g_smoke = {};
 
@@ -32,34 +30,13 @@ static constexpr int kSmokeAlphaMode = 0;
 // A fraction 0..1 from the next draw of the generator.
 static float RandomFraction() { return static_cast<float>(Random() & kRandomMax) * kRandomScale; }
 
-// The smoke image: the cached name, the skin library's record, or a new
-// record loaded and uploaded.
-static void GiveSmokeTexture(Edict* e) {
-  const int cached = CachedTexture(g_smoke.texture_cache);
-  if (cached != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(cached);
-    return;
-  }
-  e->skin = FindSkin(kSmokePath);
-  if (e->skin != -1) {
-    e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
-    return;
-  }
-  Skin* record = new Skin();
-  e->skin = SpawnSkin(kSmokePath, record);
-  if (LoadTGA(kSmokePath, &record->pixels, &record->width, &record->height) != 1)
-    ReportFatalError("TGA LOAD: Marble '%s' could not be loaded.\n", kSmokePath);
-  const int name = Texture_Upload(record, kSmokeAlphaMode, GL_CLAMP);
-  e->texture = static_cast<std::uint32_t>(name);
-  KeepTexture(g_smoke.texture_cache, name);
-  ApplyDefaultGLState();
-  if (e->skin == -1) FreeSkin(record);  // the full library did not take it
-}
+static constexpr KindTexture kSmokeTexture = {
+    kSmokePath, kSmokeAlphaMode, GL_CLAMP, "TGA LOAD: Marble '%s' could not be loaded.\n", nullptr};
 
 Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], float alpha) {
   Edict* e = AllocEffect();
   if (!e) return nullptr;
-  GiveSmokeTexture(e);
+  e->texture = TextureForKind(kSmokeTexture, g_smoke.texture_cache, e->skin);
   e->flags = kPuffFlags;
   for (int a = 0; a < 3; ++a) e->origin[a] = position[a];
   e->velocity[0] = speed;
