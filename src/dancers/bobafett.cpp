@@ -6,6 +6,7 @@
 
 #include "entities/beat_level.h"
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
@@ -97,14 +98,7 @@ void BobaFettOrbitView(Edict* self) {
   }
 
   const float camera_angles[3] = {k.camera_pitch, k.camera_yaw, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * k.camera_distance;
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, k.camera_distance);
 
   LoadView();
 
@@ -135,7 +129,7 @@ Edict* SpawnBobaFett() {
   Edict* e = SpawnMD2Figure(k.md2);
   if (!e) return nullptr;
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   for (float& c : e->color) c = 1.0f;
   for (float& s : e->spin) s = 0.0f;
   e->loop_frame = -1;

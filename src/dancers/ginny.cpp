@@ -6,6 +6,7 @@
 #include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
+#include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/settings.h"
 
@@ -33,7 +34,7 @@ void GinnyBeat(Edict* self, VisModule* module) {
   (void)module;
   const float b = g_beat_level;
   self->origin[2] = kRestDepth - b * kDepthPerBeat;
-  for (int c = 0; c < 3; ++c) self->color[c] = g_disco_colour[c];
+  VectorCopy(g_disco_colour, self->color);
   if (Part* joint = BeatJoint(self->root_part)) {
     joint->rotation[kAboutX] = kJointXPerBeat * b;
     joint->rotation[kAboutY] = kJointYPerBeat * b;

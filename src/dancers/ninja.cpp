@@ -6,6 +6,7 @@
 
 #include "entities/direction.h"
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
@@ -54,14 +55,7 @@ void NinjaView(Edict* self) {
   k.camera_yaw += k.camera_yaw_step;
   if (k.camera_yaw < kCameraYawLow || k.camera_yaw > kCameraYawHigh) k.camera_yaw_step = -k.camera_yaw_step;
 
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * kCameraDistance;
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kCameraDistance);
 
   // The roll first; it is always 0 here.
   glLoadIdentity();
@@ -77,7 +71,7 @@ Edict* SpawnNinja() {
   if (!e) return nullptr;
   for (float& c : e->color) c = 1.0f;
   e->flags = kEdictSpawned | kEdictVisible;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   e->angles[1] = kSpawnYaw;
   e->frame = kLoop.first;
   e->next_frame = kLoop.first + 1;

@@ -11,6 +11,7 @@
 #include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "hall/smoke.h"
@@ -117,14 +118,7 @@ void DrawSnork(Edict* self) {
 void SnorkOrbitView(Edict* self) {
   SnorkKind& k = g_snork;
   const float camera_angles[3] = {kCameraPitch, static_cast<float>(k.orbit_angle) + kCameraYawOffset, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * kCameraDistance;
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kCameraDistance);
   LoadView();
   k.orbit_angle = static_cast<int>(static_cast<float>(k.orbit_angle) + kCameraYawStep);
 }
@@ -161,7 +155,7 @@ Edict* SpawnSnork() {
     LoadCostumes(e);
 
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   for (float& c : e->color) c = 1.0f;
   for (float& s : e->spin) s = 0.0f;
   e->angles[0] = 0.0f;

@@ -21,18 +21,18 @@ void TimerPass() {
 
 static void BallisticStep(Edict* e) {
   e->velocity[1] -= e->gravity;
-  for (int k = 0; k < 3; ++k) e->origin[k] += e->velocity[k];
-  for (int k = 0; k < 3; ++k) e->angles[k] += e->spin[k];
+  VectorAdd(e->origin, e->velocity, e->origin);
+  VectorAdd(e->angles, e->spin, e->angles);
 }
 
 // Direction to the goal, normalized; returns the distance.
 static float DirectionToGoal(const Edict* e, float d[3]) {
-  for (int k = 0; k < 3; ++k) d[k] = e->goal[k] - e->origin[k];
+  VectorSubtract(e->goal, e->origin, d);
   return NormalizeVector(d);
 }
 
 static void HeadFor(Edict* e, const float d[3]) {
-  for (int k = 0; k < 3; ++k) e->velocity[k] = d[k] * e->speed;
+  VectorScale(d, e->speed, e->velocity);
   AnglesFromVector(e->velocity, e->angles);
 }
 

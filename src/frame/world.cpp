@@ -16,6 +16,7 @@
 #include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
+#include "entities/vecmath.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
 #include "hall/chairs.h"
@@ -71,7 +72,7 @@ static constexpr float kChairOrigins[][3] = {
 };
 
 static void PlaceAt(Edict* e, const float origin[3]) {
-  for (int a = 0; a < 3; ++a) e->origin[a] = origin[a];
+  VectorCopy(origin, e->origin);
 }
 
 static constexpr std::uint32_t kFirstStanzaAtClockZero = 1;

@@ -7,6 +7,7 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
+#include "entities/vecmath.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
@@ -38,7 +39,7 @@ Edict* SpawnLift() {
   e->texture = TextureForKind(kLiftTexture, g_lift.texture_cache, e->skin);
   e->flags = kLiftFlags;
   for (float& c : e->color) c = 1.0f;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kRestingOrigin[a];
+  VectorCopy(kRestingOrigin, e->origin);
   e->scale = kScale;
   e->on_draw = DrawLift;
   return e;

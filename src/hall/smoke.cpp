@@ -9,6 +9,7 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/random.h"
+#include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
 
@@ -38,7 +39,7 @@ Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], f
   if (!e) return nullptr;
   e->texture = TextureForKind(kSmokeTexture, g_smoke.texture_cache, e->skin);
   e->flags = kPuffFlags;
-  for (int a = 0; a < 3; ++a) e->origin[a] = position[a];
+  VectorCopy(position, e->origin);
   e->velocity[0] = speed;
   e->velocity[1] = speed;
   e->velocity[2] = 0.0f;
@@ -46,7 +47,7 @@ Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], f
   e->spin[2] = kSpinRate * (1.0f - u1);
   const float u2 = RandomFraction();
   e->angles[2] = kFullTurn * u2;
-  for (int c = 0; c < 3; ++c) e->color[c] = colour[c];
+  VectorCopy(colour, e->color);
   e->color[3] = alpha;
   e->gravity = kGravity;
   e->scale = kStartScale;
