@@ -8,12 +8,6 @@
 #include "shell/settings.h"
 #include "shell/version.h"
 
-#ifdef _WIN32
-#define GLIMMERAX_EXPORT __declspec(dllexport)
-#else
-#define GLIMMERAX_EXPORT __attribute__((visibility("default")))
-#endif
-
 static constexpr const char* kPluginTitle = "Quorvane - Glimmerax";
 static constexpr std::uint32_t kFirstTickDelay = 500;
 static constexpr std::uint32_t kTickInterval = 50;
@@ -39,7 +33,7 @@ static VisModule g_module = {
 
 static VisHeader g_header = {kVisHeaderVersion, kPluginTitle, GetModule};
 
-extern "C" GLIMMERAX_EXPORT VisHeader* winampVisGetHeader() { return &g_header; }
+VisHeader* PluginHeader() { return &g_header; }
 
 VisModule* GetModule(int index) { return index == 0 ? &g_module : nullptr; }
 

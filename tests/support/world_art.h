@@ -11,6 +11,7 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "platform/posix/posix.h"
+#include "shell/plugin.h"
 #include "shell/settings.h"
 
 namespace world_art {
@@ -174,9 +175,11 @@ inline const std::string& WorldArtRoot() {
 inline void UseWorldArt() { plat::posix::SetRoot(WorldArtRoot()); }
 
 // A fresh plug-in for a test: the fake platform installed anew, the world
-// art as its files, nothing recorded by GL, and no report shown yet.
+// art as its files, nothing recorded by GL, no report shown yet, and the
+// header fetched as a host does first (which installs the frame's hooks).
 inline fake::State& FreshPlugin() {
   fake::State& state = fake::Install();
+  winampVisGetHeader();
   UseWorldArt();
   glrec::Reset();
   g_report_guard = 0;

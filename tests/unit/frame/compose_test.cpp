@@ -36,6 +36,7 @@ class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_ = &fake::Install();
+    winampVisGetHeader();  // as a host does first: the keys reach the frame through the hooks it installs
     glrec::Reset();
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));

@@ -77,12 +77,17 @@ TEST_F(HooksTest, EachHookRunsAtItsPlaceInTheEntries) {
   Quit(module_);
 }
 
-TEST_F(HooksTest, TheFrameInstalledItsOwnWhenTheLibraryLoaded) {
-  EXPECT_EQ(installed_.setup_world, &SetupWorld);
-  EXPECT_EQ(installed_.timer_pass, &TimerPass);
-  EXPECT_EQ(installed_.motion_pass, &MotionPass);
-  EXPECT_EQ(installed_.compose_frame, &ComposeFrame);
-  EXPECT_EQ(installed_.key_down, &HandleKeyDown);
+TEST_F(HooksTest, TheExportInstallsTheFramesOwnBeforeItHandsOutTheHeader) {
+  // The test's hooks stand in place; fetching the header puts the frame's back.
+  ASSERT_NE(g_plugin_hooks.setup_world, &SetupWorld);
+  VisHeader* header = winampVisGetHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->get_module(0), module_);
+  EXPECT_EQ(g_plugin_hooks.setup_world, &SetupWorld);
+  EXPECT_EQ(g_plugin_hooks.timer_pass, &TimerPass);
+  EXPECT_EQ(g_plugin_hooks.motion_pass, &MotionPass);
+  EXPECT_EQ(g_plugin_hooks.compose_frame, &ComposeFrame);
+  EXPECT_EQ(g_plugin_hooks.key_down, &HandleKeyDown);
 }
 
 }  // namespace
