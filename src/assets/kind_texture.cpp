@@ -4,7 +4,7 @@
 #include "assets/md2.h"
 #include "assets/tga.h"
 #include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 std::uint32_t TextureForKind(const KindTexture& kind, TextureCache& cache, std::int32_t& skin, CMD2* model) {
   const int cached = CachedTexture(cache);

@@ -9,7 +9,7 @@
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 Library<CMD2Slot, kMaxCMD2s> g_cmd2_library;
 

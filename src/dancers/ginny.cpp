@@ -8,7 +8,7 @@
 #include "entities/room_shared.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 static constexpr const char* kGinnyPath = "c:/Glimmerax/gfx/ginny.kvx";
 static constexpr float kRestDepth = -100.0f;      // eye-space z at silence

@@ -7,7 +7,7 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 static constexpr int kSkinAlphaMode = 255;
 static constexpr float kShadowTurn = 30.0f;

@@ -19,7 +19,7 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 SnorkKind g_snork = kSnorkAtLoad;
 

@@ -8,7 +8,7 @@
 #include "entities/random.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 float g_disco_light_angle = 0.0f;
 DiscoCycle g_disco_cycle = kDiscoCycleAtLoad;

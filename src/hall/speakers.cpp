@@ -11,7 +11,7 @@
 #include "entities/edict.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 SpeakerKind g_speaker = kSpeakerAtLoad;
 

@@ -9,6 +9,7 @@
 #include "platform/posix/posix.h"
 #include "saved_globals.h"
 #include "scene.h"
+#include "shell/settings.h"
 
 namespace render {
 namespace {

@@ -15,7 +15,6 @@
 #include "platform/gl.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace render {
 

@@ -13,6 +13,7 @@
 #include "overlays/screens.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
+#include "shell/settings.h"
 
 namespace support {
 

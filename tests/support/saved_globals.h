@@ -26,7 +26,7 @@
 #include "hall/speakers.h"
 #include "hall/stage.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace support {
 

@@ -11,8 +11,8 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "platform/posix/posix.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace world_art {
 

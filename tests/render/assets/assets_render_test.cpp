@@ -17,8 +17,8 @@
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "platform/offscreen/offscreen.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace {
 

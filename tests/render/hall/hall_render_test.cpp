@@ -34,7 +34,7 @@
 #include "saved_globals.h"
 #include "scene.h"
 #include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace render {
 namespace {

@@ -11,7 +11,7 @@
 #include "assets/md2.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace {
 

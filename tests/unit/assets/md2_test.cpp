@@ -16,8 +16,8 @@
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/bobafett.h"
 #include "dancers/md2_family.h"
 #include "entities/edict.h"
@@ -19,11 +20,9 @@
 #include "frame/beat.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

@@ -14,16 +14,15 @@
 #include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "entities/kept.h"
 #include "entities/room_shared.h"
 #include "fake_platform.h"
 #include "frame/compose.h"
-#include "entities/kept.h"
 #include "frame/world.h"
 #include "glrec.h"
 #include "platform/platform.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

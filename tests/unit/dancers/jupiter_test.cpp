@@ -12,6 +12,7 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/jupiter.h"
 #include "dancers/md2_family.h"
 #include "entities/direction.h"
@@ -20,12 +21,10 @@
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

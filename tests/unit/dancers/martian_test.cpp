@@ -13,6 +13,7 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/martian.h"
 #include "dancers/md2_family.h"
 #include "entities/beat_level.h"
@@ -23,12 +24,10 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/smoke.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

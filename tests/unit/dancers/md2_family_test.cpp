@@ -16,8 +16,8 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "saved_globals.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

@@ -32,16 +32,16 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "saved_globals.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"
 #include "overlays/font.h"
+#include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

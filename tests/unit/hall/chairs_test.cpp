@@ -12,15 +12,15 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/md2_family.h"
 #include "entities/edict.h"
-#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/chairs.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 #include "world_art.h"
 
 namespace {

@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
-#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/lift.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "saved_globals.h"
 #include "hall/room.h"
+#include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

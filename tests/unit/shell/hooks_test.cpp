@@ -10,9 +10,9 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "shell/fatal.h"
 #include "shell/hooks.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

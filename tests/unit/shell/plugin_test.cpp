@@ -12,7 +12,6 @@
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "shell/version.h"
 #include "world_art.h"
 
