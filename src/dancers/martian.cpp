@@ -12,8 +12,8 @@
 #include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/room_shared.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
-#include "hall/smoke.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
 

@@ -2,7 +2,7 @@
 // drawn at random; the lone Snork in costume 0 puffs smoke in sequence 0.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 struct VisModule;

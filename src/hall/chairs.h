@@ -2,7 +2,7 @@
 // camera that sweeps in front of it.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/motion.h"
 #include "entities/random.h"
-#include "cast_test.h"
+#include "entities/smoke.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "hall/smoke.h"
 #include "platform/posix/posix.h"
 #include "saved_globals.h"
 #include "shell/camera.h"

@@ -10,9 +10,9 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "dancers/md2_family.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "saved_globals.h"

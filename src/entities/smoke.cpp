@@ -1,6 +1,6 @@
 // Smoke puffs: spawned by the dancers that blow smoke, moved as ballistic
 // effects and drawn facing the camera with depth writes off.
-#include "hall/smoke.h"
+#include "entities/smoke.h"
 
 #include <bit>
 #include <cstdint>

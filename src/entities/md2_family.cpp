@@ -1,5 +1,5 @@
 // The MD2 spawn procedure and the shared MD2 draws.
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 #include "assets/kind_texture.h"
 #include "assets/md2.h"
