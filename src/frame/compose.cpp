@@ -51,8 +51,8 @@ void ComposeFrame(VisModule* module) {
   else
     LoadView();
 
-  if (flags & kShowRoom) DrawRoom(module);
-  if (flags & kCycleColour) CycleDiscoColour(module);
+  if (flags & kShowRoom) DrawRoom();
+  if (flags & kCycleColour) CycleDiscoColour();
 
   DrawWorldEdicts();
 

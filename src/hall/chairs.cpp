@@ -10,7 +10,7 @@
 #include "shell/camera.h"
 
 ChairKind g_chair = kChairAtLoad;
-FrameKind g_frame = kFrameAtLoad;
+PictureFrameKind g_picture_frame = kPictureFrameAtLoad;
 
 static constexpr std::uint32_t kPropFlags = kEdictSpawned | kEdictVisible;
 static constexpr float kChairScale = 0.25f;
@@ -38,7 +38,7 @@ Edict* SpawnChair() {
 }
 
 Edict* SpawnFrame() {
-  Edict* e = SpawnMD2Figure(g_frame.md2);
+  Edict* e = SpawnMD2Figure(g_picture_frame.md2);
   if (!e) return nullptr;
   SetProp(e, kFrameScale);
   VectorCopy(kFrameOrigin, e->origin);
@@ -48,7 +48,7 @@ Edict* SpawnFrame() {
 }
 
 void FrameSweepView(Edict* self) {
-  FrameKind& k = g_frame;
+  PictureFrameKind& k = g_picture_frame;
   const float yaw = k.sweep_yaw;
   k.sweep_yaw += k.sweep_step;
   if (k.sweep_yaw < kSweepLeast || k.sweep_yaw > kSweepMost) k.sweep_step = -k.sweep_step;

@@ -79,8 +79,7 @@ static constexpr Strip kWalls[] = {
 static constexpr Strip kDiscoLight = {
     {0, 1, -400, 0, 400}, {1, 1, 400, 0, 400}, {0, 0, -400, 0, -400}, {1, 0, 400, 0, -400}};
 
-void DrawRoom(VisModule* module) {
-  (void)module;
+void DrawRoom() {
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glEnable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_floor_texture));
@@ -113,8 +112,7 @@ static void StepComponent(float& value, float& step) {
   }
 }
 
-void CycleDiscoColour(VisModule* module) {
-  (void)module;
+void CycleDiscoColour() {
   DiscoCycle& c = g_disco_cycle;
   if (c.red == kDiscoCycleNotStarted) {
     c.red = static_cast<float>(Random() & 1);

@@ -57,7 +57,7 @@ SavedGlobals::SavedGlobals()
       speaker_(g_speaker),
       stage_piece_(g_stage_piece),
       chair_(g_chair),
-      frame_(g_frame),
+      picture_frame_(g_picture_frame),
       lift_(g_lift),
       jupiter_(g_jupiter),
       martian_(g_martian),
@@ -106,7 +106,7 @@ SavedGlobals::~SavedGlobals() {
   g_speaker = speaker_;
   g_stage_piece = stage_piece_;
   g_chair = chair_;
-  g_frame = frame_;
+  g_picture_frame = picture_frame_;
   g_lift = lift_;
   g_jupiter = jupiter_;
   g_martian = martian_;

@@ -72,7 +72,7 @@ class SavedGlobals {
   SpeakerKind speaker_;
   StagePieceKind stage_piece_;
   ChairKind chair_;
-  FrameKind frame_;
+  PictureFrameKind picture_frame_;
   LiftKind lift_;
   JupiterKind jupiter_;
   MartianKind martian_;

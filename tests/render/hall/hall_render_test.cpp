@@ -82,7 +82,7 @@ class HallRenderTest : public ::testing::Test {
     g_bobafett = kBobaFettAtLoad;
     g_snork = kSnorkAtLoad;
     g_speaker = kSpeakerAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
     g_jupiter = kJupiterAtLoad;
     g_martian = kMartianAtLoad;
     g_ninja = kNinjaAtLoad;
@@ -287,7 +287,7 @@ TEST_F(HallRenderTest, ThePictureFramesCamera) {
   Edict* frame_edict = g_kept.picture_frame;
   ASSERT_NE(frame_edict, nullptr);
   const Frame& frame = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
-  EXPECT_NEAR(g_frame.sweep_yaw, 198.0f, 1e-3);
+  EXPECT_NEAR(g_picture_frame.sweep_yaw, 198.0f, 1e-3);
   ExpectMatchesGolden(frame, "hall_picture_frame_view.png");
   // The frame's origin is looked at: the middle of the picture shows it.
   EXPECT_FALSE(IsBlack(PixelAt(frame, kWidth / 2, kHeight / 2)));

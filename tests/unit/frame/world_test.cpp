@@ -70,7 +70,7 @@ class WorldTest : public ::testing::Test {
     g_jupiter = kJupiterAtLoad;
     g_martian = kMartianAtLoad;
     g_speaker = kSpeakerAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
     g_ninja = kNinjaAtLoad;
     g_zumlin = kZumlinAtLoad;
   }
@@ -406,7 +406,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   for (int i = 0; i < 5; ++i) ZumlinRiseView(g_kept.zumlin);
   for (int i = 0; i < 3; ++i) ZumlinWalkView(g_kept.zumlin);
   for (int i = 0; i < 10; ++i) FrameSweepView(g_kept.picture_frame);
-  const float swept = g_frame.sweep_yaw;
+  const float swept = g_picture_frame.sweep_yaw;
   g_speaker.woofer_scale = 0.27f;
   const int first_lift = static_cast<int>(g_kept.lift->texture);
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
@@ -441,7 +441,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_bobafett.camera_distance, danced.camera_distance);
   EXPECT_EQ(g_bobafett.camera_yaw, danced.camera_yaw);
   EXPECT_TRUE(g_bobafett.orbit_started);
-  EXPECT_EQ(g_frame.sweep_yaw, swept);
+  EXPECT_EQ(g_picture_frame.sweep_yaw, swept);
   EXPECT_EQ(g_speaker.woofer_scale, 0.27f);
   EXPECT_FALSE(g_stage_piece.mesh_to_build);
   // The hall's textures are made again in the new context.

@@ -30,7 +30,7 @@ class ChairsAndFrameTest : public support::CastTest {
   void SetUp() override {
     CastTest::SetUp();
     g_chair = kChairAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
   }
 };
 
@@ -111,7 +111,7 @@ TEST_F(ChairsAndFrameTest, UnreadableModelsAreReportedWithTheirKindsMessage) {
     g_report_guard = 0;
     EmptyTables();
     g_chair = kChairAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
     Edict* e = c.spawn();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(fake_->boxes.size(), 1u);
@@ -149,8 +149,8 @@ TEST_F(ChairsAndFrameTest, TheSweepLooksAtTheFrameFromTheYawItHadBeforeTheStep) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
-    g_frame.sweep_yaw = c.yaw;
-    g_frame.sweep_step = 0.3f;
+    g_picture_frame.sweep_yaw = c.yaw;
+    g_picture_frame.sweep_step = 0.3f;
     glrec::Reset();
     g_view_angles[2] = 7.0f;  // stale roll
     FrameSweepView(f);
@@ -193,17 +193,17 @@ TEST_F(ChairsAndFrameTest, TheSweepPassesABoundByOneStepBeforeItTurns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
-    g_frame.sweep_yaw = c.yaw;
-    g_frame.sweep_step = c.step;
+    g_picture_frame.sweep_yaw = c.yaw;
+    g_picture_frame.sweep_step = c.step;
     float used = c.yaw;
     for (const Step& s : c.steps) {
       FrameSweepView(f);
       const auto at = CameraAt(*f, used);
       EXPECT_NEAR(g_view_origin[0], at[0], 1e-3);
       EXPECT_NEAR(g_view_origin[2], at[2], 1e-3);
-      EXPECT_NEAR(g_frame.sweep_yaw, s.yaw_after, 1e-4);
-      EXPECT_EQ(g_frame.sweep_step, s.step_after);
-      used = g_frame.sweep_yaw;
+      EXPECT_NEAR(g_picture_frame.sweep_yaw, s.yaw_after, 1e-4);
+      EXPECT_EQ(g_picture_frame.sweep_step, s.step_after);
+      used = g_picture_frame.sweep_yaw;
     }
   }
 }
@@ -214,11 +214,11 @@ TEST_F(ChairsAndFrameTest, FromLoadingTheSweepSwingsNinetyDegreesEvery300Calls) 
   std::vector<int> turns;
   float lowest = 180.0f, highest = 180.0f;
   for (int call = 1; call <= 1000; ++call) {
-    const float step = g_frame.sweep_step;
+    const float step = g_picture_frame.sweep_step;
     FrameSweepView(f);
-    lowest = std::min(lowest, g_frame.sweep_yaw);
-    highest = std::max(highest, g_frame.sweep_yaw);
-    if (g_frame.sweep_step != step) turns.push_back(call);
+    lowest = std::min(lowest, g_picture_frame.sweep_yaw);
+    highest = std::max(highest, g_picture_frame.sweep_yaw);
+    if (g_picture_frame.sweep_step != step) turns.push_back(call);
   }
   EXPECT_EQ(turns, (std::vector<int>{150, 450, 750}));
   EXPECT_GT(highest, 225.0f);

@@ -157,7 +157,7 @@ TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
   g_disco_colour[1] = 0.5f;
   g_disco_colour[2] = 0.75f;
   g_disco_light_angle = 30.0f;
-  DrawRoom(nullptr);
+  DrawRoom();
 
   const auto& v = glrec::Vertices();
   ASSERT_EQ(v.size(), 36u);
@@ -275,7 +275,7 @@ TEST_F(RoomTest, TheDiscoLightTurnsTwoDegreesPerDrawnRoomWhateverTheMusic) {
   for (float beat : {0.0f, 1.5f, 0.15f}) {
     g_beat_level = beat;
     glrec::Reset();
-    DrawRoom(nullptr);
+    DrawRoom();
     const auto rotations = glrec::CallsNamed("glRotatef");
     ASSERT_EQ(rotations.size(), 1u);
     EXPECT_EQ(rotations[0].args, (std::vector<double>{turns.size() * 2.0, 0, 1, 0}));
@@ -297,7 +297,7 @@ TEST_F(RoomTest, TheCycleStartsFromThreeRandomBitsOnlyAtTheSentinel) {
 
     SeedRandom(seed);
     g_disco_cycle = kDiscoCycleAtLoad;
-    CycleDiscoColour(nullptr);
+    CycleDiscoColour();
     // A start at 0 rises at once; a start at 1 holds and its step turns.
     const DiscoCycle& c = g_disco_cycle;
     EXPECT_FLOAT_EQ(c.red, red ? 1.0f : 0.07f);
@@ -315,7 +315,7 @@ TEST_F(RoomTest, TheCycleStartsFromThreeRandomBitsOnlyAtTheSentinel) {
     SeedRandom(seed);
     const int first = Random();
     SeedRandom(seed);
-    CycleDiscoColour(nullptr);
+    CycleDiscoColour();
     EXPECT_EQ(Random(), first);
   }
 }
@@ -326,7 +326,7 @@ TEST_F(RoomTest, TheSentinelIsComparedExactly) {
   SeedRandom(5);
   g_disco_cycle = kDiscoCycleAtLoad;
   g_disco_cycle.red = std::nextafter(kDiscoCycleNotStarted, 1000.0f);
-  CycleDiscoColour(nullptr);
+  CycleDiscoColour();
   EXPECT_EQ(Random(), first);
   EXPECT_EQ(g_disco_cycle.green, 0.03f);
 }
@@ -350,7 +350,7 @@ TEST_F(RoomTest, AtATurnTheComponentHoldsOneStepAndABoundValueStays) {
     g_disco_cycle = c.start;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
-      CycleDiscoColour(nullptr);
+      CycleDiscoColour();
       for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(g_disco_colour[k], c.steps[i][k]) << k;
     }
   }
@@ -362,7 +362,7 @@ TEST_F(RoomTest, EachComponentWandersWithinItsBoundsAtItsOwnSpeed) {
   std::array<float, 3> last{};
   std::array<int, 3> first_top{-1, -1, -1};
   for (int step = 1; step <= 400; ++step) {
-    CycleDiscoColour(nullptr);
+    CycleDiscoColour();
     for (int k = 0; k < 3; ++k) {
       EXPECT_GE(g_disco_colour[k], 0.0f);
       EXPECT_LE(g_disco_colour[k], 1.0f);
