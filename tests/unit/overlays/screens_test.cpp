@@ -91,6 +91,10 @@ TEST_F(ScreensTest, ConsoleDrawsTheDarkBackdropOpaqueThenTheFlowerBlended) {
     if (names[i] == "glDisable" && calls[i].args[0] == GL_BLEND) blend_off = i;
     if (names[i] == "glEnable" && calls[i].args[0] == GL_BLEND) blend_on = i;
   }
+  ASSERT_GE(blend_off, 0) << "no glDisable(GL_BLEND)";
+  ASSERT_GE(first_begin, 0);
+  ASSERT_GE(blend_on, 0) << "no glEnable(GL_BLEND)";
+  ASSERT_GE(second_begin, 0);
   EXPECT_LT(blend_off, first_begin);
   EXPECT_LT(first_begin, blend_on);
   EXPECT_LT(blend_on, second_begin);
