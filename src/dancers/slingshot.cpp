@@ -192,6 +192,9 @@ static Side SidePassed(const Edict* self) {
 
 // Back inwards along the axis of the side, and a turn in place to the new
 // heading, its sign set by the side and the travel along the other axis.
+// The component is set from the inward sign, not negated: negating sends a
+// flyer that is still beyond the side after the turn back outwards, and it
+// zig-zags along the side for good.
 static void Bounce(Edict* self, Side side) {
   SlingShotKind& k = g_slingshot;
   for (float& s : self->spin) s = 0.0f;
@@ -200,24 +203,24 @@ static void Bounce(Edict* self, Side side) {
   switch (side) {
     case Side::kPlusX:
       k.travel_sign[kX] = -1;
-      self->velocity[0] = -self->velocity[0];
+      self->velocity[0] = kGlideSpeed * static_cast<float>(k.travel_sign[kX]);
       turn_sign = -k.travel_sign[kZ];
       if (k.travel_sign[kZ] < 0) self->angles[1] -= kFullTurn;
       break;
     case Side::kMinusX:
       k.travel_sign[kX] = 1;
-      self->velocity[0] = -self->velocity[0];
+      self->velocity[0] = kGlideSpeed * static_cast<float>(k.travel_sign[kX]);
       turn_sign = k.travel_sign[kZ];
       if (k.travel_sign[kZ] < 0) self->angles[1] += kFullTurn;
       break;
     case Side::kPlusZ:
       k.travel_sign[kZ] = -1;
-      self->velocity[2] = -self->velocity[2];
+      self->velocity[2] = kGlideSpeed * static_cast<float>(k.travel_sign[kZ]);
       turn_sign = k.travel_sign[kX];
       break;
     case Side::kMinusZ:
       k.travel_sign[kZ] = 1;
-      self->velocity[2] = -self->velocity[2];
+      self->velocity[2] = kGlideSpeed * static_cast<float>(k.travel_sign[kZ]);
       turn_sign = -k.travel_sign[kX];
       break;
     case Side::kNone: return;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "entities/kept.h"
+#include "entities/motion.h"
 #include "glrec.h"
 #include "cast_test.h"
 #include "saved_globals.h"
@@ -367,38 +369,64 @@ TEST_F(SlingShotTest, ItLoopsOnlyNearTheAxisAndStopsAt720Degrees) {
   EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightGlide));
 }
 
-TEST_F(SlingShotTest, TheFirstFlightCallBouncesAtOnceAndEndsItsFirstTurnThere) {
-  Edict* e = SpawnSlingShot();
-  ASSERT_NE(e, nullptr);
-  e->origin[1] = 30.0f;
-  g_slingshot.current_sequence = 2;
-  SeedForNext(10, 5);  // a plain glide
-  SlingShotAct(e);
-  SlingShotKind& k = g_slingshot;
-  ASSERT_EQ(e->velocity[0], 2.0f);
-  SlingShotFlight(e, nullptr);
-  // x = -142 lies beyond -140: back outwards, and the yaw of the corner
-  // already lies past the new heading.
-  const float heading[3] = {-2.0f, 0.0f, 2.0f};
-  EXPECT_EQ(e->angles[1], YawOfVector(heading));
-  EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightGlide));
-  EXPECT_EQ(e->velocity[0], -2.0f);
-  EXPECT_EQ(e->velocity[2], 2.0f);
-  // The next move takes it to -144: a real turn back inwards.
-  for (int a = 0; a < 3; ++a) e->origin[a] += e->velocity[a];
-  EXPECT_EQ(e->origin[0], -144.0f);
-  SlingShotFlight(e, nullptr);
-  EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightTurn));
-  const float inwards[3] = {2.0f, 0.0f, 2.0f};
-  EXPECT_EQ(k.target_yaw, YawOfVector(inwards));
-  int calls = 0;
-  while (k.flight_mode == kFlightTurn && calls < 1000) {
-    e->angles[1] += e->spin[1];
-    SlingShotFlight(e, nullptr);
-    ++calls;
+// A flight set up while it still stands beyond the square (a unit test calls
+// the flight before any motion pass; the show moves it first): the first call
+// bounces it inwards, and it stays inside, crosses the hall and lands in the
+// opposite corner. From its spawn corner the yaw already lies past the new
+// heading, so that turn ends in the same call; from the opposite corner the
+// 360 taken off before the turn makes it a real one, a full circle less 0.4
+// degrees at 2.5 a call. Negating the component instead of setting it inwards
+// sends it back out after the turn, and it zig-zags along the side for good.
+TEST_F(SlingShotTest, AFlightFromBeyondTheSquareBouncesInwardsOnceThenCrossesAndLands) {
+  struct Case {
+    float x, z;
+    int first_turn_calls;
+  };
+  const Case cases[] = {{kSpawn[0], kSpawn[2], 0}, {-kSpawn[0], -kSpawn[2], 144}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    ResetEdictLists();
+    g_slingshot = kSlingShotAtLoad;
+    Edict* e = SpawnSlingShot();
+    ASSERT_NE(e, nullptr);
+    e->origin[0] = c.x;
+    e->origin[1] = 30.0f;
+    e->origin[2] = c.z;
+    const float to_middle[3] = {-c.x, -30.0f, -c.z};
+    e->angles[1] = YawOfVector(to_middle);
+    g_slingshot.current_sequence = 2;
+    SeedForNext(10, 5);  // a plain glide
+    e->on_timer = SlingShotAct;  // as the timer's pick of the act leaves it
+    SlingShotAct(e);
+    const SlingShotKind& k = g_slingshot;
+    const float inwards[2] = {c.x < 0.0f ? 2.0f : -2.0f, c.z < 0.0f ? 2.0f : -2.0f};
+
+    int calls = 0, bounces = 0, first_turn_calls = 0;
+    float widest = 0.0f;
+    while (e->on_frame && calls < 5000) {
+      const bool beyond = std::fabs(e->origin[0]) > 140.0f || std::fabs(e->origin[2]) > 140.0f;
+      if (beyond && (k.flight_mode & kFlightGlide)) ++bounces;
+      e->on_frame(e, nullptr);
+      if (calls == 0) {
+        // Heading inwards along both axes, now or after the turn.
+        const bool turning = k.flight_mode == kFlightTurn;
+        EXPECT_EQ(turning ? k.saved_velocity[0] : e->velocity[0], inwards[0]);
+        EXPECT_EQ(turning ? k.saved_velocity[1] : e->velocity[2], inwards[1]);
+      }
+      if (bounces == 1 && k.flight_mode == kFlightTurn && first_turn_calls == calls) ++first_turn_calls;
+      MotionPass();
+      widest = std::max({widest, std::fabs(e->origin[0]), std::fabs(e->origin[2])});
+      ++calls;
+    }
+    EXPECT_EQ(bounces, 1);
+    EXPECT_EQ(first_turn_calls, c.first_turn_calls);
+    EXPECT_LE(widest, 142.0f);  // never further out than where it started
+    ASSERT_EQ(e->on_frame, nullptr) << "still flying after " << calls << " calls";
+    EXPECT_EQ(k.current_sequence, 5u);
+    EXPECT_EQ(e->origin[0], -c.x);
+    EXPECT_EQ(e->origin[1], 19.0f);
+    EXPECT_EQ(e->origin[2], -c.z);
   }
-  EXPECT_EQ(calls, 36);  // 90 degrees at 2.5 a call
-  EXPECT_EQ(e->velocity[0], 2.0f);
 }
 
 // Runs on_frame and the drawing's frame advance for one Render call; returns
