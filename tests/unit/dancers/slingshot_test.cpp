@@ -1,6 +1,7 @@
 // SlingShot: its spawn, the dances and the act picked by the timer, the
 // launch and its check, the flight set-up, each bounce side, arrival before
-// the walls, the loops, the turns, the touchdown frames, the three cameras,
+// the walls and the arrival radius, the roll, the loops, the turns, the
+// touchdown frames, the three cameras and the orbit's two bounds,
 // and many acts in a row on a fast fake clock with random sound.
 #include "dancers/slingshot.h"
 
@@ -300,6 +301,59 @@ TEST_F(SlingShotTest, ArrivalIsTestedBeforeTheWalls) {
   EXPECT_EQ(e.velocity[2], 0.0f);
 }
 
+// Arrival is within 7 units: a squared distance of 48 arrives, 49 glides on.
+TEST_F(SlingShotTest, ItArrivesBelowASquaredDistanceOf49FromTheFarCorner) {
+  struct Case {
+    float dx, dy, dz;
+    bool arrives;
+  };
+  const Case cases[] = {{4.0f, 4.0f, 4.0f, true}, {7.0f, 0.0f, 0.0f, false}, {0.0f, 0.0f, -6.9f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.dz);
+    const float corner[3] = {10.0f, 30.0f, 12.0f};
+    Edict e = Flyer(corner[0] - c.dx, corner[1] - c.dy, corner[2] - c.dz);
+    Gliding(e, 2.0f, 2.0f, 1, 1);
+    SlingShotKind& k = g_slingshot;
+    for (int a = 0; a < 3; ++a) k.far_corner[a] = corner[a];
+    e.angles[1] = 180.0f;  // short of the middle's yaw: the final turn lasts
+    SlingShotFlight(&e, nullptr);
+    if (c.arrives) {
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(e.origin[a], corner[a]);
+      EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightTurn));
+      EXPECT_EQ(k.saved_velocity[0], 0.0f);
+      EXPECT_EQ(k.saved_velocity[1], 0.0f);
+    } else {
+      EXPECT_EQ(e.origin[0], corner[0] - c.dx);
+      EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightGlide));
+      EXPECT_EQ(e.velocity[0], 2.0f);
+    }
+  }
+}
+
+// The roll spins it 5 degrees a call about its length, whatever else the
+// flight is doing; without it the spin stays.
+TEST_F(SlingShotTest, TheRollSpinsFiveDegreesACall) {
+  struct Case {
+    unsigned mode;
+    float spin_z;
+  };
+  const Case cases[] = {{kFlightGlide | kFlightRoll, 5.0f}, {kFlightRoll | kFlightLoop, 5.0f}, {kFlightGlide, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Edict e = Flyer(40.0f, 30.0f, 20.0f);  // far from the corner, the walls and the axis
+    Gliding(e, 2.0f, 2.0f, 1, 1);
+    g_slingshot.flight_mode = c.mode;
+    e.angles[0] = 30.0f;  // looping, when the mode loops
+    SlingShotFlight(&e, nullptr);
+    EXPECT_EQ(e.spin[2], c.spin_z);
+    for (int i = 0; i < 4; ++i) {
+      e.angles[2] += e.spin[2];  // the motion pass
+      SlingShotFlight(&e, nullptr);
+    }
+    EXPECT_EQ(e.angles[2], 4 * c.spin_z);
+  }
+}
+
 TEST_F(SlingShotTest, TheFinalTurnEndsTheFlightAndStartsTheDescent) {
   Edict e = Flyer(142.0f, 30.0f, 140.0f);
   SlingShotKind& k = g_slingshot;
@@ -519,6 +573,45 @@ TEST_F(SlingShotTest, TheViewRidesWatchesOrOrbits) {
   SlingShotView(&e);
   EXPECT_EQ(k.view_yaw_step, -0.5f);
   EXPECT_EQ(k.orbit_yaw, 245.0f);
+}
+
+// The orbit turns back past 45 degrees either side of its facing, and not
+// at 45 itself; so a stanza's sweep stays within the two bounds.
+TEST_F(SlingShotTest, TheOrbitTurnsBackAtBothBounds) {
+  struct Case {
+    float d;  // orbit yaw less the facing
+    float step, step_after;
+  };
+  const Case cases[] = {{45.5f, 0.5f, -0.5f}, {-45.5f, -0.5f, 0.5f}, {45.0f, 0.5f, 0.5f}, {-45.0f, -0.5f, -0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    Edict e = Flyer(50.0f, 19.0f, -20.0f);
+    e.angles[1] = 200.0f;
+    SlingShotKind& k = g_slingshot;
+    k.current_sequence = 0;
+    k.view_started = true;
+    k.view_yaw_step = c.step;
+    k.orbit_yaw = 200.0f + c.d;
+    SlingShotView(&e);
+    EXPECT_EQ(k.view_yaw_step, c.step_after);
+    EXPECT_EQ(k.orbit_yaw, 200.0f + c.d + c.step_after);
+  }
+
+  // 20 s at 100 calls a second: to and fro, never further than a step past.
+  Edict e = Flyer(50.0f, 19.0f, -20.0f);
+  e.angles[1] = 200.0f;
+  g_slingshot = kSlingShotAtLoad;
+  g_slingshot.orbit_yaw = 200.0f;
+  float low = 0.0f, high = 0.0f;
+  for (int call = 0; call < 2000; ++call) {
+    SlingShotView(&e);
+    low = std::min(low, g_slingshot.orbit_yaw - 200.0f);
+    high = std::max(high, g_slingshot.orbit_yaw - 200.0f);
+  }
+  EXPECT_GE(low, -46.0f);
+  EXPECT_LE(high, 46.0f);
+  EXPECT_LT(low, -45.0f);
+  EXPECT_GT(high, 45.0f);
 }
 
 bool Finite(const Edict& e) {

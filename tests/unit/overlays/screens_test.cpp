@@ -162,6 +162,7 @@ std::vector<printed::Line> HudLines(int edicts, std::uint32_t world, std::uint32
   g_world_time = world;
   g_next_stanza_time = next;
   glTranslatef(9, 9, 9);  // the HUD starts from the identity
+  glEnable(GL_DEPTH_TEST);  // and turns the depth test off itself
   DrawHUD();
   return printed::Lines(kFont);
 }
