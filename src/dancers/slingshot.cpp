@@ -80,7 +80,7 @@ void SlingShotNextSequence(Edict* self) {
   self->on_frame = SlingShotBeatStep;
   const NextStep& next = kNextSteps[Random() % std::size(kNextSteps)];
   k.current_sequence = next.sequence;
-  self->timer_at = g_world_time + next.ms;
+  self->timer_at = WorldTimeIn(next.ms);
   if (next.sequence == kLaunchSequence) {
     self->on_frame = SlingShotLaunch;
     self->on_timer = SlingShotAct;
@@ -141,7 +141,7 @@ void SlingShotAct(Edict* self) {
         self->on_timer(self);
       } else {
         self->on_frame = SlingShotLaunch;
-        self->timer_at = g_world_time + kLaunchRetryMs;
+        self->timer_at = WorldTimeIn(kLaunchRetryMs);
       }
       break;
     case kFlightSequence: SetUpFlight(self); break;
@@ -305,7 +305,7 @@ void SlingShotLand(Edict* self, VisModule* module) {
   k.current_sequence = kPauseSequence;
   self->on_frame = nullptr;
   self->velocity[1] = 0.0f;
-  self->timer_at = g_world_time + kPauseMs;
+  self->timer_at = WorldTimeIn(kPauseMs);
 }
 
 void SlingShotView(Edict* self) {
@@ -360,7 +360,7 @@ Edict* SpawnSlingShot() {
   e->frame = e->next_frame = s.first;
   e->end_frame = s.hit;
   e->scale = kScale;
-  e->timer_at = g_world_time + kFirstTimerMs;
+  e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_draw = DrawMD2Edict;
   e->on_frame = SlingShotBeatStep;
   e->on_timer = SlingShotNextSequence;

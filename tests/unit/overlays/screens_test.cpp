@@ -209,7 +209,9 @@ TEST_F(ScreensTest, TheCountdownRoundsDownAndShowsZeroOnceTheTimeHasPassed) {
       {40000, 40999, "0"},
       {40000, 40000, "0"},
       {40050, 40000, "0"},         // past: stanza 9's frame, or a late tick
-      {100, 0xFFFFFF00u, "4294966"},  // far ahead is still counted
+      {100, 0x7FFFFF00u, "2147483"},  // far ahead is still counted
+      {0u - 5000u, 10000, "15"},      // ahead across the wrap of the clock
+      {100, 0xFFFFFF00u, "0"},        // passed across the wrap
       {0xFFFFFF00u, 100, "0"},
   };
   for (const Case& c : cases) {
