@@ -30,7 +30,7 @@ TEST(StaticArchiveTest, TheHallIsDrawnFromTheFreeCamera) {
     FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
     RenderFrame();
   }
-  ExpectMatchesGolden(plat::offscreen::LastFrame(), "hall_free_camera.png");
+  ExpectSameAsGolden(plat::offscreen::LastFrame(), "hall_free_camera.png");  // never rewritten from here
   Stop();
 }
 
