@@ -49,12 +49,6 @@ static_assert(kSnorkAtLoad.current_sequence < kSequenceCount);
 static constexpr unsigned kPuffingSequence = 0;
 static constexpr int kPuffingCostume = 0;
 
-// Costume order: Disco first (also every value outside 1 to 4), MrPants last.
-static constexpr const char* kCostumePaths[kSnorkCostumes] = {
-    "c:/Glimmerax/gfx/Snork/Disco.tga",   "c:/Glimmerax/gfx/Snork/Tuxedo.tga",
-    "c:/Glimmerax/gfx/Snork/DukeS.tga",   "c:/Glimmerax/gfx/Snork/Harryit.tga",
-    "c:/Glimmerax/gfx/Snork/MrPants.tga",
-};
 static constexpr int kAttachedCostume = kSnorkCostumes - 1;  // MrPants gives the model its skin size
 static constexpr int kSkinAlphaMode = 255;
 
@@ -79,7 +73,7 @@ static constexpr float kScale = 0.3f;
 
 static int CostumeOf(int costume) { return costume >= 1 && costume < kSnorkCostumes ? costume : 0; }
 
-const char* SnorkCostumePath(int costume) { return kCostumePaths[CostumeOf(costume)]; }
+const char* SnorkCostumePath(int costume) { return kSnorkCostumePaths[CostumeOf(costume)]; }
 
 void SnorkNextSequence(Edict* self) {
   SnorkKind& k = g_snork;
@@ -132,9 +126,9 @@ static void LoadCostumes(Edict* e) {
   bool kept[kSnorkCostumes] = {};
   for (int c = 0; c < kSnorkCostumes; ++c) {
     records[c] = new Skin();
-    kept[c] = SpawnSkin(kCostumePaths[c], records[c]) != -1;
-    if (LoadTGA(kCostumePaths[c], &records[c]->pixels, &records[c]->width, &records[c]->height) != 1)
-      ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kCostumePaths[c]);
+    kept[c] = SpawnSkin(kSnorkCostumePaths[c], records[c]) != -1;
+    if (LoadTGA(kSnorkCostumePaths[c], &records[c]->pixels, &records[c]->width, &records[c]->height) != 1)
+      ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kSnorkCostumePaths[c]);
     k.costume_textures[c] = Texture_Upload(records[c], kSkinAlphaMode, GL_CLAMP);
   }
   e->texture = static_cast<std::uint32_t>(k.costume_textures[0]);

@@ -8,6 +8,12 @@ struct Edict;
 struct VisModule;
 
 constexpr int kSnorkCostumes = 5;
+// Costume order: Disco first (also every value outside 1 to 4), MrPants last.
+constexpr const char* kSnorkCostumePaths[kSnorkCostumes] = {
+    "c:/Glimmerax/gfx/Snork/Disco.tga",   "c:/Glimmerax/gfx/Snork/Tuxedo.tga",
+    "c:/Glimmerax/gfx/Snork/DukeS.tga",   "c:/Glimmerax/gfx/Snork/Harryit.tga",
+    "c:/Glimmerax/gfx/Snork/MrPants.tga",
+};
 
 // The Snorks' kind statics. They last as long as the library is loaded; no
 // world setup returns them to their values at load. The Snorks keep no
