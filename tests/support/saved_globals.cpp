@@ -2,12 +2,14 @@
 #include "saved_globals.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "assets/skin.h"
 #include "entities/direction.h"
 #include "entities/draw.h"
 #include "frame/beat.h"
+#include "frame/cast.h"
 #include "frame/compose.h"
 #include "overlays/font.h"
 #include "overlays/screens.h"
@@ -51,18 +53,11 @@ SavedGlobals::SavedGlobals()
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
       console_spin_(g_console_spin),
-      bobafett_(g_bobafett),
-      snork_(g_snork),
-      smoke_(g_smoke),
-      speaker_(g_speaker),
-      stage_piece_(g_stage_piece),
-      chair_(g_chair),
-      picture_frame_(g_picture_frame),
-      lift_(g_lift),
-      jupiter_(g_jupiter),
-      martian_(g_martian),
-      ninja_(g_ninja),
-      zumlin_(g_zumlin) {
+      smoke_(g_smoke) {
+  for (const CastMember& row : Cast()) {
+    const auto* bytes = static_cast<const std::uint8_t*>(row.statics.record);
+    cast_statics_.emplace_back(bytes, bytes + row.statics.size);
+  }
   CopyArray(g_view_origin, view_origin_);
   CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
@@ -100,18 +95,12 @@ SavedGlobals::~SavedGlobals() {
   g_chrome_texture = chrome_texture_;
   g_console_spin = console_spin_;
   CopyArray(text_cursor_, g_text_cursor);
-  g_bobafett = bobafett_;
-  g_snork = snork_;
   g_smoke = smoke_;
-  g_speaker = speaker_;
-  g_stage_piece = stage_piece_;
-  g_chair = chair_;
-  g_picture_frame = picture_frame_;
-  g_lift = lift_;
-  g_jupiter = jupiter_;
-  g_martian = martian_;
-  g_ninja = ninja_;
-  g_zumlin = zumlin_;
+  std::size_t row_index = 0;
+  for (const CastMember& row : Cast()) {
+    const std::vector<std::uint8_t>& saved = cast_statics_[row_index++];
+    if (!saved.empty()) std::memcpy(row.statics.record, saved.data(), saved.size());
+  }
 }
 
 }  // namespace support

@@ -11,20 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "dancers/bobafett.h"
-#include "dancers/jupiter.h"
-#include "dancers/martian.h"
-#include "dancers/ninja.h"
-#include "dancers/snork.h"
-#include "dancers/zumlin.h"
 #include "entities/smoke.h"
 #include "frame/world.h"
-#include "hall/chairs.h"
-#include "hall/lift.h"
 #include "hall/room.h"
-#include "hall/speakers.h"
-#include "hall/stage.h"
 #include "platform/platform.h"
 #include "shell/fatal.h"
 
@@ -65,19 +56,9 @@ class SavedGlobals {
   // Overlays: the console's spin and the text cursor.
   float console_spin_;
   float text_cursor_[3];
-  // Kind statics.
-  BobaFettKind bobafett_;
-  SnorkKind snork_;
+  // Kind statics: the smoke's, and each row's of the cast.
   SmokeKind smoke_;
-  SpeakerKind speaker_;
-  StagePieceKind stage_piece_;
-  ChairKind chair_;
-  PictureFrameKind picture_frame_;
-  LiftKind lift_;
-  JupiterKind jupiter_;
-  MartianKind martian_;
-  NinjaKind ninja_;
-  ZumlinKind zumlin_;
+  std::vector<std::vector<std::uint8_t>> cast_statics_;
 };
 
 }  // namespace support
