@@ -2,6 +2,7 @@
 // readers, and renders a contact sheet of the pack's models.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,15 +64,30 @@ bool ParseDegrees(const std::string& text, float most, float* out) {
   return true;
 }
 
-bool MakeDirs(const std::string& path) {
+// Makes the folder and those above it; false with the system's reason.
+bool MakeDirs(const std::string& path, std::string* why) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string part = path.substr(0, i);
     if (::mkdir(part.c_str(), 0755) != 0) {
+      const int error = errno;
       struct stat st;
-      if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+      if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = part + ": " + std::strerror(error == EEXIST ? ENOTDIR : error);
+        return false;
+      }
     }
   }
+  return true;
+}
+
+// An output file that is a symbolic link is kept, as the player keeps one:
+// one line on stderr, exit status 2.
+bool RefusedLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::fprintf(stderr, "glimmerax-gfx: %s: is a symbolic link; it is kept (give the path it points to, or a new name)\n",
+               path.c_str());
   return true;
 }
 
@@ -81,8 +97,8 @@ int Build(const std::string& dir) {
   std::size_t total = 0;
   for (const gfx::PackFile& f : pack.files) {
     const std::string path = root + "/" + f.path;
-    if (!MakeDirs(path.substr(0, path.find_last_of('/')))) {
-      std::fprintf(stderr, "glimmerax-gfx: cannot make the folder of %s\n", path.c_str());
+    if (std::string why; !MakeDirs(path.substr(0, path.find_last_of('/')), &why)) {
+      std::fprintf(stderr, "glimmerax-gfx: cannot make the folder of %s: %s\n", path.c_str(), why.c_str());
       return kFailed;
     }
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -125,6 +141,7 @@ int Check(const std::vector<std::string>& args) {
     bool any_tga = false;
     for (const std::string& f : files) any_tga = any_tga || EndsWithTga(f);
     if (!any_tga) return UsageError("--png " + png + ": no Targa among the files");
+    if (RefusedLink(png)) return kUsageError;
   }
   return gfx::CheckFiles(files, png, stdout) ? 0 : kFailed;
 }
@@ -153,6 +170,7 @@ int Preview(const std::vector<std::string>& args) {
   }
   if (range && !only) return UsageError("--range needs --only");
   if (skin && !only) return UsageError("--skin needs --only");
+  if (RefusedLink(args[0])) return kUsageError;
   const gfx::Pack pack = gfx::MakePack();
   const std::string wrong = gfx::PreviewOptionError(pack, o);
   if (!wrong.empty()) return UsageError(wrong);
