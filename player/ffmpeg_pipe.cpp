@@ -298,14 +298,25 @@ static void CloseFrames(FfmpegProcess* p) {
   p->frames_fd = -1;
 }
 
+// Ends the music at once: its pipe closes, so an ffmpeg waiting for it reads its end.
+static void StopMusic(FfmpegProcess* p) {
+  if (!p->music) return;
+  {
+    std::lock_guard<std::mutex> lock(p->music->mutex);
+    p->music->stopping = true;
+  }
+  p->music->changed.notify_all();
+}
+
+void InterruptFfmpeg(FfmpegProcess* p) {
+  StopMusic(p);
+  if (p->pid > 0) ::kill(p->pid, SIGTERM);
+}
+
 // The threads beside ffmpeg end once it has.
 static void JoinThreads(FfmpegProcess* p) {
   if (p->music) {
-    {
-      std::lock_guard<std::mutex> lock(p->music->mutex);
-      p->music->stopping = true;
-    }
-    p->music->changed.notify_all();
+    StopMusic(p);
     if (p->music->thread.joinable()) p->music->thread.join();
   }
   if (p->log && p->log->thread.joinable()) p->log->thread.join();
@@ -327,7 +338,7 @@ std::string FfmpegFailure(FfmpegProcess* p, const std::string& ours) {
 void StopFfmpeg(FfmpegProcess* p) {
   CloseFrames(p);
   if (p->pid > 0) {
-    ::kill(p->pid, SIGTERM);
+    InterruptFfmpeg(p);
     std::string ignored;
     WaitFfmpeg(p, &ignored);
   }

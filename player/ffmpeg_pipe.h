@@ -52,6 +52,10 @@ bool FinishFfmpeg(FfmpegProcess* p, std::string* error);
 // Why ffmpeg stopped taking frames: its own reason when it has one, else `ours`.
 std::string FfmpegFailure(FfmpegProcess* p, const std::string& ours);
 
+// Asks ffmpeg to stop (SIGTERM) and ends the music's pipe, so that nothing
+// of ours waits on it; it may still be running.
+void InterruptFfmpeg(FfmpegProcess* p);
+
 // Stops ffmpeg at once and waits for it and its threads.
 void StopFfmpeg(FfmpegProcess* p);
 

@@ -111,7 +111,7 @@ static void StopWriters(VideoOutput* out, bool drop) {
     (drop ? w->stopping : w->closing) = true;
   }
   w->changed.notify_all();
-  if (drop && out->ffmpeg.pid > 0) ::kill(out->ffmpeg.pid, SIGTERM);  // a writer may be blocked on the pipe
+  if (drop) InterruptFfmpeg(&out->ffmpeg);  // a writer may be blocked on the pipe
   for (std::thread& t : w->threads) t.join();
   w->threads.clear();
 }
