@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "check.h"
+#include "formats/png.h"
+#include "icon.h"
 #include "pack.h"
 #include "preview.h"
 
@@ -27,6 +29,7 @@ constexpr char kUsage[] =
     "                                          read files with the plug-in's readers\n"
     "       glimmerax-gfx preview OUT.png [--only FIGURE [--range NAME] [--skin N]] [--yaw DEG] [--pitch DEG]\n"
     "                                          render a contact sheet of the pack's models\n"
+    "       glimmerax-gfx icon OUT.png             write the Linux player's desktop icon\n"
     "       glimmerax-gfx --help | --version\n";
 
 // A usage error: one line on stderr, exit status 2.
@@ -177,6 +180,18 @@ int Preview(const std::vector<std::string>& args) {
   return gfx::RenderPreview(pack, args[0], o) ? 0 : kFailed;
 }
 
+int Icon(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0].starts_with("--")) return UsageError("icon needs one OUT.png");
+  if (RefusedLink(args[0])) return kUsageError;
+  const gfx::Image icon = gfx::MakeIcon();
+  std::string error;
+  if (!formats::WritePng(args[0], {icon.rgba.data(), icon.width, icon.height, formats::kPngRgba}, {}, &error)) {
+    std::fprintf(stderr, "glimmerax-gfx: %s\n", error.c_str());
+    return kFailed;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,5 +215,6 @@ int main(int argc, char** argv) {
   }
   if (cmd == "check") return Check(rest);
   if (cmd == "preview") return Preview(rest);
+  if (cmd == "icon") return Icon(rest);
   return UsageError("unknown command " + cmd);
 }
