@@ -34,7 +34,9 @@ static constexpr char kHelp[] =
     "           --loop           start the file again at its end (the demo always loops)\n"
     "render   renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
     "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files\n"
-    "         (a name without extension).\n"
+    "         (a name without extension; an existing folder must be empty or hold an\n"
+    "         earlier render's frames, and is written into). When the plug-in ends the\n"
+    "         show (--press Esc), the render ends there, the music too, and says so.\n"
     "           -o OUT           the output file or folder\n"
     "           --seconds N      length in seconds (default: to the end of the source)\n"
     "           --start S        seconds into the source to begin at (the music only: the\n"
@@ -48,8 +50,9 @@ static constexpr char kHelp[] =
     "                            as 1920x1080 has black bars either side. H from 240 to 2160,\n"
     "                            W from H x 4/3 to 3840; even numbers for an .mp4\n"
     "           --loop           start the source again at its end (needs --seconds)\n"
-    "           -q               no progress bar\n"
-    "         Seconds are plain decimal numbers (12 or 12.5), at most 86400.\n"
+    "           -q               no progress bar (drawn only on a terminal) and no summary\n"
+    "         Seconds (here and in --press) are plain decimal numbers (12 or 12.5), at\n"
+    "         most 86400.\n"
     "--root DIR  the folder that stands for C:\\Glimmerax, holding the gfx pack in DIR/gfx.\n"
     "            The pack is found in the first of: --root, $GLIMMERAX_ROOT, the installed\n"
     "            pack (PREFIX/share/glimmerax beside PREFIX/bin/glimmerax), the Glimmerax\n"
@@ -59,7 +62,8 @@ static constexpr char kHelp[] =
     "            the HUD from the start, --press F1@10 shows the help at 10 s.\n"
     "\n"
     "Exit status: 0 success, 1 the plug-in reported a fatal error, 2 bad usage or an input\n"
-    "or output that cannot be used, 130 an interrupted render.\n";
+    "or output that cannot be used, 130 Ctrl+C, SIGTERM or SIGHUP (a render then writes\n"
+    "nothing).\n";
 
 static constexpr char kVersion[] = "glimmerax " GLIMMERAX_VERSION "\n";
 
