@@ -198,6 +198,25 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
   return true;
 }
 
+// The run's exit status: its own, or a fault of the plug-in's that it shows
+// (a fatal report, frames it stopped drawing, an end before anything was written).
+static int JudgeRun(const RenderPlan& plan, const RunResult& run) {
+  if (run.status != kExitSuccess) return run.status;
+  if (FatalReported()) return kExitFatal;
+  if (run.written < plan.outputs && !run.ended_by_plugin) {
+    PrintError("the plug-in stopped drawing after " + std::to_string(run.written) + " frames");
+    return kExitFatal;
+  }
+  if (run.written == 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the plug-in ended the show at %.2f s, before the first frame to write; nothing written",
+                  static_cast<double>(run.renders) / kRendersPerSecond);
+    PrintError(text);
+    return kExitFatal;
+  }
+  return kExitSuccess;
+}
+
 // The summary line: what was written, and when the plug-in ended the show
 // early, where (printed even with -q, since the output is shorter than asked).
 static void PrintSummary(const Options& options, const RunResult& run, std::chrono::steady_clock::time_point started) {
@@ -250,22 +269,10 @@ static int Render(const Options& options) {
   Progress progress;
   StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
-  RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress);
+  const RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress);
   module->quit(module);
 
-  int& status = run.status;
-  if (status == kExitSuccess && FatalReported()) status = kExitFatal;
-  if (status == kExitSuccess && run.written < plan.outputs && !run.ended_by_plugin) {
-    PrintError("the plug-in stopped drawing after " + std::to_string(run.written) + " frames");
-    status = kExitFatal;
-  }
-  if (status == kExitSuccess && run.written == 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, "the plug-in ended the show at %.2f s, before the first frame to write; nothing written",
-                  static_cast<double>(run.renders) / kRendersPerSecond);
-    PrintError(text);
-    status = kExitFatal;
-  }
+  const int status = JudgeRun(plan, run);
   if (status != kExitSuccess) {
     AbandonVideoOutput(&out);
     if (status == kExitInterrupted) {
