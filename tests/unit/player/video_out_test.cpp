@@ -279,6 +279,39 @@ TEST_F(VideoOutTest, Mp4WithoutFfmpegSaysSo) {
   EXPECT_TRUE(Entries(dir_).empty());
 }
 
+// ffmpeg's command line from the table's row: the music's input and codec
+// only with music, the container and a "file:" URL last.
+TEST(FfmpegArgumentsTest, FollowTheOutputKind) {
+  SoundReader music;
+  music.rate = 48000;
+  music.channels = 2;
+  FfmpegJob job;
+  job.format = OutputFormatOf("show.mp4");
+  ASSERT_NE(job.format, nullptr);
+  job.file = "-x:1.mp4.tmp";
+  job.width = 640;
+  job.height = 480;
+  job.fps = 30;
+  auto text = [](const std::vector<std::string>& args) {
+    std::string t;
+    for (const std::string& a : args) t += a + " ";
+    return t;
+  };
+  const std::string silent = text(FfmpegArguments(job));
+  job.music = &music;
+  const std::string with_music = text(FfmpegArguments(job));
+  for (const std::string* t : {&silent, &with_music}) {
+    EXPECT_NE(t->find("-video_size 640x480 -framerate 30 -i pipe:0 "), std::string::npos) << *t;
+    EXPECT_NE(t->find("-c:v libx264 "), std::string::npos) << *t;
+    EXPECT_TRUE(t->ends_with("-f mp4 file:-x:1.mp4.tmp ")) << *t;
+  }
+  EXPECT_EQ(silent.find("pipe:3"), std::string::npos) << silent;
+  EXPECT_EQ(silent.find("-c:a"), std::string::npos) << silent;
+  EXPECT_NE(with_music.find("-probesize 32 -f s16le -ar 48000 -ac 2 -i pipe:3 -map 0:v:0 -map 1:a:0 "), std::string::npos)
+      << with_music;
+  EXPECT_NE(with_music.find("-c:a aac "), std::string::npos) << with_music;
+}
+
 TEST(ProgressTest, LineShowsPercentRateAndTimeLeft) {
   EXPECT_EQ(FormatProgressLine(50, 100, 250.0, 72.4), "[###############---------------]  50%   250 fps  1:12 left");
   EXPECT_EQ(FormatProgressLine(0, 120, 0.0, 0.0), "[------------------------------]   0%     0 fps  0:00 left");
