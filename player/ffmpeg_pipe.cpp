@@ -23,9 +23,11 @@ static constexpr std::size_t kFfmpegLogBytes = 4096;
 static constexpr std::size_t kMusicChunkFrames = 4096;
 static constexpr int kMusicFd = 3;  // ffmpeg's second input, "pipe:3"
 static constexpr int kFramePipeBytes = 1 << 20;
-// ffmpeg looks at one packet of its raw audio reader (1024 frames) before it
-// takes the first frames of the picture: the music starts that far ahead.
-static constexpr std::int64_t kMusicFirstFrames = 1024;
+// The music may run a quarter of a second ahead of the picture: ffmpeg reads
+// it in whole packets of 1024 frames (an eighth of a second at 8000 Hz) and
+// may wait for one before it takes more of the picture. "-shortest" cuts
+// what ran ahead of the last frame.
+static constexpr int kMusicLeadPerSecond = 4;  // a second divided by this
 
 // ffmpeg's stderr, read on a thread of its own so that it never blocks on it.
 struct FfmpegLog {
@@ -157,7 +159,7 @@ void MusicUpTo(FfmpegProcess* p, long video_frames, int fps, bool last) {
   {
     std::lock_guard<std::mutex> lock(m->mutex);
     const std::int64_t picture = std::int64_t(video_frames) * m->reader.rate / fps;
-    m->allowed = std::min<std::int64_t>(m->frames, last ? picture : std::max(picture, kMusicFirstFrames));
+    m->allowed = std::min<std::int64_t>(m->frames, last ? picture : picture + m->reader.rate / kMusicLeadPerSecond);
     m->last = m->last || last;
   }
   m->changed.notify_all();
@@ -201,14 +203,17 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job) {
   const bool music = job.music && job.format->music;
   if (music) {
     // The music follows the picture (MusicUpTo): ffmpeg must not wait for
-    // seconds of it to look at before it takes the first frames.
+    // seconds of it to look at before it takes the first frames, and ends
+    // with the picture.
     args.insert(args.end(), {"-probesize", "32", "-f", "s16le", "-ar", std::to_string(job.music->rate), "-ac",
                              std::to_string(job.music->channels), "-i", "pipe:" + std::to_string(kMusicFd), "-map",
                              "0:v:0", "-map", "1:a:0"});
   }
   for (const char* const* a = job.format->video; *a; ++a) args.emplace_back(*a);
-  if (music)
+  if (music) {
     for (const char* const* a = job.format->audio; *a; ++a) args.emplace_back(*a);
+    args.emplace_back("-shortest");
+  }
   if (std::string(job.format->container) == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
   args.insert(args.end(), {"-f", job.format->container, "file:" + job.file});
   return args;

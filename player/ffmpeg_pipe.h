@@ -37,8 +37,8 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job);
 
 // Starts ffmpeg. With music, at most `music_frames` frames read from `music`
 // from where it stands are piped (silence where the source ends), never
-// more than the picture's length handed on so far (MusicUpTo). The reader
-// is taken over.
+// much more than the picture's length handed on so far (MusicUpTo); the
+// file's music ends with its picture. The reader is taken over.
 bool StartFfmpeg(FfmpegProcess* p, const std::string& ffmpeg, const FfmpegJob& job, SoundReader* music,
                  std::int64_t music_frames, std::string* error);
 

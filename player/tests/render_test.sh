@@ -79,6 +79,15 @@ for c in "${esc_cases[@]}"; do
   esac
   rm -rf "${work:?}/$name"
 done
+# At 8000 Hz a packet of ffmpeg's audio reader is an eighth of a second: the
+# picture must not wait for music held back, and the music still ends with it.
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=100:sample_rate=8000:duration=3" "$work/low.wav"
+run render "$work/low.wav" -o "$work/low.mp4" --press Esc@1 -q
+[ "$status" = 0 ] || fail "8000 Hz, Esc: exit status $status"
+vd=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/low.mp4")
+ad=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/low.mp4")
+awk -v a="$ad" -v v="$vd" 'BEGIN { d = a - v; exit !(d < 0.13 && d > -0.13) }' || fail "8000 Hz: the music lasts $ad s, the picture $vd s"
+rm -f "$work/low.mp4" "$work/low.wav"
 run render --demo -o "$work/err/early.mp4" --from 1 --seconds 1 --press Esc@0.5
 [ "$status" = 1 ] && grep -q "ended the show at 0.52 s, before the first frame to write; nothing written" "$work/log" ||
   fail "Esc before --from: status $status, $(cat "$work/log")"

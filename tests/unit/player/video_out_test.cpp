@@ -310,6 +310,7 @@ TEST(FfmpegArgumentsTest, FollowTheOutputKind) {
   EXPECT_NE(with_music.find("-probesize 32 -f s16le -ar 48000 -ac 2 -i pipe:3 -map 0:v:0 -map 1:a:0 "), std::string::npos)
       << with_music;
   EXPECT_NE(with_music.find("-c:a aac "), std::string::npos) << with_music;
+  EXPECT_NE(with_music.find(" -shortest "), std::string::npos) << "the music ends with the picture: " << with_music;
 }
 
 TEST(ProgressTest, LineShowsPercentRateAndTimeLeft) {
