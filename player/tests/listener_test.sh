@@ -172,11 +172,6 @@ art=(
   "--root $work/ginny|SpawnGinny: Cannot load file c:/Glimmerax/gfx/ginny.kvx!|glimmerax: $work/ginny/gfx/ginny.kvx is damaged or not of a kind the plug-in reads ("
   "--root $work/snork|SpawnSnork: Error reading Alis md2|glimmerax: $work/snork/gfx/Snork/tris.md2 is damaged"
 )
-if [ "$(id -u)" != 0 ]; then  # root reads every file
-  damage locked floor7.tga 1000000
-  chmod 000 "$work/locked/gfx/floor7.tga"
-  art+=("--root $work/locked|glimmerax: $work/locked/gfx/floor7.tga cannot be read: Permission denied")
-fi
 for c in "${art[@]}"; do
   IFS='|' read -r root pattern also <<<"$c"
   # shellcheck disable=SC2086
@@ -188,6 +183,25 @@ for c in "${art[@]}"; do
   [ -z "$(ls "$work/out")" ] || fail "$root: left $(ls "$work/out")"
 done
 echo "ok: a missing, garbled or cut art file is named by where it was looked for and the root; a gfx root gets a hint"
+
+# An art file that cannot be read says so. Root reads every file: as root the
+# player runs in a user namespace of its own, where it is nobody.
+as_other=
+[ "$(id -u)" = 0 ] && as_other="unshare -U"
+if [ -z "$as_other" ] || $as_other true 2>/dev/null; then
+  cp -r "$pack" "$work/locked"
+  chmod 000 "$work/locked/gfx/floor7.tga"
+  chmod 711 "$work"
+  mkdir -m 777 "$work/open"
+  $as_other "$glimmerax" render --demo -o "$work/open/x.mp4" --seconds 0.1 -q --root "$work/locked" 2>"$work/log"
+  status=$?
+  [ "$status" = 1 ] && grep -qF "glimmerax: $work/locked/gfx/floor7.tga cannot be read: Permission denied" "$work/log" ||
+    fail "an unreadable floor7.tga: status $status"
+  [ -z "$(ls "$work/open")" ] || fail "an unreadable floor7.tga left: $(ls "$work/open")"
+  echo "ok: an art file that cannot be read says Permission denied"
+else
+  echo "skipped: an unreadable art file (root, and no user namespaces here)"
+fi
 
 # --- more than two channels reach the video: the centre is mixed in, not dropped ----------
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=80:sample_rate=48000:duration=2" \
