@@ -152,6 +152,7 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
     if ((r - plan.skipped) % plan.step != 0) continue;
     const int picture_width = PictureWidthFor(options.height);
     if (plat::offscreen::PictureWidth() != picture_width || plat::offscreen::PictureHeight() != options.height) {
+      EndProgressLine(progress);
       PrintError("the plug-in drew a frame of " + std::to_string(plat::offscreen::PictureWidth()) + " x " +
                  std::to_string(plat::offscreen::PictureHeight()) + " pixels, not " + std::to_string(picture_width) +
                  " x " + std::to_string(options.height));
@@ -160,6 +161,7 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
     }
     VideoFrameSlot slot;
     if (!BeginVideoFrame(out, &slot, &error)) {
+      EndProgressLine(progress);
       PrintError(options.output + ": " + error);
       result.status = kExitUsage;
       return result;
@@ -168,6 +170,7 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
     const bool read = plat::offscreen::ReadFrameBgr(slot.picture, slot.row_bytes);
     EndVideoFrame(out);
     if (!read) {
+      EndProgressLine(progress);
       PrintError("the plug-in's frame could not be read");
       result.status = kExitFatal;
       return result;
@@ -199,19 +202,20 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
 }
 
 // The run's exit status: its own, or a fault of the plug-in's that it shows
-// (a fatal report, frames it stopped drawing, an end before anything was written).
-static int JudgeRun(const RenderPlan& plan, const RunResult& run) {
+// (a fatal report, frames it stopped drawing, an end before anything was
+// written), with the line that tells it in `message`.
+static int JudgeRun(const RenderPlan& plan, const RunResult& run, std::string* message) {
   if (run.status != kExitSuccess) return run.status;
   if (FatalReported()) return kExitFatal;
   if (run.written < plan.outputs && !run.ended_by_plugin) {
-    PrintError("the plug-in stopped drawing after " + std::to_string(run.written) + " frames");
+    *message = "the plug-in stopped drawing after " + std::to_string(run.written) + " frames";
     return kExitFatal;
   }
   if (run.written == 0) {
     char text[160];
     std::snprintf(text, sizeof text, "the plug-in ended the show at %.2f s, before the first frame to write; nothing written",
                   static_cast<double>(run.renders) / kRendersPerSecond);
-    PrintError(text);
+    *message = text;
     return kExitFatal;
   }
   return kExitSuccess;
@@ -272,13 +276,13 @@ static int Render(const Options& options) {
   const RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress);
   module->quit(module);
 
-  const int status = JudgeRun(plan, run);
+  std::string message;
+  const int status = JudgeRun(plan, run, &message);
   if (status != kExitSuccess) {
+    EndProgressLine(&progress);
+    if (!message.empty()) PrintError(message);
     AbandonVideoOutput(&out);
-    if (status == kExitInterrupted) {
-      EndProgressLine(&progress);
-      std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
-    }
+    if (status == kExitInterrupted) std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
     return status;
   }
   if (!FinishVideoOutput(&out, &error)) {
