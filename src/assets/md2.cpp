@@ -164,7 +164,7 @@ void ResetCMD2Library() {
 
 void DrawCMD2(Edict* edict) {
   if (edict->skin == -1 || !edict->model) return;
-  float w = g_animation_phase;
+  float w = g_level.animation_phase;
   if (w >= 1.0f) {
     AdvanceFrames(edict);
     w = 0.0f;  // Render resets the phase itself after the frame

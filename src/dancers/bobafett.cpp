@@ -4,13 +4,13 @@
 
 #include <iterator>
 
-#include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/orbit.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 BobaFettKind g_bobafett = kBobaFettAtLoad;
 
@@ -71,7 +71,7 @@ void BobaFettRock(Edict* self, VisModule* module) {
   (void)module;
   BobaFettKind& k = g_bobafett;
   const DanceSequence& s = kSequences[k.current_sequence];
-  if (!(g_beat_level > kOnTheBeat)) {
+  if (!(g_level.beat_level > kOnTheBeat)) {
     self->end_frame = s.last;
     return;
   }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/motion.h"
 #include "entities/orbit.h"
@@ -16,6 +15,7 @@
 #include "entities/vecmath.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 MartianKind g_martian = kMartianAtLoad;
 
@@ -80,7 +80,7 @@ static constexpr float kSpeed = 0.75f;
 
 void MartianGlow(Edict* self, VisModule* module) {
   (void)module;
-  const float grey = g_beat_level + kGlowFloor;
+  const float grey = g_level.beat_level + kGlowFloor;
   for (int c = 0; c < 3; ++c) self->color[c] = grey;
 }
 
@@ -90,11 +90,11 @@ void MartianPuff(Edict* self, VisModule* module) {
   DirectionsFromAngles(self->angles, forward, nullptr, nullptr);
   float mouth[3];
   VectorMA(self->origin, kMouthDistance, forward, mouth);
-  Edict* puff = SpawnSmoke(mouth, 0.0f, g_disco_colour, kPuffAlpha);
+  Edict* puff = SpawnSmoke(mouth, 0.0f, g_level.disco_colour, kPuffAlpha);
   if (!puff) return;
-  puff->velocity[0] = forward[0] * g_beat_level;
-  puff->velocity[1] = forward[1] * g_beat_level * kPuffRise;
-  puff->velocity[2] = forward[2] * g_beat_level;
+  puff->velocity[0] = forward[0] * g_level.beat_level;
+  puff->velocity[1] = forward[1] * g_level.beat_level * kPuffRise;
+  puff->velocity[2] = forward[2] * g_level.beat_level;
 }
 
 void MartianSetOff(Edict* self) {

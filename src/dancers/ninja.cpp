@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/orbit.h"
 #include "entities/random.h"
@@ -12,6 +11,7 @@
 #include "platform/gl.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 NinjaKind g_ninja = kNinjaAtLoad;
 
@@ -59,10 +59,10 @@ void NinjaView(Edict* self) {
 
   // The roll first; it is always 0 here.
   glLoadIdentity();
-  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
-  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
-  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
+  glRotatef(-g_level.view_angles[2], 0.0f, 0.0f, 1.0f);
+  glRotatef(-g_level.view_angles[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(-g_level.view_angles[1], 0.0f, 1.0f, 0.0f);
+  glTranslatef(-g_level.view_origin[0], -g_level.view_origin[1], -g_level.view_origin[2]);
 }
 
 Edict* SpawnNinja() {
@@ -82,6 +82,6 @@ Edict* SpawnNinja() {
   e->on_timer = NinjaRestart;
   e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_view = NinjaView;
-  g_camera_edict = e;
+  g_level.camera_edict = e;
   return e;
 }

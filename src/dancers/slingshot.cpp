@@ -318,12 +318,12 @@ void SlingShotView(Edict* self) {
   if (k.current_sequence == kFlightSequence) {
     if (k.flight_mode & kFlightRoll) {
       float to_self[3];
-      VectorCopy(kWatchPoint, g_view_origin);
+      VectorCopy(kWatchPoint, g_level.view_origin);
       VectorSubtract(self->origin, kWatchPoint, to_self);
-      AnglesFromVector(to_self, g_view_angles);
+      AnglesFromVector(to_self, g_level.view_angles);
     } else {
-      VectorCopy(self->origin, g_view_origin);
-      VectorCopy(self->angles, g_view_angles);
+      VectorCopy(self->origin, g_level.view_origin);
+      VectorCopy(self->angles, g_level.view_angles);
     }
     LoadView();
     return;

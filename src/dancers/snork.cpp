@@ -8,7 +8,6 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/orbit.h"
@@ -20,6 +19,7 @@
 #include "shell/clock.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
 
 SnorkKind g_snork = kSnorkAtLoad;
 
@@ -93,9 +93,9 @@ void SnorkPuff(Edict* self, VisModule* module) {
                        self->origin[2] + kPuffForward};
   Edict* puff = SpawnSmoke(at, kPuffSpeed, kPuffColour, kPuffAlpha);
   if (!puff) return;
-  puff->velocity[0] = up[0] * g_beat_level;
-  puff->velocity[1] = up[1] * g_beat_level * kPuffRiseShare;
-  puff->velocity[2] = up[2] * g_beat_level;
+  puff->velocity[0] = up[0] * g_level.beat_level;
+  puff->velocity[1] = up[1] * g_level.beat_level * kPuffRiseShare;
+  puff->velocity[2] = up[2] * g_level.beat_level;
 }
 
 void DrawSnork(Edict* self) {

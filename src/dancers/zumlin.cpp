@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-#include "entities/beat_level.h"
 #include "entities/edict.h"
-#include "entities/kept.h"
 #include "entities/motion.h"
 #include "entities/orbit.h"
 #include "entities/random.h"
@@ -16,6 +14,7 @@
 #include "entities/vecmath.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 ZumlinKind g_zumlin = kZumlinAtLoad;
 
@@ -82,7 +81,7 @@ static constexpr float kScale = 0.3f;
 
 // The lift's climb; nothing when world setup could not keep a lift.
 static void SetLiftSpeed(float speed) {
-  if (g_kept.lift) g_kept.lift->velocity[1] = speed;
+  if (g_level.kept.lift) g_level.kept.lift->velocity[1] = speed;
 }
 
 static void PlayLoop(Edict* self, const ZumlinLoop& loop) {
@@ -93,8 +92,8 @@ static void PlayLoop(Edict* self, const ZumlinLoop& loop) {
 
 void ZumlinTint(Edict* self, VisModule* module) {
   (void)module;
-  self->color[0] = g_beat_level + kTintBase;
-  self->color[2] = kTintTop - g_beat_level;
+  self->color[0] = g_level.beat_level + kTintBase;
+  self->color[2] = kTintTop - g_level.beat_level;
 }
 
 void ZumlinRise(Edict* self) {
@@ -117,7 +116,7 @@ static void ThrowSmokeRing(const Edict* self) {
     DirectionsFromAngles(angles, f, nullptr, nullptr);
     float at[3];
     VectorMA(self->origin, kRingRadius, f, at);
-    Edict* puff = SpawnSmoke(at, kPuffSpeed, g_disco_colour, kPuffAlpha);
+    Edict* puff = SpawnSmoke(at, kPuffSpeed, g_level.disco_colour, kPuffAlpha);
     if (!puff) continue;
     puff->origin[1] = kPuffHeight;
     puff->speed = kPuffGrowth;

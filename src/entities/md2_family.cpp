@@ -3,11 +3,11 @@
 
 #include "assets/kind_texture.h"
 #include "assets/md2.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
 
 static constexpr int kSkinAlphaMode = 255;
 static constexpr float kShadowTurn = 30.0f;
@@ -76,7 +76,7 @@ void DrawMD2EdictWithShadow(Edict* self) {
 }
 
 void DanceOnTheBeat(Edict* self, const DanceSequence& sequence, int& beat_state) {
-  if (g_beat_level > kOnTheBeat) {
+  if (g_level.beat_level > kOnTheBeat) {
     if (beat_state > 0) {
       self->frame = sequence.first;
       self->end_frame = sequence.hit;

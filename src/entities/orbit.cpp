@@ -7,8 +7,8 @@
 void OrbitCamera(const float target[3], const float angles[3], float distance) {
   float forward[3];
   DirectionsFromAngles(angles, forward, nullptr, nullptr);
-  VectorMA(target, distance, forward, g_view_origin);
+  VectorMA(target, distance, forward, g_level.view_origin);
   float to_target[3];
-  VectorSubtract(target, g_view_origin, to_target);
-  AnglesFromVector(to_target, g_view_angles);
+  VectorSubtract(target, g_level.view_origin, to_target);
+  AnglesFromVector(to_target, g_level.view_angles);
 }

@@ -63,7 +63,7 @@ void DrawSmoke(Edict* self) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
     g_last_bound_texture = texture;
   }
-  self->color[3] = static_cast<float>(self->free_at - g_world_time) * kAlphaPerMs;
+  self->color[3] = static_cast<float>(self->free_at - g_level.world_time) * kAlphaPerMs;
   self->scale += self->speed;
   glBlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
   glBegin(GL_TRIANGLE_STRIP);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "entities/kept.h"
+#include "shell/level.h"
 
 struct Edict;
 

@@ -5,7 +5,6 @@
 #include "assets/kvx.h"
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "entities/room_shared.h"
@@ -17,6 +16,7 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
+#include "shell/level.h"
 
 static void ResetWorldTables() {
   ResetSkinLibrary();
@@ -24,16 +24,7 @@ static void ResetWorldTables() {
   ResetModelLibraries();
   ResetEdictLists();
   ResetTextureNameCounter();  // and with it every kind's texture cache
-  for (float& v : g_view_origin) v = 0.0f;
-  for (float& v : g_view_angles) v = 0.0f;
-  for (float& c : g_disco_colour) c = 0.0f;
-  g_kept = KeptEdicts{};
-  g_camera_edict = nullptr;
-  g_next_stanza_time = 0;
-  g_stanza_counter = 0;
-  g_world_time = 0;
-  g_animation_phase = 0.0f;
-  g_beat_level = 0.0f;
+  g_level = Level{};
 }
 
 void SetupWorld() {
@@ -42,7 +33,7 @@ void SetupWorld() {
   g_display_flags = kInitialDisplayFlags;
   g_overlay_flags = kInitialOverlayFlags;
   LoadFont("c:/Glimmerax/gfx/conchars.tga");  // first: the font gets texture name 0
-  g_world_time = plat::Platform().millis();
+  g_level.world_time = plat::Platform().millis();
 
   // The cast, row by row. A spawner that got no edict leaves its kept
   // reference and its place empty, and setup goes on.
@@ -50,13 +41,13 @@ void SetupWorld() {
     if (row.load) row.load();
     for (int i = 0; i < row.count; ++i) {
       Edict* e = row.spawn();
-      if (row.kept && i == 0) g_kept.*row.kept = e;
+      if (row.kept && i == 0) g_level.kept.*row.kept = e;
       if (e && row.place) row.place(e, i);
     }
   }
   // The first stanza starts on the first tick. A time of 0 would stop the
   // director, so a clock read as 0 starts it a millisecond later.
-  g_next_stanza_time = WorldTimeIn(0);
+  g_level.next_stanza_time = WorldTimeIn(0);
 
   ApplyDefaultGLState();
 }

@@ -46,8 +46,8 @@ Edict* SpawnLift() {
 }
 
 void DrawLift(Edict* self) {
-  const float s0 = g_view_origin[0] * kSheenPerUnit;
-  const float t0 = g_view_origin[2] * -kSheenPerUnit;
+  const float s0 = g_level.view_origin[0] * kSheenPerUnit;
+  const float t0 = g_level.view_origin[2] * -kSheenPerUnit;
   if (static_cast<int>(self->texture) != g_last_bound_texture) glBindTexture(GL_TEXTURE_2D, self->texture);
   glEnable(GL_DEPTH_TEST);
   DrawStrip(kPlatform);

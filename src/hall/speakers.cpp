@@ -6,12 +6,12 @@
 
 #include "assets/kind_texture.h"
 #include "assets/tga.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
 
 SpeakerKind g_speaker = kSpeakerAtLoad;
 
@@ -107,5 +107,5 @@ void DrawSpeaker(Edict* self) {
 void UpdateWoofer(Edict* self, VisModule* module) {
   (void)self;
   (void)module;
-  g_speaker.woofer_scale = kWooferLargest * std::min(1.0f, kWooferAtRest + kWooferPerBeat * g_beat_level);
+  g_speaker.woofer_scale = kWooferLargest * std::min(1.0f, kWooferAtRest + kWooferPerBeat * g_level.beat_level);
 }

@@ -83,7 +83,7 @@ void CreateGLContext(plat::Handle window, plat::Handle device_context) {
   MakeGLContextCurrent(device_context);
   g_plugin_hooks.setup_world();
   SetProjection();
-  g_view_origin[1] = kInitialViewHeight;
+  g_level.view_origin[1] = kInitialViewHeight;
 }
 
 void ApplyDefaultGLState() {

@@ -74,21 +74,21 @@ int Init(VisModule* module) {
   p.set_focus(window);
   p.show_cursor(false);
   ApplyDefaultGLState();
-  g_next_tick_time = g_world_time + kFirstTickDelay;
+  g_next_tick_time = g_level.world_time + kFirstTickDelay;
   return 0;
 }
 
 int Render(VisModule* module) {
   const std::uint32_t now = plat::Platform().millis();
   if (TimeAfter(now, g_next_tick_time)) {
-    g_world_time = now;
+    g_level.world_time = now;
     g_next_tick_time = now + kTickInterval;
     g_plugin_hooks.timer_pass();
   }
   g_plugin_hooks.motion_pass();
-  g_animation_phase += 0.5f;
+  g_level.animation_phase += 0.5f;
   g_plugin_hooks.compose_frame(module);
-  if (g_animation_phase >= 1.0f) g_animation_phase = 0.0f;
+  if (g_level.animation_phase >= 1.0f) g_level.animation_phase = 0.0f;
   return 0;
 }
 

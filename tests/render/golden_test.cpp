@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl.h"
 #include "golden.h"
+#include "platform/gl.h"
 #include "scene.h"
 
 namespace render {
@@ -48,11 +48,11 @@ class GoldenTest : public SceneTest {};
 TEST_F(GoldenTest, SoundOverlayWithRampSineAndCheckerGlass) {
   MakeCheckerChrome();
   g_overlay_flags = kShowSpectrumBars | kShowWaveform;
-  g_view_origin[0] = 21.5f;  // the glass shows the checker moved by 0.05
-  g_view_origin[1] = 24.0f;
-  g_view_origin[2] = -105.0f;
-  g_view_angles[0] = -4.0f;  // looking down a little and to the left
-  g_view_angles[1] = 10.0f;
+  g_level.view_origin[0] = 21.5f;  // the glass shows the checker moved by 0.05
+  g_level.view_origin[1] = 24.0f;
+  g_level.view_origin[2] = -105.0f;
+  g_level.view_angles[0] = -4.0f;  // looking down a little and to the left
+  g_level.view_angles[1] = 10.0f;
   FillSyntheticSound(Module(), 250);
   for (int i = 0; i < 10; ++i) Module()->spectrum_data[0][i] = static_cast<unsigned char>(25 * i + 10);
   const Frame& frame = RenderFrame();

@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "assets/skin.h"
-#include "entities/direction.h"
 #include "entities/draw.h"
 #include "frame/beat.h"
 #include "frame/cast.h"
@@ -14,6 +13,7 @@
 #include "overlays/font.h"
 #include "overlays/screens.h"
 #include "shell/display.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 
@@ -29,12 +29,11 @@ void CopyArray(const T (&from)[N], T (&to)[N]) {
 }  // namespace
 
 SavedGlobals::SavedGlobals()
-    : window_(g_window),
+    : level_(g_level),
+      window_(g_window),
       device_context_(g_device_context),
       gl_context_(g_gl_context),
-      world_time_(g_world_time),
       next_tick_time_(g_next_tick_time),
-      animation_phase_(g_animation_phase),
       saved_x_(g_saved_x),
       saved_y_(g_saved_y),
       report_guard_(g_report_guard),
@@ -42,11 +41,6 @@ SavedGlobals::SavedGlobals()
       overlay_flags_(g_overlay_flags),
       fade_value_(g_fade_value),
       working_level_(g_working_level),
-      beat_level_(g_beat_level),
-      kept_(g_kept),
-      camera_edict_(g_camera_edict),
-      stanza_counter_(g_stanza_counter),
-      next_stanza_time_(g_next_stanza_time),
       last_bound_texture_(g_last_bound_texture),
       texture_name_counter_(g_texture_name_counter),
       disco_light_angle_(g_disco_light_angle),
@@ -58,22 +52,16 @@ SavedGlobals::SavedGlobals()
     const auto* bytes = static_cast<const std::uint8_t*>(row.statics.record);
     cast_statics_.emplace_back(bytes, bytes + row.statics.size);
   }
-  CopyArray(g_view_origin, view_origin_);
-  CopyArray(g_view_angles, view_angles_);
   CopyArray(g_report_text, report_text_);
-  CopyArray(g_disco_colour, disco_colour_);
   CopyArray(g_text_cursor, text_cursor_);
 }
 
 SavedGlobals::~SavedGlobals() {
+  g_level = level_;
   g_window = window_;
   g_device_context = device_context_;
   g_gl_context = gl_context_;
-  g_world_time = world_time_;
   g_next_tick_time = next_tick_time_;
-  g_animation_phase = animation_phase_;
-  CopyArray(view_origin_, g_view_origin);
-  CopyArray(view_angles_, g_view_angles);
   g_saved_x = saved_x_;
   g_saved_y = saved_y_;
   g_report_guard = report_guard_;
@@ -82,14 +70,8 @@ SavedGlobals::~SavedGlobals() {
   g_overlay_flags = overlay_flags_;
   g_fade_value = fade_value_;
   g_working_level = working_level_;
-  g_beat_level = beat_level_;
-  g_kept = kept_;
-  g_camera_edict = camera_edict_;
-  g_stanza_counter = stanza_counter_;
-  g_next_stanza_time = next_stanza_time_;
   g_last_bound_texture = last_bound_texture_;
   g_texture_name_counter = texture_name_counter_;
-  CopyArray(disco_colour_, g_disco_colour);
   g_disco_light_angle = disco_light_angle_;
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;

@@ -15,6 +15,7 @@
 
 #include "entities/smoke.h"
 #include "frame/world.h"
+#include "shell/level.h"
 #include "hall/room.h"
 #include "platform/platform.h"
 #include "shell/fatal.h"
@@ -29,27 +30,22 @@ class SavedGlobals {
   SavedGlobals& operator=(const SavedGlobals&) = delete;
 
  private:
-  // Shell: window handles, clock values, the camera, settings, report.
+  // The level: world time, camera, disco colour, beat level, kept edicts, director.
+  Level level_;
+  // Shell: window handles, the tick time, settings, report.
   plat::Handle window_, device_context_, gl_context_;
-  std::uint32_t world_time_, next_tick_time_;
-  float animation_phase_;
-  float view_origin_[3], view_angles_[3];
+  std::uint32_t next_tick_time_;
   int saved_x_, saved_y_;
   unsigned char report_guard_;
   char report_text_[kReportTextSize];
-  // Frame: toggles, fade, levels, kept edicts, the director.
+  // Frame: toggles, fade, the working level.
   std::uint32_t display_flags_, overlay_flags_;
   float fade_value_;
-  float working_level_, beat_level_;
-  KeptEdicts kept_;
-  Edict* camera_edict_;
-  std::int32_t stanza_counter_;
-  std::uint32_t next_stanza_time_;
+  float working_level_;
   // Entities and assets: the last bound texture and the texture name counter.
   int last_bound_texture_;
   std::int32_t texture_name_counter_;
-  // Hall: the disco colour and its cycle, the light's angle, the chrome texture.
-  float disco_colour_[3];
+  // Hall: the colour cycle, the light's angle, the chrome texture.
   float disco_light_angle_;
   DiscoCycle disco_cycle_;
   int chrome_texture_;

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 
-#include "entities/direction.h"
 #include "frame/compose.h"
 #include "golden.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -23,8 +23,8 @@ TEST(StaticArchiveTest, TheHallIsDrawnFromTheFreeCamera) {
     GTEST_SKIP() << "no gfx pack under " << RootFolder();
   }
   ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
-  g_next_stanza_time = 0;  // the director stopped, as in the hall's scenes
-  g_camera_edict = nullptr;
+  g_level.next_stanza_time = 0;  // the director stopped, as in the hall's scenes
+  g_level.camera_edict = nullptr;
   g_fade_value = 0.0f;
   while (FramesRendered() < 20) {
     FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));

@@ -52,12 +52,12 @@ class MD2Test : public ::testing::Test {
     glrec::Reset();
     g_report_guard = 0;
     ResetCMD2Library();
-    g_animation_phase = 0.0f;
+    g_level.animation_phase = 0.0f;
   }
   void TearDown() override {
     ResetCMD2Library();
     g_report_guard = 0;
-    g_animation_phase = 0.0f;
+    g_level.animation_phase = 0.0f;
   }
 
   int Load(const Bytes& file, CMD2* model) {
@@ -340,7 +340,7 @@ class MD2DrawTest : public MD2Test {
 
 TEST_F(MD2DrawTest, HalfPhaseBlendsHalfway) {
   SetFrames(0, 2, 5, 0);
-  g_animation_phase = 0.5f;
+  g_level.animation_phase = 0.5f;
   SetVertices(model_->frames[2], {2, 4, 6, 0, 0, 0, 0, 0, 0});
   DrawCMD2(&edict_);
   EXPECT_EQ(glrec::Count("glBegin"), 1);
@@ -358,12 +358,12 @@ TEST_F(MD2DrawTest, HalfPhaseBlendsHalfway) {
 
 TEST_F(MD2DrawTest, FullPhaseAdvancesAndDrawsOnTheNewFrame) {
   SetFrames(3, 4, 8, -1);
-  g_animation_phase = 1.0f;
+  g_level.animation_phase = 1.0f;
   DrawCMD2(&edict_);
   EXPECT_EQ(edict_.frame, 4);
   EXPECT_EQ(edict_.next_frame, 5);
   EXPECT_EQ(Corner0(), (std::array<double, 3>{4, 8, 12}));
-  EXPECT_EQ(g_animation_phase, 1.0f);  // Render resets the phase, not the drawing
+  EXPECT_EQ(g_level.animation_phase, 1.0f);  // Render resets the phase, not the drawing
 }
 
 TEST_F(MD2DrawTest, AdvanceRulesGiveTheSequences) {
@@ -382,7 +382,7 @@ TEST_F(MD2DrawTest, AdvanceRulesGiveTheSequences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetFrames(c.frame, c.next, c.end, c.loop);
-    g_animation_phase = 1.0f;
+    g_level.animation_phase = 1.0f;
     for (const auto& pair : c.pairs) {
       DrawCMD2(&edict_);
       EXPECT_EQ(edict_.frame, pair[0]);
@@ -393,7 +393,7 @@ TEST_F(MD2DrawTest, AdvanceRulesGiveTheSequences) {
 
 TEST_F(MD2DrawTest, NoSkinOrNoModelDrawsNothingAndKeepsTheFrames) {
   SetFrames(1, 2, 5, 0);
-  g_animation_phase = 1.0f;
+  g_level.animation_phase = 1.0f;
   edict_.skin = -1;
   DrawCMD2(&edict_);
   DrawCMD2Shadow(&edict_);
@@ -411,7 +411,7 @@ TEST_F(MD2DrawTest, NoSkinOrNoModelDrawsNothingAndKeepsTheFrames) {
 TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
   CMD2* small = CountingModel(2);
   edict_.model = small;
-  g_animation_phase = 0.5f;
+  g_level.animation_phase = 0.5f;
   SetFrames(123, 127, 134, -1);
   DrawCMD2(&edict_);
   EXPECT_EQ(Corner0(), (std::array<double, 3>{1, 2, 3}));
@@ -421,7 +421,7 @@ TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
   DrawCMD2Shadow(&edict_);  // frame -4 shows frame 0
   EXPECT_EQ(Corner0(), (std::array<double, 3>{0, -23, 24}));
   SetFrames(40, 41, 45, 40);
-  g_animation_phase = 1.0f;
+  g_level.animation_phase = 1.0f;
   DrawCMD2(&edict_);
   EXPECT_EQ(edict_.frame, 41);  // the edict's own sequence runs on
   EXPECT_EQ(Corner0(), (std::array<double, 3>{1, 2, 3}));
@@ -438,7 +438,7 @@ TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
 TEST_F(MD2DrawTest, ShadowFlattensTheCurrentFrame) {
   SetVertices(model_->frames[1], {5, 10, -2, 0, 0, 0, 0, 0, 0});
   SetFrames(1, 2, 5, 0);
-  g_animation_phase = 0.5f;  // ignored: the shadow shows `frame`
+  g_level.animation_phase = 0.5f;  // ignored: the shadow shows `frame`
   glEnable(GL_TEXTURE_2D);
   DrawCMD2Shadow(&edict_);
   ASSERT_EQ(glrec::Vertices().size(), 3u);

@@ -27,15 +27,15 @@ TEST(OrbitCameraTest, TheCameraStandsAlongTheForwardAndLooksBackAtTheTarget) {
     float forward[3];
     DirectionsFromAngles(c.angles, forward, nullptr, nullptr);
     OrbitCamera(c.target, c.angles, c.distance);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(g_view_origin[i], c.target[i] + c.distance * forward[i]) << i;
-    EXPECT_EQ(g_view_angles[2], 0.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g_level.view_origin[i], c.target[i] + c.distance * forward[i]) << i;
+    EXPECT_EQ(g_level.view_angles[2], 0.0f);
     // The view's forward points from the camera to the target.
     float look[3];
-    DirectionsFromAngles(g_view_angles, look, nullptr, nullptr);
+    DirectionsFromAngles(g_level.view_angles, look, nullptr, nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(look[i], -forward[i], 1e-4) << i;
   }
-  for (float& v : g_view_origin) v = 0.0f;
-  for (float& v : g_view_angles) v = 0.0f;
+  for (float& v : g_level.view_origin) v = 0.0f;
+  for (float& v : g_level.view_angles) v = 0.0f;
 }
 
 }  // namespace

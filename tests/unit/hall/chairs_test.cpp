@@ -152,14 +152,14 @@ TEST_F(ChairsAndFrameTest, TheSweepLooksAtTheFrameFromTheYawItHadBeforeTheStep) 
     g_picture_frame.sweep_yaw = c.yaw;
     g_picture_frame.sweep_step = 0.3f;
     glrec::Reset();
-    g_view_angles[2] = 7.0f;  // stale roll
+    g_level.view_angles[2] = 7.0f;  // stale roll
     FrameSweepView(f);
-    EXPECT_NEAR(g_view_origin[0], c.x, 0.01);
-    EXPECT_NEAR(g_view_origin[1], c.y, 1e-4);
-    EXPECT_NEAR(g_view_origin[2], c.z, 0.01);
+    EXPECT_NEAR(g_level.view_origin[0], c.x, 0.01);
+    EXPECT_NEAR(g_level.view_origin[1], c.y, 1e-4);
+    EXPECT_NEAR(g_level.view_origin[2], c.z, 0.01);
     const auto at = CameraAt(*f, c.yaw);
-    for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_view_origin[a], at[a], 1e-4) << a;
-    EXPECT_EQ(g_view_angles[2], 0.0f);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_level.view_origin[a], at[a], 1e-4) << a;
+    EXPECT_EQ(g_level.view_angles[2], 0.0f);
     // The frame's origin lies straight ahead, 35 units off.
     const auto eye = glrec::Transform(glrec::Modelview(), f->origin[0], f->origin[1], f->origin[2]);
     EXPECT_NEAR(eye[0], 0.0, 1e-4);
@@ -199,8 +199,8 @@ TEST_F(ChairsAndFrameTest, TheSweepPassesABoundByOneStepBeforeItTurns) {
     for (const Step& s : c.steps) {
       FrameSweepView(f);
       const auto at = CameraAt(*f, used);
-      EXPECT_NEAR(g_view_origin[0], at[0], 1e-3);
-      EXPECT_NEAR(g_view_origin[2], at[2], 1e-3);
+      EXPECT_NEAR(g_level.view_origin[0], at[0], 1e-3);
+      EXPECT_NEAR(g_level.view_origin[2], at[2], 1e-3);
       EXPECT_NEAR(g_picture_frame.sweep_yaw, s.yaw_after, 1e-4);
       EXPECT_EQ(g_picture_frame.sweep_step, s.step_after);
       used = g_picture_frame.sweep_yaw;

@@ -207,8 +207,8 @@ TEST_F(LiftTest, TheSheenSlidesWithTheCamerasPlaceButNotItsTurnOrHeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin[0]);
     for (int a = 0; a < 3; ++a) {
-      g_view_origin[a] = c.origin[a];
-      g_view_angles[a] = c.angles[a];
+      g_level.view_origin[a] = c.origin[a];
+      g_level.view_angles[a] = c.angles[a];
     }
     Draw(e);
     const auto& v = glrec::Vertices();

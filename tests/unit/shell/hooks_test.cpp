@@ -35,10 +35,10 @@ class HooksTest : public ::testing::Test {
                                (projected ? " projected" : ""));
             },
         .timer_pass = [] { g_seen.push_back("timer_pass"); },
-        .motion_pass = [] { g_seen.push_back("motion_pass " + std::to_string(g_animation_phase)); },
+        .motion_pass = [] { g_seen.push_back("motion_pass " + std::to_string(g_level.animation_phase)); },
         .compose_frame =
             [](VisModule* module) {
-              g_seen.push_back(std::string("compose_frame ") + std::to_string(g_animation_phase) +
+              g_seen.push_back(std::string("compose_frame ") + std::to_string(g_level.animation_phase) +
                                (module == GetModule(0) ? " module" : ""));
             },
         .key_down = [](unsigned key) { g_seen.push_back("key_down " + std::to_string(key)); },
@@ -56,7 +56,7 @@ class HooksTest : public ::testing::Test {
 
 TEST_F(HooksTest, EachHookRunsAtItsPlaceInTheEntries) {
   fake_->clock = 1000;
-  g_world_time = 1000;  // what world setup would have sampled
+  g_level.world_time = 1000;  // what world setup would have sampled
   ASSERT_EQ(Init(module_), 0);
   // World setup with the new context current, before the projection.
   EXPECT_EQ(g_seen, (std::vector<std::string>{"setup_world current"}));
