@@ -28,6 +28,7 @@ void UploadFirst() {
   first_upload_seen = g_texture_name_counter;
   Skin other{};
   Texture_Upload(&other, 0, GL_CLAMP);
+  delete[] other.upload;
 }
 
 class KindTextureTest : public ::testing::Test {
