@@ -6,8 +6,9 @@
 // absorbs; a camera elsewhere, a figure missing or a texture missing changes
 // whole regions of blocks.
 export const kBlock = 8;
-export const kBlockTolerance = 24;        // of 255, per channel, on a block's mean
-export const kMaxDifferingBlocks = 0.02;  // the share of blocks that may differ
+export const kBlockTolerance = 32;         // of 255, per channel, on a block's mean
+export const kMaxDifferingBlocks = 0.005;  // the share of blocks that may differ: 24 of 4800
+export const kMaxMeanAbs = 3;              // of 255: the mean difference of all pixels' channels
 
 // RGBA bytes, rows top-down, `width` x `height`.
 export function blockMeans(rgba, width, height) {
@@ -42,4 +43,4 @@ export function compareFrames(a, b, width, height) {
   return {share: differing / (ma.bw * ma.bh), worst, meanAbs: sum / (width * height * 3)};
 }
 
-export function matches(result) { return result.share <= kMaxDifferingBlocks; }
+export function matches(result) { return result.share <= kMaxDifferingBlocks && result.meanAbs <= kMaxMeanAbs; }
