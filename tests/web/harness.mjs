@@ -1,44 +1,10 @@
 // What the web checks share: a static server for build/web on the loopback
 // address, headless Chromium through puppeteer-core, and the page's console.
-import {createServer} from 'node:http';
-import {readFile, stat} from 'node:fs/promises';
-import {extname, join, normalize, resolve} from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+export {serve} from '../../web/serve.mjs';
+
 export const kChromium = process.env.GLIMMERAX_CHROMIUM || '/usr/bin/chromium';
-
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.wav': 'audio/wav',
-  '.png': 'image/png',
-};
-
-// Serves `root` on 127.0.0.1 at a free port; resolves to {url, close()}.
-export async function serve(root) {
-  const base = resolve(root);
-  const server = createServer(async (req, res) => {
-    try {
-      const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-      let file = normalize(join(base, path));
-      if (!file.startsWith(base)) throw new Error('outside');
-      if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      const body = await readFile(file);
-      res.writeHead(200, {'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'no-store'});
-      res.end(body);
-    } catch (e) {
-      res.writeHead(404, {'Content-Type': 'text/plain'});
-      res.end('not found');
-    }
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const {port} = server.address();
-  return {url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(ok))};
-}
 
 // Headless Chromium drawing WebGL with SwiftShader. --no-sandbox only as root,
 // where Chromium refuses to start with its sandbox.
