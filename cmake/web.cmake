@@ -43,7 +43,7 @@ target_link_options(glimmerax PRIVATE
   -sEXIT_RUNTIME=0
   -sINVOKE_RUN=0
   -sEXPORTED_FUNCTIONS=_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,HEAPU8,HEAP16,HEAPU32
+  -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,HEAPU8,HEAP16,HEAPU32,FS
   -lSDL -lGL
   "SHELL:--preload-file ${GLIMMERAX_GFX_PACK}@/Glimmerax/gfx")
 # Relinked when the linux preset has made the pack again.

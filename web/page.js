@@ -487,6 +487,9 @@
     glimmeraxShowCanvas: () => { canvas.hidden = false; },
   }).then((M) => {
     host.module = M;
+    // A hook for tests, run once before the first Init (e.g. to take a file
+    // out of the preloaded pack).
+    if (typeof window.glimmeraxBeforeStart === 'function') window.glimmeraxBeforeStart(M);
     if (!startShow()) return;
     if (virtualClock) {
       say('Virtual clock: one Render per frame, 1/60 s each, on the demo track.');

@@ -131,6 +131,45 @@ test('the page loads, draws its first frame and logs no error', async () => {
   });
 });
 
+test('a fatal error of the plug-in is a box over the canvas and a console error, never an alert', async () => {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    const dialogs = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('dialog', async (d) => { dialogs.push(d.message()); await d.dismiss(); });
+    // The pack without the hall's wall image, as a damaged install would be.
+    await page.evaluateOnNewDocument(() => {
+      window.glimmeraxBeforeStart = (M) => M.FS.unlink('/Glimmerax/gfx/wall.tga');
+    });
+    await page.goto(server.url, {waitUntil: 'load'});
+    await page.waitForFunction(() => !document.getElementById('box').hidden, {timeout: 20000});
+    const caption = await page.$eval('#box-caption', (e) => e.textContent);
+    const text = await page.$eval('#box-text', (e) => e.textContent);
+    assert.equal(caption, 'Plug-In: ERROR');
+    assert.match(text, /wall\.tga/i);
+    assert.ok(errors.some((e) => e.startsWith('Plug-In: ERROR: ') && /wall\.tga/i.test(e)), errors.join('\n'));
+    assert.deepEqual(dialogs, []);
+    await page.waitForFunction(() => !document.getElementById('again').hidden);
+    await page.click('#box-ok');
+    assert.equal(await page.$eval('#box', (e) => e.hidden), true);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('a browser without WebGL gets one line and no show', async () => {
+  const browser = await launch(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const {page} = await open(browser, server.url);
+    await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 20000});
+    assert.match(await page.$eval('#error', (e) => e.textContent), /cannot draw with WebGL/);
+  } finally {
+    await browser.close();
+  }
+});
+
 test('virtual clock: the frames at 5, 20 and 40 s are the native headless frames', async () => {
   await withPage('?clock=virtual', async ({page, errors}) => {
     for (const seconds of [5, 20, 40]) {
