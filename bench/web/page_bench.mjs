@@ -54,6 +54,32 @@ try {
     return (performance.now() - t0) / 600;
   });
   console.log(`main thread: ${perRender.toFixed(2)} ms per Render (600 Renders back to back)`);
+
+  // Where the main thread's time goes: a CPU profile of 300 more Renders,
+  // self time by function, the module's own code (wasm) taken together.
+  const cdp = await opened.page.createCDPSession();
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', {interval: 200});
+  await cdp.send('Profiler.start');
+  await opened.page.evaluate(() => window.glimmerax.renderUntil(window.glimmerax.virtualRenders() + 300));
+  const {profile} = await cdp.send('Profiler.stop');
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const dt = profile.timeDeltas;
+  const counts = new Map();
+  profile.samples.forEach((id, i) => counts.set(id, (counts.get(id) || 0) + (dt[i] || 0)));
+  let total = 0;
+  for (const [id, us] of counts) {
+    const f = byId.get(id).callFrame;
+    if (f.functionName === '(idle)' || f.functionName === '(program)') continue;
+    const wasm = f.url.startsWith('wasm://') || /^\$?[0-9]+$/.test(f.functionName) || f.url.endsWith('.wasm');
+    const name = wasm ? '(the module\'s WebAssembly)' : `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}`;
+    self.set(name, (self.get(name) || 0) + us);
+    total += us;
+  }
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 12);
+  console.log('main thread by function (self time):');
+  for (const [name, us] of top) console.log(`  ${(100 * us / total).toFixed(1).padStart(5)}%  ${name}`);
   await b2.close();
 } finally {
   await server.close();
