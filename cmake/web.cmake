@@ -34,7 +34,6 @@ target_link_libraries(glimmerax PRIVATE glimmerax_web_player)
 set_target_properties(glimmerax PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(glimmerax PRIVATE
   -sLEGACY_GL_EMULATION=1
-  -sGL_FFP_ONLY=0
   -sMAX_WEBGL_VERSION=1
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864

@@ -429,6 +429,14 @@
   $('help-button').addEventListener('click', () => { $('help').hidden = !$('help').hidden; });
   $('help-close').addEventListener('click', () => { $('help').hidden = true; canvas.focus(); });
 
+  // Leaving the page ends the show as the player's Quit would (the settings are kept).
+  window.addEventListener('pagehide', () => {
+    if (host.running && host.module) {
+      host.running = false;
+      host.module._gx_quit();
+    }
+  });
+
   document.addEventListener('dragover', (e) => { e.preventDefault(); });
   document.addEventListener('drop', (e) => {
     e.preventDefault();
