@@ -489,6 +489,9 @@
 
   window.GlimmeraxModule({
     canvas,
+    // The page passes the plug-in's keys itself and leaves the others to the
+    // browser; SDL would hold back every key of the page.
+    doNotCaptureKeyboard: true,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     glimmeraxMessageBox: showBox,

@@ -90,6 +90,7 @@ EMSCRIPTEN_KEEPALIVE void gx_reset_sound() { InitAnalyser(&g_analyser); }
 // drawn, 0 when the plug-in has stopped (quit posted or nothing drawn).
 EMSCRIPTEN_KEEPALIVE int gx_render() {
   if (!g_running) return 0;
+  plat::web::PumpEvents();
   ComputeSoundData(&g_analyser, g_module->spectrum_data, g_module->waveform_data);
   const std::uint64_t before = plat::web::FrameCount();
   g_module->render(g_module);

@@ -221,6 +221,11 @@ test('F1 shows the help screen, F2 and F3 switch the sound displays, as in the n
       {key: 'F2', render: 303, press: 'F2@5.04', visible: false},
     ];
     await pageFrame(page, 300);
+    // Registered after the page's own handler, so it sees what that one did.
+    await page.evaluate(() => {
+      window.prevented = [];
+      window.addEventListener('keydown', (e) => window.prevented.push([e.key, e.defaultPrevented]));
+    });
     const presses = [];
     for (const c of cases) {
       await page.keyboard.press(c.key);
@@ -236,7 +241,9 @@ test('F1 shows the help screen, F2 and F3 switch the sound displays, as in the n
       console.log(`# ${c.key}: ${near} pixels off the native frame with the key, ${far} off the one without`);
       assert.ok(far > 2 * near + 50, `${c.key}: the key made no visible difference (${near} against ${far} pixels)`);
     }
-    // The browser's own action on the F keys stays away: the page is still here.
+    // The browser's own action on the plug-in's keys is held back, and only on those.
+    await page.keyboard.press('F9');
+    assert.deepEqual(await page.evaluate(() => window.prevented), [...cases.map((c) => [c.key, true]), ['F9', false]]);
     assert.equal(await page.evaluate(() => window.glimmerax.running), true);
   });
 });
@@ -275,6 +282,26 @@ test('the microphone through the fake capture device feeds the show', async () =
     assert.equal(await page.evaluate(() => document.getElementById('error').hidden), true,
                  await page.$eval('#error', (e) => e.textContent));
   }, args);
+});
+
+test('mouse and touch over the canvas pile up nowhere', async () => {
+  await withPage('', async ({page, messages}) => {
+    // 12000 moves, a thousand an animation frame: more than the 10000 that
+    // SDL's event queue holds if nothing empties it.
+    await page.evaluate(() => new Promise((done) => {
+      const canvas = document.getElementById('canvas');
+      let sent = 0;
+      const burst = () => {
+        for (let i = 0; i < 1000; ++i, ++sent)
+          canvas.dispatchEvent(new MouseEvent('mousemove', {clientX: 10 + (sent % 600), clientY: 100, bubbles: true}));
+        if (sent < 12000) requestAnimationFrame(burst); else done();
+      };
+      requestAnimationFrame(burst);
+    }));
+    const before = await page.evaluate(() => window.glimmerax.renders);
+    await page.waitForFunction((n) => window.glimmerax.renders > n + 10, {}, before);
+    assert.ok(!messages.some((m) => /event queue/.test(m.text)), messages.map((m) => m.text).join('\n'));
+  });
 });
 
 test('Esc ends the show, keeps the settings in localStorage, and Play again starts it anew', async () => {

@@ -294,6 +294,13 @@ void Install() {
   SetPlatform(&kServices);
 }
 
+void PumpEvents() {
+  if (!g_video_set) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+}
+
 void UseVirtualClock(bool on) { g_virtual_clock = on; }
 void SetClock(std::uint32_t ms) { g_clock_ms = ms; }
 

@@ -28,6 +28,11 @@ const PlatformServices& Services();
 void UseVirtualClock(bool on);
 void SetClock(std::uint32_t ms);
 
+// Empties the queue SDL keeps of the canvas's mouse and touch events: the
+// page handles its input itself, and a queue nobody reads fills up. The host
+// calls it between two Render calls, as a message pump would run.
+void PumpEvents();
+
 // A key-down of a Windows virtual-key code to the plug-in's window; false
 // without a window.
 bool InjectKey(unsigned virtual_key);
