@@ -231,7 +231,8 @@
     };
     host.source = source;
     $('src-file-label').setAttribute('aria-pressed', 'true');
-    say('Playing ' + file.name + ' (' + decoded.duration.toFixed(1) + ' s).');
+    say('Playing ' + file.name + ' (' + decoded.duration.toFixed(1) + ' s).' +
+        (ctx.state === 'running' ? '' : ' Click the page to let the browser play it.'));
   }
 
   // The microphone: its samples through an AudioWorklet into a ring buffer
@@ -385,8 +386,10 @@
     }
   }
 
-  // The first click or key starts the demo's sound (browsers need a gesture).
+  // The first click or key starts the demo's sound (browsers need a gesture),
+  // and any later one lets a sound start that the browser held back.
   function firstGesture() {
+    if (host.audio && host.audio.state === 'suspended') host.audio.resume();
     if (!host.pendingDemo || !host.module) return;
     host.pendingDemo = false;
     if (!host.source) startDemo();
