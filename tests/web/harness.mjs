@@ -15,7 +15,7 @@ export async function launch(extraArgs = []) {
     '--disable-background-networking', '--disable-component-update', '--disable-default-apps',
     '--disable-sync', '--no-first-run', '--no-default-browser-check', '--metrics-recording-only',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    '--disable-backgrounding-occluded-windows', '--mute-audio',
+    '--disable-backgrounding-occluded-windows', '--mute-audio', '--disable-dev-shm-usage',
     '--window-size=800,700',
     ...extraArgs,
   ];
