@@ -284,6 +284,18 @@ test('the microphone through the fake capture device feeds the show', async () =
   }, args);
 });
 
+test('the full-screen button and F put the picture full screen and back', async () => {
+  await withPage('', async ({page}) => {
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === 'screen');
+    // The canvas fills the screen's height or width, its aspect kept.
+    const box = await page.$eval('#canvas', (c) => ({w: c.clientWidth, h: c.clientHeight}));
+    assert.ok(Math.abs(box.w * 3 - box.h * 4) <= 4, `canvas ${box.w} x ${box.h}`);
+    await page.keyboard.press('f');
+    await page.waitForFunction(() => !document.fullscreenElement);
+  });
+});
+
 test('mouse and touch over the canvas pile up nowhere', async () => {
   await withPage('', async ({page, messages}) => {
     // 12000 moves, a thousand an animation frame: more than the 10000 that
