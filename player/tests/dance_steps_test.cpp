@@ -1,0 +1,170 @@
+// The dancers' poses over the whole demo track, as the headless player shows
+// it: after every Render each drawn MD2 dancer's blended vertices (the key
+// frames and the phase it was drawn with), and the largest step a vertex
+// makes from one drawn frame to the next. A kick restarts a dance move on
+// its first key frame; a move whose frames there stand far apart from where
+// the figure was shows as a snap on the kick's frame. Prints a table of the
+// largest step per dancer at kicks and elsewhere; fails when a dancer snaps
+// at a kick by more than a bound. GLIMMERAX_ROOT names the pack's folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "analysis.h"
+#include "assets/md2.h"
+#include "demo_track.h"
+#include "entities/beat_level.h"
+#include "entities/edict.h"
+#include "host.h"
+#include "platform/offscreen/offscreen.h"
+#include "platform/posix/posix.h"
+#include "shell/clock.h"
+#include "shell/plugin.h"
+
+namespace {
+
+constexpr int kRendersPerSecond = 60;
+constexpr std::uint32_t kClockStartMs = 1000;  // as the player's renderer starts its clock
+// A hit lifts the beat level by this much or more in one frame.
+constexpr float kHitRise = 0.3f;
+// The drawn frames that belong to a kick: its own and the next two (the
+// key frame the move was restarted on is reached on one of them).
+constexpr int kKickFrames = 3;
+// World units a vertex may move between two drawn frames at a kick: about
+// a brisk step within a move, far below a figure turned from one pose to a
+// different one in a frame (a figure stands 15 to 19 units high).
+constexpr float kKickStepBound = 4.0f;
+
+const char* const kDancerModels[][2] = {
+    {"c:/Glimmerax/gfx/BobaFett/tris.md2", "BobaFett"}, {"c:/Glimmerax/gfx/Snork/tris.md2", "Snork"},
+    {"c:/Glimmerax/gfx/Jupiter/tris.md2", "Jupiter"},   {"c:/Glimmerax/gfx/martian.md2", "Martian"},
+    {"c:/Glimmerax/gfx/ninja.md2", "Ninja"},            {"c:/Glimmerax/gfx/SlingShot/tris.md2", "SlingShot"},
+    {"c:/Glimmerax/gfx/zumlin.md2", "Zumlin"},
+};
+
+// The dancer a model belongs to, or none (props).
+const char* DancerOf(const CMD2* model) {
+  for (int i = 0; i < g_cmd2_library.count; ++i) {
+    const CMD2Slot& slot = g_cmd2_library[i];
+    if (!slot.inuse || slot.model != model) continue;
+    for (const auto& d : kDancerModels)
+      if (slot.name == d[0]) return d[1];
+  }
+  return nullptr;
+}
+
+const float* FrameOf(const CMD2& m, int frame) {
+  return m.frames[static_cast<std::size_t>(std::clamp(frame, 0, m.num_frames - 1))].verts;
+}
+
+// What the last Render drew of an edict: its model's vertices blended as
+// the drawing blended them (it advanced the frames when the phase reached 1,
+// and Render then set the phase back to 0), times the edict's scale.
+void DrawnPose(const Edict& e, std::vector<float>* out) {
+  const CMD2& m = *e.model;
+  const float w = g_animation_phase;
+  const float* a = FrameOf(m, e.frame);
+  const float* b = FrameOf(m, e.next_frame);
+  out->resize(static_cast<std::size_t>(3 * m.num_verts));
+  for (std::size_t i = 0; i < out->size(); ++i) (*out)[i] = e.scale * ((1.0f - w) * a[i] + w * b[i]);
+}
+
+float LargestStep(const std::vector<float>& a, const std::vector<float>& b) {
+  float largest = 0.0f;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    const float dx = a[i] - b[i], dy = a[i + 1] - b[i + 1], dz = a[i + 2] - b[i + 2];
+    largest = std::max(largest, std::sqrt(dx * dx + dy * dy + dz * dz));
+  }
+  return largest;
+}
+
+struct Largest {
+  float at_kick = 0.0f, elsewhere = 0.0f;
+  double kick_time = 0.0;
+  int key_frame = 0;  // the frame drawn at the largest kick step
+};
+
+TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
+  const char* root = std::getenv("GLIMMERAX_ROOT");
+  ASSERT_TRUE(root && *root) << "GLIMMERAX_ROOT names the pack's folder";
+  plat::posix::SetRoot(root);
+  plat::offscreen::Options backend;
+  backend.keep_frames = false;
+  backend.picture_width = 320;  // the poses do not depend on the picture's size
+  backend.picture_height = 240;
+  backend.echo_boxes = true;
+  plat::offscreen::Install(backend);
+  plat::offscreen::SetClock(kClockStartMs);
+  SoundFeed feed;
+  OpenDemoTrack(&feed.reader);
+  VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(module->init(module), 0);
+  SoundAnalyser analyser;
+  InitAnalyser(&analyser);
+
+  const std::int64_t renders = feed.reader.frames * kRendersPerSecond / feed.reader.rate;
+  std::map<std::string, Largest> largest;
+  std::vector<std::vector<float>> previous(kMaxEdicts);
+  std::vector<const CMD2*> previous_model(kMaxEdicts, nullptr);
+  std::vector<float> pose;
+  float beat_before = 0.0f;
+  int since_kick = kKickFrames;
+  int kicks = 0;
+  for (std::int64_t r = 0; r < renders; ++r) {
+    plat::offscreen::SetClock(kClockStartMs + static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond));
+    FeedAnalyserTo(&analyser, &feed, (r + 1) * feed.reader.rate / kRendersPerSecond);
+    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    const std::uint64_t drawn = plat::offscreen::FrameCount();
+    module->render(module);
+    ASSERT_EQ(plat::offscreen::FrameCount(), drawn + 1) << "the plug-in stopped at Render " << r;
+    if (g_beat_level > beat_before + kHitRise) since_kick = 0, ++kicks;
+    beat_before = g_beat_level;
+    const bool at_kick = since_kick < kKickFrames;
+    ++since_kick;
+    for (int s = 0; s < g_edicts.count; ++s) {
+      const Edict& e = g_edicts.slots[s];
+      const bool shown = e.inuse && (e.flags & kEdictVisible) && e.on_draw && e.model && e.skin != -1 &&
+                         e.model->num_frames > 0;
+      const char* dancer = shown ? DancerOf(e.model) : nullptr;
+      if (!dancer) {
+        previous_model[s] = nullptr;
+        continue;
+      }
+      DrawnPose(e, &pose);
+      if (previous_model[s] == e.model) {
+        const float step = LargestStep(pose, previous[s]);
+        Largest& l = largest[dancer];
+        if (at_kick && step > l.at_kick) {
+          l.at_kick = step;
+          l.kick_time = static_cast<double>(r + 1) / kRendersPerSecond;
+          l.key_frame = e.frame;
+        }
+        if (!at_kick) l.elsewhere = std::max(l.elsewhere, step);
+      }
+      previous[s].swap(pose);
+      previous_model[s] = e.model;
+    }
+  }
+  module->quit(module);
+
+  EXPECT_GT(kicks, 200) << "the track's kicks reach the dancers as hits";
+  std::printf("%-10s %12s %10s %11s %16s\n", "dancer", "kick step", "at s", "key frame", "step elsewhere");
+  for (const auto& d : kDancerModels) {
+    const auto it = largest.find(d[1]);
+    ASSERT_NE(it, largest.end()) << d[1] << " was never drawn";
+    const Largest& l = it->second;
+    std::printf("%-10s %12.2f %10.3f %11d %16.2f\n", d[1], l.at_kick, l.kick_time, l.key_frame, l.elsewhere);
+    EXPECT_LE(l.at_kick, kKickStepBound) << d[1] << " snaps at the kick of " << l.kick_time << " s, drawn on key frame "
+                                         << l.key_frame;
+    EXPECT_GT(l.elsewhere, 0.0f) << d[1] << " never moves";
+  }
+}
+
+}  // namespace
