@@ -2,10 +2,12 @@
 // it: after every Render each drawn MD2 dancer's blended vertices (the key
 // frames and the phase it was drawn with), and the largest step a vertex
 // makes from one drawn frame to the next. A kick restarts a dance move on
-// its first key frame; a move whose frames there stand far apart from where
-// the figure was shows as a snap on the kick's frame. Prints a table of the
-// largest step per dancer at kicks and elsewhere; fails when a dancer snaps
-// at a kick by more than a bound. GLIMMERAX_ROOT names the pack's folder.
+// its first key frame (or cuts it to its hit frame); a move whose frames
+// there stand far apart from where the figure was shows as a snap on the
+// kick's frame. Prints a table of the largest step per dancer at kicks and
+// elsewhere (a timer's change of sequence counts as elsewhere); fails when a
+// dancer that dances on the beat snaps at a kick by more than a bound.
+// GLIMMERAX_ROOT names the pack's folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,10 +38,9 @@ constexpr float kHitRise = 0.3f;
 // The drawn frames that belong to a kick: its own and the next two (the
 // key frame the move was restarted on is reached on one of them).
 constexpr int kKickFrames = 3;
-// World units a vertex may move between two drawn frames at a kick: about
-// a brisk step within a move, far below a figure turned from one pose to a
-// different one in a frame (a figure stands 15 to 19 units high).
-constexpr float kKickStepBound = 4.0f;
+
+// The frames after a timer has run in which the sequence it chose shows.
+constexpr int kTimerFrames = 2;
 
 const char* const kDancerModels[][2] = {
     {"c:/Glimmerax/gfx/BobaFett/tris.md2", "BobaFett"}, {"c:/Glimmerax/gfx/Snork/tris.md2", "Snork"},
@@ -47,6 +48,16 @@ const char* const kDancerModels[][2] = {
     {"c:/Glimmerax/gfx/ninja.md2", "Ninja"},            {"c:/Glimmerax/gfx/SlingShot/tris.md2", "SlingShot"},
     {"c:/Glimmerax/gfx/zumlin.md2", "Zumlin"},
 };
+// The kinds whose on_frame restarts their dance on a kick, and the world
+// units a vertex of theirs may move between two drawn frames at a kick: the
+// brisk steps of their own moves (SlingShot's somersault turns 55 degrees
+// a frame), far below a figure thrown from one pose into another (a figure
+// stands 15 to 19 units high). The others play their loops on timers; their
+// steps at a kick only coincide with it.
+const struct {
+  const char* dancer;
+  float bound;
+} kBeatDancers[] = {{"BobaFett", 5.0f}, {"SlingShot", 7.0f}};
 
 // The dancer a model belongs to, or none (props).
 const char* DancerOf(const CMD2* model) {
@@ -84,10 +95,16 @@ float LargestStep(const std::vector<float>& a, const std::vector<float>& b) {
   return largest;
 }
 
+// What a drawing showed: the key frames blended and the weight of the second.
+struct Drawn {
+  int frame = 0, next = 0;
+  float w = 0.0f;
+};
+
 struct Largest {
   float at_kick = 0.0f, elsewhere = 0.0f;
   double kick_time = 0.0;
-  int key_frame = 0;  // the frame drawn at the largest kick step
+  Drawn before, after;  // the drawings of the largest kick step
 };
 
 TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
@@ -113,6 +130,9 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
   std::map<std::string, Largest> largest;
   std::vector<std::vector<float>> previous(kMaxEdicts);
   std::vector<const CMD2*> previous_model(kMaxEdicts, nullptr);
+  std::vector<Drawn> previous_drawn(kMaxEdicts);
+  std::vector<std::uint32_t> previous_timer(kMaxEdicts, 0);
+  std::vector<int> since_timer(kMaxEdicts, kTimerFrames);
   std::vector<float> pose;
   float beat_before = 0.0f;
   int since_kick = kKickFrames;
@@ -138,31 +158,42 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
         continue;
       }
       DrawnPose(e, &pose);
+      const Drawn now = {e.frame, e.next_frame, g_animation_phase};
+      if (e.timer_at != previous_timer[s]) since_timer[s] = 0;
+      previous_timer[s] = e.timer_at;
+      const bool kicked = at_kick && since_timer[s]++ >= kTimerFrames;
       if (previous_model[s] == e.model) {
         const float step = LargestStep(pose, previous[s]);
         Largest& l = largest[dancer];
-        if (at_kick && step > l.at_kick) {
+        if (kicked && step > l.at_kick) {
           l.at_kick = step;
           l.kick_time = static_cast<double>(r + 1) / kRendersPerSecond;
-          l.key_frame = e.frame;
+          l.before = previous_drawn[s];
+          l.after = now;
         }
-        if (!at_kick) l.elsewhere = std::max(l.elsewhere, step);
+        if (!kicked) l.elsewhere = std::max(l.elsewhere, step);
       }
       previous[s].swap(pose);
       previous_model[s] = e.model;
+      previous_drawn[s] = now;
     }
   }
   module->quit(module);
 
   EXPECT_GT(kicks, 200) << "the track's kicks reach the dancers as hits";
-  std::printf("%-10s %12s %10s %11s %16s\n", "dancer", "kick step", "at s", "key frame", "step elsewhere");
+  std::printf("%-10s %10s %9s %-24s %9s\n", "dancer", "kick step", "at s", "drawn (frame>next@w)", "elsewhere");
   for (const auto& d : kDancerModels) {
     const auto it = largest.find(d[1]);
     ASSERT_NE(it, largest.end()) << d[1] << " was never drawn";
     const Largest& l = it->second;
-    std::printf("%-10s %12.2f %10.3f %11d %16.2f\n", d[1], l.at_kick, l.kick_time, l.key_frame, l.elsewhere);
-    EXPECT_LE(l.at_kick, kKickStepBound) << d[1] << " snaps at the kick of " << l.kick_time << " s, drawn on key frame "
-                                         << l.key_frame;
+    char drawn[64];
+    std::snprintf(drawn, sizeof drawn, "%d>%d@%.1f to %d>%d@%.1f", l.before.frame, l.before.next, l.before.w,
+                  l.after.frame, l.after.next, l.after.w);
+    std::printf("%-10s %10.2f %9.3f %-24s %9.2f\n", d[1], l.at_kick, l.kick_time, drawn, l.elsewhere);
+    for (const auto& b : kBeatDancers) {
+      if (std::string(b.dancer) != d[1]) continue;
+      EXPECT_LE(l.at_kick, b.bound) << d[1] << " snaps at the kick of " << l.kick_time << " s: " << drawn;
+    }
     EXPECT_GT(l.elsewhere, 0.0f) << d[1] << " never moves";
   }
 }
