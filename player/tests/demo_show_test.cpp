@@ -1,5 +1,6 @@
-// The dancers' poses over the whole demo track, as the headless player shows
-// it: after every Render each drawn MD2 dancer's blended vertices (the key
+// The show over the whole demo track, as the headless player shows it.
+//
+// The dancers' poses: after every Render each drawn MD2 dancer's blended vertices (the key
 // frames and the phase it was drawn with), and the largest step a vertex
 // makes from one drawn frame to the next. A kick restarts a dance move on
 // its first key frame (or cuts it to its hit frame); a move whose frames
@@ -7,6 +8,10 @@
 // kick's frame. Prints a table of the largest step per dancer at kicks and
 // elsewhere (a timer's change of sequence counts as elsewhere); fails when a
 // dancer that dances on the beat snaps at a kick by more than a bound.
+//
+// The track's breaks against the stanzas: none falls while the Ninja has
+// the camera, a stanza whose hall is dimmed between kicks.
+//
 // GLIMMERAX_ROOT names the pack's folder.
 #include <gtest/gtest.h>
 
@@ -22,7 +27,9 @@
 #include "assets/md2.h"
 #include "demo_track.h"
 #include "entities/beat_level.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
+#include "entities/kept.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/posix/posix.h"
@@ -41,6 +48,7 @@ constexpr int kKickFrames = 3;
 
 // The frames after a timer has run in which the sequence it chose shows.
 constexpr int kTimerFrames = 2;
+constexpr int kNinjasStanza = 8;
 
 const char* const kDancerModels[][2] = {
     {"c:/Glimmerax/gfx/BobaFett/tris.md2", "BobaFett"}, {"c:/Glimmerax/gfx/Snork/tris.md2", "Snork"},
@@ -107,7 +115,15 @@ struct Largest {
   Drawn before, after;  // the drawings of the largest kick step
 };
 
-TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
+// What one run of the show over the demo track measured.
+struct ShowRun {
+  std::map<std::string, Largest> largest;
+  int kicks = 0;
+  int ninja_renders = 0;                // while the Ninja's stanza lasts
+  std::vector<double> ninja_breaks;     // the times in it that fall in a break of the track
+};
+
+void RunTheShow(ShowRun* run) {
   const char* root = std::getenv("GLIMMERAX_ROOT");
   ASSERT_TRUE(root && *root) << "GLIMMERAX_ROOT names the pack's folder";
   plat::posix::SetRoot(root);
@@ -127,7 +143,7 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
   InitAnalyser(&analyser);
 
   const std::int64_t renders = feed.reader.frames * kRendersPerSecond / feed.reader.rate;
-  std::map<std::string, Largest> largest;
+  std::map<std::string, Largest>& largest = run->largest;
   std::vector<std::vector<float>> previous(kMaxEdicts);
   std::vector<const CMD2*> previous_model(kMaxEdicts, nullptr);
   std::vector<Drawn> previous_drawn(kMaxEdicts);
@@ -136,7 +152,8 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
   std::vector<float> pose;
   float beat_before = 0.0f;
   int since_kick = kKickFrames;
-  int kicks = 0;
+  int& kicks = run->kicks;
+  const double bar_seconds = DemoBeatSeconds(kDemoBeatsPerBar);
   for (std::int64_t r = 0; r < renders; ++r) {
     plat::offscreen::SetClock(kClockStartMs + static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond));
     FeedAnalyserTo(&analyser, &feed, (r + 1) * feed.reader.rate / kRendersPerSecond);
@@ -144,6 +161,11 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
     const std::uint64_t drawn = plat::offscreen::FrameCount();
     module->render(module);
     ASSERT_EQ(plat::offscreen::FrameCount(), drawn + 1) << "the plug-in stopped at Render " << r;
+    const double heard = static_cast<double>(r + 1) / kRendersPerSecond;  // the sound fed up to here
+    if (g_kept.ninja && g_camera_edict == g_kept.ninja && g_stanza_counter == kNinjasStanza) {
+      ++run->ninja_renders;
+      if (!(DemoPartsOfBar(static_cast<int>(heard / bar_seconds)) & kDemoKick)) run->ninja_breaks.push_back(heard);
+    }
     if (g_beat_level > beat_before + kHitRise) since_kick = 0, ++kicks;
     beat_before = g_beat_level;
     const bool at_kick = since_kick < kKickFrames;
@@ -179,6 +201,18 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
     }
   }
   module->quit(module);
+}
+
+class DemoShow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RunTheShow(&show_); }
+  static ShowRun show_;
+};
+ShowRun DemoShow::show_;
+
+TEST_F(DemoShow, NoDancerSnapsOnAKick) {
+  const auto& largest = show_.largest;
+  const int kicks = show_.kicks;
 
   EXPECT_GT(kicks, 200) << "the track's kicks reach the dancers as hits";
   std::printf("%-10s %10s %9s %-24s %9s\n", "dancer", "kick step", "at s", "drawn (frame>next@w)", "elsewhere");
@@ -196,6 +230,15 @@ TEST(DanceSteps, NoDancerSnapsOnAKickOverTheDemoTrack) {
     }
     EXPECT_GT(l.elsewhere, 0.0f) << d[1] << " never moves";
   }
+}
+
+
+// The hall of the Ninja's stanza is dark but for the flashes of the kicks: a
+// break there would leave it dark and still.
+TEST_F(DemoShow, NoBreakFallsInTheNinjasStanza) {
+  EXPECT_GT(show_.ninja_renders, 14 * kRendersPerSecond) << "the Ninja's stanza did not come";
+  EXPECT_TRUE(show_.ninja_breaks.empty()) << show_.ninja_breaks.size() / 60.0 << " s of break from "
+                                          << show_.ninja_breaks.front() << " s";
 }
 
 }  // namespace
