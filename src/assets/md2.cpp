@@ -2,11 +2,13 @@
 #include "assets/md2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "assets/file_reader.h"
 #include "assets/md2_decode.h"
 #include "assets/skin.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
@@ -97,18 +99,30 @@ std::size_t FrameIndex(const CMD2& model, std::int32_t frame) {
 
 const float* FrameVerts(const CMD2& model, std::int32_t frame) { return model.frames[FrameIndex(model, frame)].verts; }
 
+// The distance of the near clipping plane of a perspective projection, or
+// 0 for any other: for glFrustum, m[10] = -(f + n) / (f - n), m[14] =
+// -2 f n / (f - n), so n = m[14] / (m[10] - 1).
+double NearPlane() {
+  GLfloat m[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, m);
+  if (m[11] != -1.0f || m[10] == 1.0f) return 0.0;
+  return m[14] / (m[10] - 1.0f);
+}
+
 // Whether the eye stands strictly inside the box that both blended key
-// frames fill. The model-view matrix M (view, placement, scale) takes the
-// model's point p to the eye's origin when A p + t = 0, A its 3 x 3 part and
-// t its translation; p = -A^-1 t by the adjugate. One matrix read, nothing
-// allocated.
-bool EyeInside(const CMD2& model, std::int32_t frame, std::int32_t next) {
+// frames fill, grown by `margin` world units on every side. The model-view
+// matrix M (view, placement, scale) takes the model's point p to the eye's
+// origin when A p + t = 0, A its 3 x 3 part and t its translation; p = -A^-1 t
+// by the adjugate. Two matrix reads, nothing allocated.
+bool EyeInside(const CMD2& model, std::int32_t frame, std::int32_t next, bool grown) {
   if (model.bounds.size() != model.frames.size()) return false;
   GLfloat m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
   if (det == 0.0) return false;  // scaled to nothing: nothing shows anyway
+  // The margin in the model's units: the placement's scale is uniform.
+  const double margin = grown ? NearPlane() / std::cbrt(std::fabs(det)) : 0.0;
   const double t0 = -m[12], t1 = -m[13], t2 = -m[14];
   const double p[3] = {((e * i - f * h) * t0 + (c * h - b * i) * t1 + (b * f - c * e) * t2) / det,
                        ((f * g - d * i) * t0 + (a * i - c * g) * t1 + (c * d - a * f) * t2) / det,
@@ -117,7 +131,7 @@ bool EyeInside(const CMD2& model, std::int32_t frame, std::int32_t next) {
   const MD2Bounds& v = model.bounds[FrameIndex(model, next)];
   for (int k = 0; k < 3; ++k) {
     const double lo = std::min(u.lo[k], v.lo[k]), hi = std::max(u.hi[k], v.hi[k]);
-    if (!(lo < p[k] && p[k] < hi)) return false;
+    if (!(lo - margin < p[k] && p[k] < hi + margin)) return false;
   }
   return true;
 }
@@ -213,7 +227,10 @@ void DrawCMD2(Edict* edict) {
   }
   const CMD2& model = *edict->model;
   if (model.num_frames <= 0) return;
-  if (EyeInside(model, edict->frame, edict->next_frame)) return;
+  // Nearer than the near plane to a figure's box, the plane would slice the
+  // figure: any figure but the one the camera follows is left out there. The
+  // camera's own figure, watched from a chosen distance, only from inside.
+  if (EyeInside(model, edict->frame, edict->next_frame, edict != g_camera_edict)) return;
   const float* a = FrameVerts(model, edict->frame);
   const float* b = FrameVerts(model, edict->next_frame);
   const float k = 1.0f - w;

@@ -13,6 +13,7 @@
 
 #include "asset_files.h"
 #include "assets/skin.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
@@ -492,6 +493,50 @@ TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
   g_animation_phase = 0.5f;
   glrec::Reset();
   glTranslatef(0, -5, 0);
+  DrawCMD2(&edict_);
+  EXPECT_EQ(glrec::Vertices().size(), 3u);
+}
+
+// Nearer to a figure's box than the near clipping plane, the plane would
+// slice the figure: it is left out, unless it is the camera edict, whose
+// own camera watches it from a chosen distance and leaves it out only from
+// inside.
+TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
+  for (int f = 0; f < 12; ++f) SetVertices(model_->frames[f], {-2, 0, -1, 2, 10, 1, 0, 5, 0});
+  model_->ComputeBounds();
+  constexpr float kScale = 0.5f;  // 4 world units of the near plane are 8 of the model's
+  struct Case {
+    const char* name;
+    float in_front;  // model units from the box's front face to the eye
+    bool camera_edict;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"3.95 units from its face", 7.9f, false, false},
+      {"4.05 units from its face", 8.1f, false, true},
+      {"the camera's own figure, 3.95 units from its face", 7.9f, true, true},
+      {"the camera's own figure, inside", -1.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFrames(0, 0, 11, 0);
+    g_animation_phase = 0.5f;
+    g_camera_edict = c.camera_edict ? &edict_ : nullptr;
+    glrec::Reset();
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(-20.0f, 0.0f, 1.0f, 0.0f);
+    glScalef(kScale, kScale, kScale);
+    glTranslatef(0.0f, -5.0f, 1.0f + c.in_front);  // the eye at (0, 5, -1 - in_front)
+    DrawCMD2(&edict_);
+    EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
+  }
+  g_camera_edict = nullptr;
+  // Without a perspective projection there is no near plane to keep away from.
+  glrec::Reset();
+  glScalef(kScale, kScale, kScale);
+  glTranslatef(0.0f, -5.0f, 1.0f + 0.1f);
   DrawCMD2(&edict_);
   EXPECT_EQ(glrec::Vertices().size(), 3u);
 }

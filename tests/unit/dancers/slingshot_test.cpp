@@ -523,8 +523,10 @@ assetfiles::MD2Data BoxFigure() {
 
 // The roll watched from (0, 5, 0) while Zumlin rests at the middle corner
 // of his triangle, (0, 7, 0): the camera stands inside him. He is left out
-// of the picture, which shows SlingShot and the rest of the cast; a little
-// higher, his box just above the camera, he is drawn again.
+// of the picture, which shows SlingShot and the rest of the cast; so he is
+// a few units in front of the camera, where the near plane (4 units) would
+// slice him. Higher, his box more than the near plane's distance above
+// the camera, he is drawn again.
 TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   const assetfiles::TempRoot root;
   world_art::WriteWorldArt(root);
@@ -558,16 +560,22 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   };
   const struct {
     const char* name;
-    float zumlin_height;
+    float zumlin_at[3];
     bool zumlin_drawn;
   } cases[] = {
-      {"resting at the corner, his box around the camera", 7.0f, false},
-      {"his soles 0.05 above the camera", 5.05f + 24.0f * 0.3f, true},
+      {"resting at the corner, his box around the camera", {0.0f, 7.0f, 0.0f}, false},
+      {"his front face 3 units from the camera", {0.0f, 7.0f, 3.0f + 8.0f * 0.3f}, false},
+      {"his soles 3.9 above the camera", {0.0f, 8.9f + 24.0f * 0.3f, 0.0f}, false},
+      {"his soles 4.1 above the camera", {0.0f, 9.1f + 24.0f * 0.3f, 0.0f}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    zumlin->origin[1] = c.zumlin_height;
+    for (int a = 0; a < 3; ++a) zumlin->origin[a] = c.zumlin_at[a];
+    zumlin->angles[1] = 0.0f;
     glrec::Reset();
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-8.0 / 3, 8.0 / 3, -2.0, 2.0, 4.0, 4096.0);
+    glMatrixMode(GL_MODELVIEW);
     ComposeFrame(&module);
     EXPECT_EQ(g_view_origin[1], 5.0f) << "the roll is watched from the middle";
     EXPECT_EQ(corners_of(zumlin), c.zumlin_drawn ? 36 : 0);
