@@ -110,7 +110,9 @@ double NearPlane() {
 }
 
 // Whether the eye stands strictly inside the box that both blended key
-// frames fill, grown by `margin` world units on every side. The model-view
+// frames fill, with `grown` that box grown on every side by the near
+// plane's distance (in world units, so by that over the scale in the
+// model's). The model-view
 // matrix M (view, placement, scale) takes the model's point p to the eye's
 // origin when A p + t = 0, A its 3 x 3 part and t its translation; p = -A^-1 t
 // by the adjugate. Two matrix reads, nothing allocated.
