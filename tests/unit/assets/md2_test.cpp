@@ -13,11 +13,11 @@
 
 #include "asset_files.h"
 #include "assets/skin.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -474,7 +474,7 @@ TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetFrames(c.frame, c.next, 11, 0);
-    g_animation_phase = c.phase;
+    g_level.animation_phase = c.phase;
     glrec::Reset();
     // The view and the edict's placement: any turn and scale, then the eye's point moved to the origin.
     glRotatef(37.0f, 0.3f, 1.0f, 0.2f);
@@ -490,7 +490,7 @@ TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
   // A model built in code, its boxes not known, is drawn wherever the eye is.
   model_->bounds.clear();
   SetFrames(0, 0, 11, 0);
-  g_animation_phase = 0.5f;
+  g_level.animation_phase = 0.5f;
   glrec::Reset();
   glTranslatef(0, -5, 0);
   DrawCMD2(&edict_);
@@ -520,8 +520,8 @@ TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetFrames(0, 0, 11, 0);
-    g_animation_phase = 0.5f;
-    g_camera_edict = c.camera_edict ? &edict_ : nullptr;
+    g_level.animation_phase = 0.5f;
+    g_level.camera_edict = c.camera_edict ? &edict_ : nullptr;
     glrec::Reset();
     glMatrixMode(GL_PROJECTION);
     glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
@@ -532,7 +532,7 @@ TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
     DrawCMD2(&edict_);
     EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
   }
-  g_camera_edict = nullptr;
+  g_level.camera_edict = nullptr;
   // Without a perspective projection there is no near plane to keep away from.
   glrec::Reset();
   glScalef(kScale, kScale, kScale);

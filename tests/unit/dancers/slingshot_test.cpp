@@ -14,14 +14,18 @@
 #include <random>
 #include <vector>
 
+#include "asset_files.h"
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "cast_test.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "entities/motion.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
+#include "frame/compose.h"
+#include "frame/world.h"
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
@@ -29,11 +33,6 @@
 #include "shell/level.h"
 #include "shell/plugin.h"
 #include "world_art.h"
-#include "dancers/md2_family.h"
-#include "frame/compose.h"
-#include "frame/world.h"
-#include "entities/direction.h"
-#include "asset_files.h"
 
 namespace {
 
@@ -614,9 +613,9 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   root.Write("zumlin.md2", assetfiles::EncodeMD2(BoxFigure()));
   fake_->clock = 1000;
   SetupWorld();
-  Edict* sling = g_kept.slingshot;
-  Edict* zumlin = g_kept.zumlin;
-  ASSERT_TRUE(sling && zumlin && g_kept.bobafett);
+  Edict* sling = g_level.kept.slingshot;
+  Edict* zumlin = g_level.kept.zumlin;
+  ASSERT_TRUE(sling && zumlin && g_level.kept.bobafett);
   SlingShotKind& k = g_slingshot;
   k.current_sequence = 2;
   k.flight_mode = kFlightGlide | kFlightRoll;
@@ -627,8 +626,8 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   zumlin->flags |= kEdictVisible;
   zumlin->on_draw = DrawMD2EdictWithShadow;  // risen and walking, as from his first landing
   zumlin->origin[0] = zumlin->origin[2] = 0.0f;
-  g_camera_edict = sling;
-  g_next_stanza_time = 0;
+  g_level.camera_edict = sling;
+  g_level.next_stanza_time = 0;
   VisModule module;
   std::memset(&module, 0, sizeof module);
 
@@ -658,10 +657,10 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
     glFrustum(-8.0 / 3, 8.0 / 3, -2.0, 2.0, 4.0, 4096.0);
     glMatrixMode(GL_MODELVIEW);
     ComposeFrame(&module);
-    EXPECT_EQ(g_view_origin[1], 5.0f) << "the roll is watched from the middle";
+    EXPECT_EQ(g_level.view_origin[1], 5.0f) << "the roll is watched from the middle";
     EXPECT_EQ(corners_of(zumlin), c.zumlin_drawn ? 36 : 0);
     EXPECT_GT(corners_of(sling), 0);
-    EXPECT_GT(corners_of(g_kept.bobafett), 0);
+    EXPECT_GT(corners_of(g_level.kept.bobafett), 0);
   }
 }
 
