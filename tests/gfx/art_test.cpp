@@ -124,6 +124,16 @@ TEST(Props, ChairStandsOnFileZeroAndFrameHangsOnTheWall) {
   EXPECT_LE(b.hi.y, 0.4f);
   EXPECT_LT(b.lo.y, -1.5f);
   EXPECT_GT(b.hi.x - b.lo.x, 30.0f) << "wide along the wall";
+  // The spectrum bars stand 0.36 units in front of the origin, their pane at
+  // x -16.4 to 16.4 and 12 to 12.4 units below and above it: inside the
+  // moulding the painting lies behind them.
+  int opening = 0;
+  for (const Vec3& p : v)
+    if (std::fabs(p.x) < 16.4f && p.z > -12.0f && p.z < 12.4f) {
+      ++opening;
+      EXPECT_GT(p.y, -0.36f) << p.x << ", " << p.z;
+    }
+  EXPECT_GT(opening, 0);
   // The surface faces the hall: outward normals (clockwise triangles) sum to -y.
   float ny = 0, total = 0;
   for (const gfx::Md2Triangle& t : frame->model.tris) {
