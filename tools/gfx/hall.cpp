@@ -133,18 +133,22 @@ Image MakeDiscoLight() {
   return img;
 }
 
-// A soft puff of smoke on black; alpha follows the density.
+// A soft puff of smoke on black; alpha follows the density. The puffs add
+// their colour times their alpha to what lies behind them, a dozen deep in a
+// column: the density falls off softly from a thin middle, so that a stack
+// of puffs brightens the picture without turning it white.
 Image MakeSmoke() {
-  constexpr int kSize = 64;
+  constexpr int kSize = 128;
+  constexpr float kMiddleShade = 0.56f, kMiddleAlpha = 0.56f;
   return Fill(kSize, kSize, [&](int x, int y) {
     const float fx = (x + 0.5f) / kSize * 2 - 1, fy = (y + 0.5f) / kSize * 2 - 1;
     const float r = std::sqrt(fx * fx + fy * fy);
-    const float n = Fbm(x * 0.09f, y * 0.09f, 21, 4);
-    float d = Clamp01(1.15f - r * 1.25f - 0.55f * (0.5f - n));
-    d = d * d * (3 - 2 * d);
+    const float n = Fbm(x * 0.045f, y * 0.045f, 21, 4);
+    // A broad bell that reaches 0 before the edge, ragged by the noise.
+    float d = 1 - Smooth(0.1f, 0.95f, r + 0.5f * (0.5f - n));
     if (r > 0.97f) d = 0;
-    const float v = 0.55f + 0.45f * n;
-    return ToRgba(Grey(v * d), d);
+    const float v = 0.6f + 0.4f * n;
+    return ToRgba(Grey(kMiddleShade * v * d), Clamp01(kMiddleAlpha * d));
   });
 }
 

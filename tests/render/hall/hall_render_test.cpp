@@ -47,6 +47,9 @@ constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
 // Above the floor's opening, looking down the shaft at Zumlin on the lift.
 constexpr float kRisingCamera[3] = {0.0f, 20.0f, 20.0f};
 constexpr float kRisingTarget[3] = {0.0f, -6.0f, 0.0f};
+// Close beside the lone Snork's smoke column, looking across it.
+constexpr float kNearColumn[3] = {-7.0f, 30.0f, -62.0f};
+constexpr float kUpTheColumn[3] = {-15.0f, 34.0f, -68.0f};
 // Beside the lone Snork, a little above, with room above it for the rising smoke.
 constexpr float kSmokeCamera[3] = {12.0f, 24.0f, -58.0f};
 constexpr float kSmokeTarget[3] = {-15.0f, 20.0f, -68.0f};
@@ -256,6 +259,36 @@ TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
     }
   EXPECT_GT(brighter, 2000);
   EXPECT_LT(darker, brighter / 20);
+}
+
+// Close beside the lone Snork's column of smoke, looking across it: many
+// puffs lie over each other, yet no stack of them turns the picture white.
+TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
+  Edict* snork = g_kept.lone_snork;
+  SeedRandom(SeedForSequenceZero());
+  SnorkNextSequence(snork);
+  ASSERT_EQ(snork->on_frame, &SnorkPuff);
+  const Frame frame = RenderUpTo(60, [] { LookFrom(kNearColumn, kUpTheColumn); });
+  ASSERT_GT(g_effects.count, 40);
+
+  // The same frame without the puffs.
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
+  SeedRandom(SeedForSequenceZero());
+  SnorkNextSequence(g_kept.lone_snork);
+  const Frame& without = RenderUpTo(60, [] {
+    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
+    LookFrom(kNearColumn, kUpTheColumn);
+  });
+  const auto white = [](const Rgb& c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; };
+  int brighter = 0, whitened = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
+      brighter += (a.r + a.g + a.b) - (b.r + b.g + b.b) > 30;
+      whitened += white(a) && !white(b);
+    }
+  EXPECT_GT(brighter, kWidth * kHeight / 10) << "the smoke shows";
+  EXPECT_LT(whitened, kWidth * kHeight / 100) << "pixels the smoke turns full white";
 }
 
 TEST_F(HallRenderTest, ASpeakerNear) {
