@@ -2,6 +2,7 @@
 // plate, the speakers, and the console's backdrop and flower.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "font.h"
 #include "pack.h"
@@ -335,11 +336,21 @@ Image MakeFlower() {
 // wide, so the glyphs are rasterised wider than high; each is centred in its
 // cell and kept off the cell's edge lines, so that the linear filter at a
 // quad's edge never picks up a neighbour's ink.
+//
+// The plug-in makes the font's alpha from its grey level, so black is clear
+// and white opaque. Round every glyph lies a band of middle grey: half
+// opaque and dark, it dims whatever lies behind the text (bulbs, tiles) to
+// about half, so that text of any colour reads over any part of the hall.
 Image MakeFont(const std::string& font_path) {
-  constexpr int kCell = 16, kSize = kCell * 16;
-  constexpr int kMargin = 1;                 // black texels round every cell
-  constexpr int kInner = kCell - 2 * kMargin;
-  constexpr int kEmWidth = 20, kEmHeight = 13;  // pixel sizes of the face
+  constexpr int kCell = 64, kSize = kCell * 16;   // 64-texel cells: glyphs a 1080-row picture shows sharp
+  constexpr int kMargin = 2;                      // black texels round every cell
+  // The band round the ink: as wide on screen across as up and down, where a
+  // texel is 1.6 times as wide as high.
+  constexpr float kOutline = 8.0f, kOutlineAcross = kOutline / 1.6f;  // texels
+  constexpr float kOutlineGrey = 0.5f;  // dims the background most for the light it adds
+  constexpr int kInkWidth = kCell - 2 * kMargin - 2 * static_cast<int>(kOutlineAcross);
+  constexpr int kInkHeight = kCell - 2 * kMargin - 2 * static_cast<int>(kOutline);
+  constexpr int kEmWidth = kInkWidth * 20 / 14, kEmHeight = kInkHeight * 13 / 14;  // pixel sizes of the face
   Image img(kSize, kSize);
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 0;
   Typeface face;
@@ -353,22 +364,45 @@ Image MakeFont(const std::string& font_path) {
     top = std::min(top, y0);
     bottom = std::max(bottom, y1);
   }
-  const float baseline = kMargin + (kInner - (bottom - top)) * 0.5f - top;
+  const float baseline = (kCell - (bottom - top)) * 0.5f - top;
+  // Offsets within the band's reach, with how far each lies from the centre.
+  struct Reach {
+    int dx, dy;
+    float d;
+  };
+  std::vector<Reach> reach;
+  const int r = static_cast<int>(std::ceil(kOutline));
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const float d = std::hypot(dx * kOutline / kOutlineAcross, static_cast<float>(dy));
+      if (d < kOutline + 0.5f) reach.push_back({dx, dy, d});
+    }
+  std::vector<float> ink(kCell * kCell);
   for (unsigned code = 33; code < 256; ++code) {
     if (code >= 127 && code < 161) continue;  // control codes of Latin-1 have no glyphs
     int x0, y0, x1, y1;
     if (!face.InkBox(code, x0, y0, x1, y1)) continue;
-    // Drawn in a cell of its own, then its inside copied: ink beyond the
-    // margin (accents over capitals) is cut.
+    // Drawn in a cell of its own, then its inside copied: ink and band beyond
+    // the margin (accents over capitals) are cut.
     Image cell(kCell, kCell);
     for (std::size_t i = 0; i < cell.rgba.size(); i += 4) cell.rgba[i] = cell.rgba[i + 1] = cell.rgba[i + 2] = 0;
     face.DrawGlyph(cell, code, (kCell - (x1 - x0)) * 0.5f - x0, baseline, Grey(1));
+    for (int y = 0; y < kCell; ++y)
+      for (int x = 0; x < kCell; ++x) ink[y * kCell + x] = cell.At(x, y)[0] / 255.0f;
     const int col = code % 16, row = code / 16;
     for (int y = kMargin; y < kCell - kMargin; ++y)
       for (int x = kMargin; x < kCell - kMargin; ++x) {
-        const std::uint8_t* from = cell.At(x, y);
+        // The band: the ink widened by the outline's width, its outer edge soft.
+        float band = 0;
+        for (const Reach& k : reach) {
+          const int sx = x + k.dx, sy = y + k.dy;
+          if (sx < 0 || sy < 0 || sx >= kCell || sy >= kCell) continue;
+          band = std::max(band, ink[sy * kCell + sx] * Clamp01(kOutline + 0.5f - k.d));
+        }
+        const float a = ink[y * kCell + x];
+        const std::uint8_t v = ToByte(a + (1 - a) * kOutlineGrey * band);
         std::uint8_t* to = img.At(col * kCell + x, row * kCell + y);
-        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        to[0] = to[1] = to[2] = v;
       }
   }
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i + 3] = 255;
