@@ -134,6 +134,23 @@ TEST(Props, ChairStandsOnFileZeroAndFrameHangsOnTheWall) {
       EXPECT_GT(p.y, -0.36f) << p.x << ", " << p.z;
     }
   EXPECT_GT(opening, 0);
+  // The painting's texels: the frame's camera shows it over about 40 % of a
+  // picture's rows, 430 of 1080, and 36 units wide against 26 high.
+  float front = 1e9f;
+  for (const Vec3& p : v)
+    if (std::fabs(p.x) < 16.4f && std::fabs(p.z) < 12.0f) front = std::min(front, p.y);
+  int s0 = 1 << 20, s1 = -1, t0 = 1 << 20, t1 = -1;
+  for (const gfx::Md2Triangle& t : frame->model.tris) {
+    bool on_face = true;
+    for (int c = 0; c < 3; ++c) on_face = on_face && std::fabs(v[t.vert[c]].y - front) < 0.01f;
+    if (!on_face) continue;
+    for (int c = 0; c < 3; ++c) {
+      const auto& st = frame->model.st[t.st[c]];
+      s0 = std::min(s0, st[0]), s1 = std::max(s1, st[0]), t0 = std::min(t0, st[1]), t1 = std::max(t1, st[1]);
+    }
+  }
+  EXPECT_GE(t1 - t0, 430) << "texel rows of the painting";
+  EXPECT_GE(s1 - s0, 430 * 36 / 26) << "texel columns of the painting";
   // The surface faces the hall: outward normals (clockwise triangles) sum to -y.
   float ny = 0, total = 0;
   for (const gfx::Md2Triangle& t : frame->model.tris) {
