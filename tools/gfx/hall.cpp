@@ -93,7 +93,10 @@ Image MakeWall() {
       for (int x = static_cast<int>(cx) - reach_x; x <= static_cast<int>(cx) + reach_x; ++x) {
         const float dx = (x + 0.5f - cx) / (1.6f * kAcross), dy = (y + 0.5f - cy) / (10.0f * kUp);
         const float d = std::sqrt(dx * dx + dy * dy);
-        if (d < 1.4f) Blend(img, x, y, Hex(0xfff0c0), Clamp01((1.4f - d) * 1.2f));
+        // A glass bulb with a crisp rim (seen near, a texel spans five
+        // pixels across), a hot middle and a faint glow round it.
+        if (d < 1.4f) Blend(img, x, y, Hex(0xfff0c0), 0.35f * Clamp01((1.4f - d) / 0.4f));
+        if (d < 1.0f) Blend(img, x, y, Mix(Hex(0xfff0c0), Hex(0xfffcf0), 1 - d), Clamp01((1.0f - d) * 5));
       }
   }
   return img;
@@ -149,7 +152,7 @@ Image MakeDiscoLight() {
 // of puffs brightens the picture without turning it white.
 Image MakeSmoke() {
   constexpr int kSize = 128;
-  constexpr float kMiddleShade = 0.56f, kMiddleAlpha = 0.56f;
+  constexpr float kMiddleShade = 0.5f, kMiddleAlpha = 0.5f;
   return Fill(kSize, kSize, [&](int x, int y) {
     const float fx = (x + 0.5f) / kSize * 2 - 1, fy = (y + 0.5f) / kSize * 2 - 1;
     const float r = std::sqrt(fx * fx + fy * fy);
