@@ -15,6 +15,7 @@
 
 #include "analysis.h"
 #include "host.h"
+#include "jobs.h"
 #include "options.h"
 #include "presses.h"
 #include "platform/offscreen/offscreen.h"
@@ -112,8 +113,12 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
   const int rate = feed->reader.rate;
   std::string error;
   PressSchedule presses = SchedulePresses(options.presses);
+  // A frame that is not written is run without drawing, unless a key keeps
+  // the picture from one frame to the next.
+  const bool picture_carries = !jobs::FreshPictureUntil(options.presses, static_cast<double>(plan.renders) / kRendersPerSecond);
   for (std::int64_t r = 0; r < plan.renders && !plat::offscreen::QuitRequested(); ++r) {
     if (g_interrupted) return kExitInterrupted;
+    jobs::SetDrawing(picture_carries || (r >= plan.skipped && (r - plan.skipped) % plan.step == 0));
     plat::offscreen::SetClock(ClockAt(r));
     FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
@@ -181,7 +186,15 @@ static void PrintSummary(const Options& options, const RenderPlan& plan, std::in
                elapsed > 0 ? seconds / elapsed : 0.0);
 }
 
-static int Render(const Options& options) {
+// A job's part of the run: its segment of the output frames.
+static void TakeSegment(const jobs::Segment& segment, RenderPlan* plan) {
+  plan->skipped += segment.first * plan->step;
+  plan->outputs = segment.count;
+  plan->renders = std::min(plan->renders, plan->skipped + (segment.count - 1) * plan->step + 1);
+  plan->music_frames = 0;
+}
+
+static int Render(const Options& options, const std::vector<std::string>& argv) {
   std::string error;
   if (!SetupRoot(options.root, &error)) {
     PrintError(error);
@@ -194,12 +207,23 @@ static int Render(const Options& options) {
     PrintError(error);
     return kExitUsage;
   }
+  jobs::Segment segment;
+  const bool job = jobs::ChildSegment(&segment);
+  if (job) {
+    TakeSegment(segment, &plan);
+  } else if (const int count = jobs::JobsFor(options, plan.outputs); count > 1) {
+    const auto started = std::chrono::steady_clock::now();
+    const int status = jobs::RenderInJobs(options, count, plan.outputs, plan.skipped, plan.step,
+                                          music.rate > 0 ? &music : nullptr, plan.music_frames, argv, g_interrupted);
+    if (status == kExitSuccess) PrintSummary(options, plan, plan.outputs, started);
+    return status;
+  }
   VideoOutput out;
   // The plug-in draws its 640 x 480 window's picture into a GL buffer of
   // the size asked for; its projection depends only on the aspect, 4:3.
   const int picture_width = PictureWidthFor(options.height);
   if (!OpenVideoOutput(&out, options.output, options.width, options.height, picture_width, options.fps,
-                       music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
+                       music.rate > 0 && !job ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
@@ -261,7 +285,7 @@ int main(int argc, char** argv) {
       return kExitSuccess;
     case Command::kRender:
       InstallSignals();
-      return Render(parsed.options);
+      return Render(parsed.options, std::vector<std::string>(args.begin(), args.end()));
     default:
       PrintError("glimmerax-render only renders");
       return kExitUsage;
