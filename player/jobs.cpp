@@ -170,12 +170,16 @@ void WriteMusic(SoundReader* music, std::int64_t frames, int fd) {
 
 // "file 'file:/path'" lines for ffmpeg's concat demuxer; a quote in a name
 // is closed, escaped and opened again.
-std::string ConcatList(const std::vector<std::string>& paths) {
+// Each with its length in frames as its duration, so that every segment
+// starts exactly where the frames before it end.
+std::string ConcatList(const std::vector<std::string>& paths, const std::vector<jobs::Segment>& segments, int fps) {
   std::string list;
-  for (const std::string& p : paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
     list += "file '";
-    for (char c : "file:" + p) list += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    list += "'\n";
+    for (char c : "file:" + paths[i]) list += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "'\nduration %.9f\n", static_cast<double>(segments[i].count) / fps);
+    list += duration;
   }
   return list;
 }
@@ -368,7 +372,7 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
     // The segments joined as they are, each starting on its key frame, and the music beside them.
     const std::string list = work + "/segments.txt";
     std::FILE* f = std::fopen(list.c_str(), "w");
-    const std::string text = ConcatList(parts);
+    const std::string text = ConcatList(parts, segments, options.fps);
     const bool listed = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f) std::fclose(f);
     if (!listed) {
