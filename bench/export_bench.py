@@ -7,6 +7,7 @@ size, and the peak memory of the whole process group (the sum of the
 resident sizes of its processes, sampled every 50 ms).
 
   bench/export_bench.py build/linux/glimmerax --seconds 20,160 --cpus 0,1 all --jobs 1 0
+  bench/export_bench.py build/linux/glimmerax --seconds 160 --cpus all --jobs 1 2 4 8 15 --repeat 1
   (--jobs 0: the default, one job per processor for runs longer than a minute)
 """
 import argparse
@@ -39,8 +40,10 @@ def group_rss(pgid):
     return total
 
 
-def run_once(glimmerax, seconds, cpus, jobs, out):
+def run_once(glimmerax, seconds, cpus, jobs, out, size):
     cmd = [glimmerax, "render", "--demo", "--seconds", str(seconds), "-o", out, "-q"]
+    if size:
+        cmd += ["--size", size]
     if jobs:
         cmd += ["--jobs", str(jobs)]
     if cpus != "all":
@@ -67,8 +70,11 @@ def main():
     parser.add_argument("--cpus", nargs="+", default=["0,1", "all"], help="taskset processor lists, or all")
     parser.add_argument("--jobs", nargs="+", type=int, default=[1, 0], help="--jobs values; 0 the default")
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--size", default="", help="--size WxH of the renders (default 640x480)")
     args = parser.parse_args()
 
+    print(f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, load average {os.getloadavg()[0]:.1f}, "
+          f"{len(os.sched_getaffinity(0))} processors, size {args.size or '640x480'}")
     print(f"| show s | cpus | jobs | wall s | x real time | CPU s per show s | MB | peak MB |")
     print(f"|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as work:
@@ -76,7 +82,7 @@ def main():
         for seconds in [float(s) for s in args.seconds.split(",")]:
             for cpus in args.cpus:
                 for jobs in args.jobs:
-                    runs = [run_once(args.glimmerax, seconds, cpus, jobs, out) for _ in range(args.repeat)]
+                    runs = [run_once(args.glimmerax, seconds, cpus, jobs, out, args.size) for _ in range(args.repeat)]
                     wall = statistics.median(r[0] for r in runs)
                     cpu = statistics.median(r[1] for r in runs)
                     size = statistics.median(r[2] for r in runs)

@@ -34,6 +34,8 @@ constexpr std::int64_t kMinSegmentFrames = 30;     // no process for less
 constexpr double kRunUpCost = 0.04;
 constexpr int kExitInterrupted = 130;
 constexpr std::size_t kMusicChunkFrames = 4096;
+// x264's threads in each job: the jobs themselves fill the processors.
+constexpr int kJobEncoderThreads = 1;
 
 int Processors() {
   cpu_set_t set;
@@ -193,13 +195,8 @@ std::vector<std::string> JobArguments(const std::vector<std::string>& argv, cons
   return args;
 }
 
-std::string ProgramPath() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  path[n] = '\0';
-  return path;
-}
+// This very program, even when its file has been replaced meanwhile.
+std::string ProgramPath() { return "/proc/self/exe"; }
 
 }  // namespace
 
@@ -213,9 +210,12 @@ bool jobs::ChildSegment(Segment* segment) {
   const char* text = std::getenv(kSegmentVariable);
   if (!text || !*text) return false;
   long long first = -1, count = -1;
-  if (std::sscanf(text, "%lld,%lld", &first, &count) != 2 || first < 0 || count < 1) return false;
+  int threads = 0;
+  if (std::sscanf(text, "%lld,%lld,%d", &first, &count, &threads) != 3 || first < 0 || count < 1 || threads < 0)
+    return false;
   segment->first = first;
   segment->count = count;
+  segment->encoder_threads = threads;
   return true;
 }
 
@@ -299,7 +299,7 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
   for (std::size_t i = 0; i < segments.size() && status == kExitSuccess; ++i) {
     parts.push_back(work + "/" + SegmentName(i, mp4));
     std::vector<std::string> env = {std::string(kSegmentVariable) + "=" + std::to_string(segments[i].first) + "," +
-                                    std::to_string(segments[i].count)};
+                                    std::to_string(segments[i].count) + "," + std::to_string(kJobEncoderThreads)};
     if (!std::getenv("LP_NUM_THREADS")) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     const pid_t pid = Spawn(program, JobArguments(argv, parts.back()), env, -1, &error);
     if (pid < 0) {
@@ -350,12 +350,16 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
     *it = -1;
     --left;
     const int job = StatusOf(wait_status);
+    const Segment& part = segments[static_cast<std::size_t>(it - pids.begin())];
+    if (WIFSIGNALED(wait_status) && status == kExitSuccess && !interrupted)
+      PrintError("the job of frames " + std::to_string(part.first) + " to " + std::to_string(part.first + part.count - 1) +
+                 " ended by signal " + std::to_string(WTERMSIG(wait_status)));
     if (job != kExitSuccess && status == kExitSuccess) {
       status = interrupted ? kExitInterrupted : job;
       for (pid_t other : pids)
         if (other > 0) ::kill(other, SIGTERM);
     }
-    done += static_cast<long>(segments[static_cast<std::size_t>(it - pids.begin())].count);
+    done += static_cast<long>(part.count);
     if (status == kExitSuccess) UpdateProgress(&progress, done);
   }
   if (music_pid > 0 && WaitFor(music_pid) != kExitSuccess && status == kExitSuccess) {

@@ -34,6 +34,7 @@ bool FreshPictureUntil(const std::vector<KeyPress>& presses, double seconds);
 struct Segment {
   std::int64_t first = 0;  // output frame number of the first
   std::int64_t count = 0;
+  int encoder_threads = 0;  // x264's threads; 0: ffmpeg's choice
 };
 
 // The segment this process is to render, when it is one of the jobs.

@@ -112,6 +112,14 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
   InitAnalyser(&analyser);
   const int rate = feed->reader.rate;
   std::string error;
+  struct {
+    unsigned char spectrum[2][kSoundBytes];
+    unsigned char waveform[2][kSoundBytes];
+  } sound;
+  const auto analyse = [&](std::int64_t r) {
+    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
+    ComputeSoundData(&analyser, sound.spectrum, sound.waveform);
+  };
   PressSchedule presses = SchedulePresses(options.presses);
   // A frame that is not written is run without drawing, unless a key keeps
   // the picture from one frame to the next.
@@ -120,13 +128,16 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     if (g_interrupted) return kExitInterrupted;
     jobs::SetDrawing(picture_carries || (r >= plan.skipped && (r - plan.skipped) % plan.step == 0));
     plat::offscreen::SetClock(ClockAt(r));
-    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
-    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    if (r == 0) analyse(0);
+    std::memcpy(module->spectrum_data, sound.spectrum, sizeof sound.spectrum);
+    std::memcpy(module->waveform_data, sound.waveform, sizeof sound.waveform);
     // Keys reach the window between two Render calls, as from the host's pump.
     DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    // The next frame's sound while GL's threads finish this frame's picture.
+    if (r + 1 < plan.renders) analyse(r + 1);
     if (r < plan.skipped) {  // --from: the show runs on, nothing is written
       UpdateProgress(progress, static_cast<long>((r + 1) / plan.step));
       continue;
@@ -211,6 +222,7 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
   const bool job = jobs::ChildSegment(&segment);
   if (job) {
     TakeSegment(segment, &plan);
+    SetEncoderThreads(segment.encoder_threads);
   } else if (const int count = jobs::JobsFor(options, plan.outputs); count > 1) {
     const auto started = std::chrono::steady_clock::now();
     const int status = jobs::RenderInJobs(options, count, plan.outputs, plan.skipped, plan.step,

@@ -65,6 +65,10 @@ struct MusicWriter {
   std::thread thread;
 };
 
+static int g_encoder_threads = 0;
+
+void SetEncoderThreads(int threads) { g_encoder_threads = threads; }
+
 static void StartWriters(VideoOutput* out);
 static void StopWriters(VideoOutput* out, bool drop);
 
@@ -272,6 +276,7 @@ static std::vector<std::string> FfmpegArguments(const VideoOutput& out, const So
   // prediction: a sixth less of x264's time for a file of the same size.
   args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-x264-params",
                            "scenecut=0:b-adapt=0:weightp=0", "-pix_fmt", "yuv420p"});
+  if (g_encoder_threads > 0) args.insert(args.end(), {"-threads", std::to_string(g_encoder_threads)});
   if (music) args.insert(args.end(), {"-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k"});
   args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "file:" + out.temp_path});
   return args;

@@ -65,5 +65,8 @@ bool FinishVideoOutput(VideoOutput* out, std::string* error);
 // Stops and removes everything written so far.
 void AbandonVideoOutput(VideoOutput* out);
 
+// The encoder threads of the MP4s opened from now on; 0: ffmpeg's choice.
+void SetEncoderThreads(int threads);
+
 // The full path of a program found in $PATH, or empty.
 std::string FindProgram(const std::string& name);
