@@ -34,8 +34,6 @@ constexpr std::int64_t kMinSegmentFrames = 30;     // no process for less
 constexpr double kRunUpCost = 0.04;
 constexpr int kExitInterrupted = 130;
 constexpr std::size_t kMusicChunkFrames = 4096;
-// x264's threads in each job: the jobs themselves fill the processors.
-constexpr int kJobEncoderThreads = 1;
 
 int Processors() {
   cpu_set_t set;
@@ -292,6 +290,7 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
   const std::string program = ProgramPath();
   const std::string ffmpeg = mp4 ? FindProgram("ffmpeg") : std::string();
   const std::vector<Segment> segments = PlanSegments(outputs, skipped, step, count);
+  // Each job's share of the processors, for GL's threads and x264's alike.
   const int threads = std::max(1, Processors() / static_cast<int>(segments.size()));
   std::vector<pid_t> pids;
   std::vector<std::string> parts;
@@ -299,7 +298,7 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
   for (std::size_t i = 0; i < segments.size() && status == kExitSuccess; ++i) {
     parts.push_back(work + "/" + SegmentName(i, mp4));
     std::vector<std::string> env = {std::string(kSegmentVariable) + "=" + std::to_string(segments[i].first) + "," +
-                                    std::to_string(segments[i].count) + "," + std::to_string(kJobEncoderThreads)};
+                                    std::to_string(segments[i].count) + "," + std::to_string(threads)};
     if (!std::getenv("LP_NUM_THREADS")) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     const pid_t pid = Spawn(program, JobArguments(argv, parts.back()), env, -1, &error);
     if (pid < 0) {
