@@ -32,7 +32,6 @@ constexpr double kDefaultJobsAfterSeconds = 60.0;  // shorter runs stay in one p
 constexpr std::int64_t kMinSegmentFrames = 30;     // no process for less
 // What a Render call without drawing costs against one drawn and encoded.
 constexpr double kRunUpCost = 0.04;
-constexpr int kExitInterrupted = 130;
 constexpr std::size_t kMusicChunkFrames = 4096;
 
 int Processors() {
@@ -43,15 +42,10 @@ int Processors() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-std::string StripTrailingSlashes(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
-
-std::string SegmentName(std::size_t index, bool mp4) {
+std::string SegmentName(std::size_t index, const std::string& extension) {
   char name[32];
-  std::snprintf(name, sizeof name, mp4 ? "segment-%03zu.mp4" : "segment-%03zu", index);
-  return name;
+  std::snprintf(name, sizeof name, "segment-%03zu", index);
+  return name + extension;
 }
 
 void RemoveTree(const std::string& path) {
@@ -133,17 +127,18 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 // The music of the whole run into an AAC file of its own, encoded as a
 // one-process render encodes it beside the frames; silence past the
 // source's end. Runs while the jobs render.
-pid_t StartMusic(const std::string& ffmpeg, SoundReader* music, const std::string& path, int* fd,
-                 std::string* error) {
+pid_t StartMusic(const std::string& ffmpeg, const OutputFormat& format, SoundReader* music, const std::string& path,
+                 int* fd, std::string* error) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
     return -1;
   }
-  const std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-                                         "-f", "s16le", "-ar", std::to_string(music->rate), "-ac",
-                                         std::to_string(music->channels), "-i", "pipe:0", "-c:a", "aac",
-                                         "-aac_coder", "fast", "-b:a", "192k", "-f", "mp4", "file:" + path};
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+                                   "-f", "s16le", "-ar", std::to_string(music->rate), "-ac",
+                                   std::to_string(music->channels), "-i", "pipe:0"};
+  for (const char* const* a = format.audio; *a; ++a) args.emplace_back(*a);
+  args.insert(args.end(), {"-f", format.container, "file:" + path});
   const pid_t pid = Spawn(ffmpeg, args, {}, fds[0], error);
   ::close(fds[0]);
   if (pid < 0) {
@@ -258,37 +253,37 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
                        SoundReader* music, std::int64_t music_frames, const std::vector<std::string>& argv,
                        const std::atomic<bool>& interrupted) {
   std::string error;
-  const bool mp4 = IsMp4Output(options.output);
-  const int picture_width = PictureWidthFor(options.height);
-  // The output is checked as a one-process render checks it; a folder is
-  // the one the frames are renamed into.
-  VideoOutput folder;
-  if (!OpenVideoOutput(&folder, options.output, options.width, options.height, picture_width, options.fps, nullptr, 0,
-                       &error)) {
+  // The output is checked and made ready as a one-process render does it;
+  // a folder's frames are renamed into its temporary folder.
+  const OutputFormat* asked = OutputFormatOf(options.output);
+  const bool mp4 = asked && !asked->folder;  // a file made by ffmpeg
+  const std::string ffmpeg = mp4 ? FindProgram("ffmpeg") : std::string();
+  if (mp4 && ffmpeg.empty()) {
+    PrintError(options.output + ": cannot be made: ffmpeg not found (install Debian's ffmpeg package)");
+    return kExitUsage;
+  }
+  OutputPlace place;
+  if (!PrepareOutput(&place, options.output, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
-  std::string work;
+  const OutputFormat& format = *place.format;
+  std::string work = place.temp;
   if (mp4) {
-    AbandonVideoOutput(&folder);
-    work = StripTrailingSlashes(options.output) + ".jobs-XXXXXX";
+    work = place.path + ".jobs-XXXXXX";
     if (!::mkdtemp(work.data())) {
       PrintError(options.output + ": cannot be written: " + std::strerror(errno));
+      RemoveTemporaryOutput(&place);
       return kExitUsage;
     }
-  } else {
-    work = folder.temp_path;
   }
   const auto fail = [&](int status) {
-    if (mp4)
-      RemoveTree(work);
-    else
-      AbandonVideoOutput(&folder);
+    if (mp4) RemoveTree(work);
+    RemoveTemporaryOutput(&place);
     return status;
   };
 
   const std::string program = ProgramPath();
-  const std::string ffmpeg = mp4 ? FindProgram("ffmpeg") : std::string();
   const std::vector<Segment> segments = PlanSegments(outputs, skipped, step, count);
   // Each job's share of the processors, for GL's threads and x264's alike.
   const int threads = std::max(1, Processors() / static_cast<int>(segments.size()));
@@ -296,7 +291,7 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
   std::vector<std::string> parts;
   int status = kExitSuccess;
   for (std::size_t i = 0; i < segments.size() && status == kExitSuccess; ++i) {
-    parts.push_back(work + "/" + SegmentName(i, mp4));
+    parts.push_back(work + "/" + SegmentName(i, mp4 ? format.extension : ""));
     std::vector<std::string> env = {std::string(kSegmentVariable) + "=" + std::to_string(segments[i].first) + "," +
                                     std::to_string(segments[i].count) + "," + std::to_string(threads)};
     if (!std::getenv("LP_NUM_THREADS")) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
@@ -312,10 +307,10 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
   // The music while the jobs render.
   std::string music_path;
   pid_t music_pid = -1;
-  if (status == kExitSuccess && mp4 && music && music_frames > 0) {
-    music_path = work + "/music.m4a";
+  if (status == kExitSuccess && mp4 && format.music && music && music_frames > 0) {
+    music_path = work + "/music" + format.extension;
     int fd = -1;
-    music_pid = StartMusic(ffmpeg, music, music_path, &fd, &error);
+    music_pid = StartMusic(ffmpeg, format, music, music_path, &fd, &error);
     if (music_pid < 0) {
       PrintError(options.output + ": " + error);
       status = kExitFatal;
@@ -382,24 +377,17 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
       PrintError(options.output + ": cannot be written: " + std::strerror(errno));
       return fail(kExitUsage);
     }
-    const std::string joined = work + "/joined.mp4";
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
                                      "-f", "concat", "-safe", "0", "-i", "file:" + list};
     if (!music_path.empty()) args.insert(args.end(), {"-i", "file:" + music_path, "-map", "0:v:0", "-map", "1:a:0"});
-    args.insert(args.end(), {"-c", "copy", "-movflags", "+faststart", "-f", "mp4", "file:" + joined});
+    args.insert(args.end(), {"-c", "copy"});
+    if (std::string(format.container) == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
+    args.insert(args.end(), {"-f", format.container, "file:" + place.temp});
     const pid_t pid = Spawn(ffmpeg, args, {}, -1, &error);
     if (pid < 0 || WaitFor(pid) != kExitSuccess) {
       PrintError(options.output + ": " + (pid < 0 ? error : std::string("ffmpeg could not join the segments")));
       return fail(kExitFatal);
     }
-    const std::string final_path = StripTrailingSlashes(options.output);
-    if (std::rename(joined.c_str(), final_path.c_str()) != 0) {
-      PrintError(options.output + ": cannot be written: " + std::strerror(errno));
-      return fail(kExitUsage);
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(final_path.c_str(), 0666 & ~mask);
     RemoveTree(work);
   } else {
     // Each job's frames renamed into the one folder, numbered from the show's first.
@@ -414,10 +402,10 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
       }
       RemoveTree(parts[i]);
     }
-    if (!FinishVideoOutput(&folder, &error)) {
-      PrintError(options.output + ": " + error);
-      return kExitUsage;
-    }
+  }
+  if (!PlaceOutput(&place, static_cast<long>(outputs), options.width, options.height, &error)) {
+    PrintError(options.output + ": " + error);
+    return kExitUsage;
   }
   FinishProgress(&progress, done);
   return kExitSuccess;

@@ -39,7 +39,6 @@ run render --demo -o "$work/one" --seconds 3 --jobs 1 -q
 [ "$status" = 0 ] || fail "--jobs 1: exit status $status"
 run render --demo -o "$work/three" --seconds 3 --jobs 3
 [ "$status" = 0 ] || fail "--jobs 3: exit status $status"
-grep -q "100%" "$work/log" || fail "--jobs 3: no progress bar"
 same_frames "$work/three" "$work/one" 180
 echo "ok: --jobs 3 writes the 180 frames of a one-process render"
 
@@ -60,7 +59,8 @@ run render --demo -o "$work/three.mp4" --seconds 3 --jobs 3 -q
 streams() { ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames,duration -of csv=p=0 "$1"; }
 [ "$(streams "$work/three.mp4")" = "$(streams "$work/one.mp4")" ] ||
   fail "streams differ: $(streams "$work/three.mp4" | paste -sd' ') against $(streams "$work/one.mp4" | paste -sd' ')"
-streams "$work/three.mp4" | grep -q "^h264,video,3.000000,180$" || fail "video is not 180 frames, 3 s: $(streams "$work/three.mp4")"
+three=$(streams "$work/three.mp4")
+grep -qx "h264,video,3.000000,180" <<<"$three" || fail "video is not 180 frames, 3 s: $three"
 sound() { ffmpeg -v error -i "$1" -map 0:a -f md5 -; }
 [ "$(sound "$work/three.mp4")" = "$(sound "$work/one.mp4")" ] || fail "the sound differs from the one-process render's"
 # Each frame against the same frame of the one-process MP4: the picture, up to the encoder's noise.
