@@ -6,10 +6,10 @@
 // dropped glBegin .. glEnd are set at its glEnd, so GL's current values end
 // as they would have, and every state, matrix and texture call still goes
 // on. GL so holds after a stretch without drawing what it would have held
-// with it, but for the pixels and the depth values. The plug-in reads nothing
-// back from GL while it runs but the pixel store alignment, and between
-// glBegin and glEnd it calls nothing but these, colours and texture
-// coordinates.
+// with it, but for the pixels and the depth values. The plug-in reads back
+// from GL only the pixel store alignment and the matrices, which every call
+// still sets, and between glBegin and glEnd it calls nothing but these,
+// colours and texture coordinates.
 #include <dlfcn.h>
 
 #include <cstdio>
