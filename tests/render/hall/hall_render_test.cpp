@@ -264,7 +264,7 @@ TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
 // Close beside the lone Snork's column of smoke, looking across it: many
 // puffs lie over each other, yet no stack of them turns the picture white.
 TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
-  Edict* snork = g_kept.lone_snork;
+  Edict* snork = g_level.kept.lone_snork;
   SeedRandom(SeedForSequenceZero());
   SnorkNextSequence(snork);
   ASSERT_EQ(snork->on_frame, &SnorkPuff);
@@ -274,7 +274,7 @@ TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
   // The same frame without the puffs.
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   SeedRandom(SeedForSequenceZero());
-  SnorkNextSequence(g_kept.lone_snork);
+  SnorkNextSequence(g_level.kept.lone_snork);
   const Frame& without = RenderUpTo(60, [] {
     for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
     LookFrom(kNearColumn, kUpTheColumn);
@@ -331,10 +331,10 @@ TEST_F(HallRenderTest, ThePictureFramesCamera) {
 // Screen position of a world point seen from the current view origin and angles.
 ScreenPoint ProjectThroughView(const float p[3]) {
   float forward[3], right[3], up[3];
-  DirectionsFromAngles(g_view_angles, forward, right, up);
+  DirectionsFromAngles(g_level.view_angles, forward, right, up);
   double e[3] = {0, 0, 0};
   for (int a = 0; a < 3; ++a) {
-    const double d = p[a] - g_view_origin[a];
+    const double d = p[a] - g_level.view_origin[a];
     e[0] += d * right[a];
     e[1] += d * up[a];
     e[2] -= d * forward[a];
@@ -345,7 +345,7 @@ ScreenPoint ProjectThroughView(const float p[3]) {
 // F2 in the picture frame's stanza: the bars and their pane stand in front
 // of the painting, inside the frame's opening.
 TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
-  Edict* frame_edict = g_kept.picture_frame;
+  Edict* frame_edict = g_level.kept.picture_frame;
   ASSERT_NE(frame_edict, nullptr);
   ASSERT_TRUE(g_overlay_flags & kShowSpectrumBars);
   const Frame with = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
@@ -363,7 +363,7 @@ TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   HandleKeyDown(plat::kVkF2);
   ASSERT_FALSE(g_overlay_flags & kShowSpectrumBars);
-  const Frame& without = RenderUpTo(60, [frame_edict = g_kept.picture_frame] { FrameSweepView(frame_edict); });
+  const Frame& without = RenderUpTo(60, [frame_edict = g_level.kept.picture_frame] { FrameSweepView(frame_edict); });
   int inside = 0, changed = 0, bar_coloured = 0;
   for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 2; ++y)
     for (int x = static_cast<int>(x0) + 2; x < static_cast<int>(x1) - 2; ++x) {

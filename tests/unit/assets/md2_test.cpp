@@ -397,7 +397,7 @@ TEST_F(MD2DrawTest, EveryCornerTakesItsVertexBlendToTheBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "phase " << c.phase << " frames " << c.frame << ", " << c.next);
     SetFrames(c.frame, c.next, kFrames - 1, 0);
-    g_animation_phase = c.phase;
+    g_level.animation_phase = c.phase;
     glrec::Reset();
     DrawCMD2(&edict_);
     ASSERT_EQ(glrec::Vertices().size(), 3 * corners.size());
