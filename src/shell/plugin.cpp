@@ -81,10 +81,13 @@ int Init(VisModule* module) {
   p.show_cursor(false);
   ApplyDefaultGLState();
   g_next_tick_time = g_world_time + kFirstTickDelay;
+  // Render may come from another thread: only one can hold the context.
+  LeaveGLContext();
   return 0;
 }
 
 int Render(VisModule* module) {
+  TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
   if (now > g_next_tick_time) {
     g_world_time = now;
@@ -95,6 +98,7 @@ int Render(VisModule* module) {
   g_animation_phase += 0.5f;
   g_plugin_hooks.compose_frame(module);
   if (g_animation_phase >= 1.0f) g_animation_phase = 0.0f;
+  HandBackGLContext();
   return 0;
 }
 
