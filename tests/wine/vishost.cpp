@@ -1750,9 +1750,11 @@ static void ThreadModes(const char* dll_path, HWND parent, ThreadMode mode, int 
   Check(static_cast<int>(a.after.size()) == runs, "%s: %d runs in a row in one process (%d ran whole)",
         ModeName(mode), runs, static_cast<int>(a.after.size()));
   // Flat after the warm-up runs: the first (long) run and the first short
-  // ones warm the heaps and the driver up; under Wine the commit charge still
-  // steps up once by about 1.5 MiB among the first three runs of a mode.
+  // ones warm the heaps and the driver up. Under Wine the commit charge of
+  // these short runs still swings by up to 2 MiB from run to run, up and
+  // down; a context left undeleted (all its textures) costs 8 MiB a run.
   constexpr std::size_t warm = 3;
+  constexpr SIZE_T kSwing = 3 * 1024 * 1024;
   if (a.after.size() > warm) {
     const Resources& base = a.after[warm - 1];
     DWORD handles = 0, user = 0;
@@ -1769,7 +1771,7 @@ static void ThreadModes(const char* dll_path, HWND parent, ThreadMode mode, int 
           static_cast<int>(a.after.size()), static_cast<unsigned long>(base.handles),
           static_cast<unsigned long>(handles), static_cast<unsigned long>(base.user),
           static_cast<unsigned long>(user));
-    Check(bytes <= base.private_bytes + kPrivateSlackPerCycle * static_cast<SIZE_T>(later),
+    Check(bytes <= base.private_bytes + kSwing + kPrivateSlackPerCycle * static_cast<SIZE_T>(later),
           "%s runs %d to %d: private bytes stay at %lu KiB (at most %lu KiB)", ModeName(mode), static_cast<int>(warm),
           static_cast<int>(a.after.size()), static_cast<unsigned long>(base.private_bytes / 1024),
           static_cast<unsigned long>(bytes / 1024));
