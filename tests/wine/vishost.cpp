@@ -1521,8 +1521,9 @@ enum class ThreadMode { kSplit, kMoving, kOffMain };
 
 // A thread of the host's that calls Render at the module's delay while told
 // to, and waits, alive, in between. The host keeps it for all its runs: under
-// Wine every new thread that makes a GL context current costs the process
-// about 1.5 MiB that stays after the thread ends, whatever the plug-in does.
+// Wine each run drawn from a new thread leaves up to 1.5 MiB behind after the
+// thread ends, and a bare program that only draws a new window's context from
+// a new thread per run shows the same (flat when it draws from one thread).
 struct Renderer {
   HostModule* m = nullptr;
   HANDLE thread = nullptr;
