@@ -1678,6 +1678,7 @@ static bool ThreadModeRun(ThreadMode mode, HostModule* m, int index, RenderTime*
   if (index == 1 && screens) {
     run.sound = Sound::kSilence;
     Advance(run, 300);
+    std::snprintf(shot_name, sizeof shot_name, "%s-run%d-before-f1", ModeName(mode), index);
     const int before = CountGreenish(Capture(shot_name), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
     PostKey(window, VK_F1);
     Advance(run, 400);
