@@ -50,11 +50,11 @@ void BobaFettNextSequence(Edict* self) {
     self->frame = self->next_frame = self->end_frame = s.last;
     self->loop_frame = -1;
     self->on_frame = BobaFettRock;
-    self->timer_at = g_world_time + kRockingMs;
+    self->timer_at = WorldTimeIn(kRockingMs);
     return;
   }
   self->on_frame = BobaFettBeatStep;
-  self->timer_at = g_world_time + (i + kFirstSequenceSeconds) * kSecondMs;
+  self->timer_at = WorldTimeIn((i + kFirstSequenceSeconds) * kSecondMs);
   self->frame = self->next_frame = s.first;
   self->end_frame = s.hit;
   self->loop_frame = -1;
@@ -141,7 +141,7 @@ Edict* SpawnBobaFett() {
   e->loop_frame = -1;
   e->frame = e->end_frame = e->next_frame = kSequences[k.current_sequence].first;
   e->scale = kScale;
-  e->timer_at = g_world_time + kFirstTimerMs;
+  e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_draw = DrawMD2Edict;
   e->on_frame = BobaFettBeatStep;
   e->on_timer = BobaFettNextSequence;

@@ -82,7 +82,7 @@ void JupiterNextWaypoint(Edict* self) {
   }
   const Gesture& g = kGestures[Random() % kGestureCount];
   PlayLoop(self, g.first, g.last);
-  self->timer_at = g_world_time + g.ms;
+  self->timer_at = WorldTimeIn(g.ms);
 }
 
 // The camera at `yaw`, 30 degrees above him, looking at his origin.
@@ -123,7 +123,7 @@ Edict* SpawnJupiter() {
   e->on_draw = DrawMD2EdictWithShadow;
   e->on_timer = JupiterSetOff;
   e->on_view = JupiterFollowView;
-  e->timer_at = g_world_time + kFirstTimerMs;
+  e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_arrive = JupiterNextWaypoint;
   e->speed = kSpeed;
   for (int a = 0; a < 3; ++a) e->goal[a] = kFirstGoal[a];

@@ -117,7 +117,7 @@ void MartianNextWaypoint(Edict* self) {
   self->on_frame = m.on_frame;
   self->on_view = MartianOrbitView;
   for (float& v : self->velocity) v = 0.0f;
-  self->timer_at = g_world_time + kStopMs;
+  self->timer_at = WorldTimeIn(kStopMs);
 }
 
 void MartianOrbitView(Edict* self) {
@@ -152,7 +152,7 @@ Edict* SpawnMartian() {
   e->on_timer = MartianSetOff;
   e->on_view = MartianOrbitView;
   e->on_arrive = MartianNextWaypoint;
-  e->timer_at = g_world_time + kStopMs;
+  e->timer_at = WorldTimeIn(kStopMs);
   e->state = 0;
   e->speed = kSpeed;
   for (int a = 0; a < 3; ++a) e->goal[a] = kFirstGoal[a];

@@ -42,7 +42,7 @@ static constexpr float kScale = 0.3f;
 
 void NinjaRestart(Edict* self) {
   const int r = Random();
-  self->timer_at = g_world_time + kRestartMs + static_cast<std::uint32_t>(r & kRestartJitterMask);
+  self->timer_at = WorldTimeIn(kRestartMs + static_cast<std::uint32_t>(r & kRestartJitterMask));
   self->loop_frame = kLoop.first;
   self->next_frame = kLoop.first;
   self->end_frame = kLoop.last;
@@ -86,7 +86,7 @@ Edict* SpawnNinja() {
   e->scale = kScale;
   e->on_draw = DrawMD2Edict;
   e->on_timer = NinjaRestart;
-  e->timer_at = g_world_time + kFirstTimerMs;
+  e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_view = NinjaView;
   g_camera_edict = e;
   return e;

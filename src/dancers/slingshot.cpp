@@ -80,7 +80,7 @@ void SlingShotNextSequence(Edict* self) {
   self->on_frame = SlingShotBeatStep;
   const NextStep& next = kNextSteps[Random() % std::size(kNextSteps)];
   k.current_sequence = next.sequence;
-  self->timer_at = g_world_time + next.ms;
+  self->timer_at = WorldTimeIn(next.ms);
   if (next.sequence == kLaunchSequence) {
     self->on_frame = SlingShotLaunch;
     self->on_timer = SlingShotAct;
@@ -141,7 +141,7 @@ void SlingShotAct(Edict* self) {
         self->on_timer(self);
       } else {
         self->on_frame = SlingShotLaunch;
-        self->timer_at = g_world_time + kLaunchRetryMs;
+        self->timer_at = WorldTimeIn(kLaunchRetryMs);
       }
       break;
     case kFlightSequence: SetUpFlight(self); break;
@@ -192,6 +192,9 @@ static Side SidePassed(const Edict* self) {
 
 // Back inwards along the axis of the side, and a turn in place to the new
 // heading, its sign set by the side and the travel along the other axis.
+// The component is set from the inward sign, not negated: negating sends a
+// flyer that is still beyond the side after the turn back outwards, and it
+// zig-zags along the side for good.
 static void Bounce(Edict* self, Side side) {
   SlingShotKind& k = g_slingshot;
   for (float& s : self->spin) s = 0.0f;
@@ -200,24 +203,24 @@ static void Bounce(Edict* self, Side side) {
   switch (side) {
     case Side::kPlusX:
       k.travel_sign[kX] = -1;
-      self->velocity[0] = -self->velocity[0];
+      self->velocity[0] = kGlideSpeed * static_cast<float>(k.travel_sign[kX]);
       turn_sign = -k.travel_sign[kZ];
       if (k.travel_sign[kZ] < 0) self->angles[1] -= kFullTurn;
       break;
     case Side::kMinusX:
       k.travel_sign[kX] = 1;
-      self->velocity[0] = -self->velocity[0];
+      self->velocity[0] = kGlideSpeed * static_cast<float>(k.travel_sign[kX]);
       turn_sign = k.travel_sign[kZ];
       if (k.travel_sign[kZ] < 0) self->angles[1] += kFullTurn;
       break;
     case Side::kPlusZ:
       k.travel_sign[kZ] = -1;
-      self->velocity[2] = -self->velocity[2];
+      self->velocity[2] = kGlideSpeed * static_cast<float>(k.travel_sign[kZ]);
       turn_sign = k.travel_sign[kX];
       break;
     case Side::kMinusZ:
       k.travel_sign[kZ] = 1;
-      self->velocity[2] = -self->velocity[2];
+      self->velocity[2] = kGlideSpeed * static_cast<float>(k.travel_sign[kZ]);
       turn_sign = -k.travel_sign[kX];
       break;
     case Side::kNone: return;
@@ -302,7 +305,7 @@ void SlingShotLand(Edict* self, VisModule* module) {
   k.current_sequence = kPauseSequence;
   self->on_frame = nullptr;
   self->velocity[1] = 0.0f;
-  self->timer_at = g_world_time + kPauseMs;
+  self->timer_at = WorldTimeIn(kPauseMs);
 }
 
 void SlingShotView(Edict* self) {
@@ -357,7 +360,7 @@ Edict* SpawnSlingShot() {
   e->frame = e->next_frame = s.first;
   e->end_frame = s.hit;
   e->scale = kScale;
-  e->timer_at = g_world_time + kFirstTimerMs;
+  e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_draw = DrawMD2Edict;
   e->on_frame = SlingShotBeatStep;
   e->on_timer = SlingShotNextSequence;

@@ -85,7 +85,7 @@ void SnorkNextSequence(Edict* self) {
   k.current_sequence = static_cast<unsigned>(Random()) % kSequenceCount;
   const unsigned i = k.current_sequence;
   self->on_frame = (i == kPuffingSequence && self->skin == kPuffingCostume) ? SnorkPuff : nullptr;
-  self->timer_at = g_world_time + kSequenceMs[i];
+  self->timer_at = WorldTimeIn(kSequenceMs[i]);
   self->next_frame = self->loop_frame = kSequences[i].first;
   self->end_frame = kSequences[i].last;
 }
@@ -170,7 +170,7 @@ Edict* SpawnSnork() {
   e->frame = e->loop_frame = e->next_frame = s.first;
   e->end_frame = s.last;
   e->on_frame = nullptr;
-  e->timer_at = g_world_time + kFirstTimerMs;
+  e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->scale = kScale;
   e->on_draw = DrawSnork;
   e->on_timer = SnorkNextSequence;

@@ -148,7 +148,7 @@ void ZumlinRisingDraw(Edict* self) {
     self->velocity[1] = 0.0f;
     self->spin[1] = 0.0f;
     self->on_draw = DrawMD2EdictWithShadow;
-    self->timer_at = g_world_time + kStandMs;
+    self->timer_at = WorldTimeIn(kStandMs);
     SetLiftSpeed(0.0f);
   }
   if ((Random() & kRingChanceMask) == 0) ThrowSmokeRing(self);
@@ -176,7 +176,7 @@ void ZumlinNextGoal(Edict* self) {
   self->state = c.next_state;
   const int r = Random();
   self->end_frame = kDanceLoop.last;
-  self->timer_at = g_world_time + kRestMs + static_cast<std::uint32_t>(r & kRestJitterMask);
+  self->timer_at = WorldTimeIn(kRestMs + static_cast<std::uint32_t>(r & kRestJitterMask));
   self->loop_frame = kDanceLoop.first;
   self->next_frame = kDanceLoop.first;
 }

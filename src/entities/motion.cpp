@@ -12,7 +12,7 @@ void TimerPass() {
   for (int i = 0; i < g_edicts.count; ++i) {
     Edict* e = &g_edicts.slots[i];
     if (!e->inuse) continue;
-    if (e->timer_at != 0 && e->timer_at < g_world_time) {
+    if (e->timer_at != 0 && TimeAfter(g_world_time, e->timer_at)) {
       e->timer_at = 0;  // cleared first, so on_timer may arm it again
       if (e->on_timer) e->on_timer(e);
     }
@@ -51,7 +51,7 @@ static void MoveList(EdictList& list, void (*free_edict)(Edict*), bool steer) {
   for (int i = 0; i < list.count; ++i) {
     Edict* e = &list.slots[i];
     if (!e->inuse) continue;
-    if (e->free_at != 0 && e->free_at < g_world_time) {
+    if (e->free_at != 0 && TimeAfter(g_world_time, e->free_at)) {
       free_edict(e);
       continue;
     }

@@ -38,7 +38,7 @@ static constexpr std::int32_t kCycleEnd = 8;  // past it the counter starts agai
 static constexpr std::int32_t kZumlinsStanza = 7;
 static_assert(sizeof kStanzas / sizeof kStanzas[0] == kLastStanza);
 
-bool StanzaDue() { return g_next_stanza_time != 0 && g_next_stanza_time < g_world_time; }
+bool StanzaDue() { return g_next_stanza_time != 0 && TimeAfter(g_world_time, g_next_stanza_time); }
 
 // Zumlin's entrance, unless a timer of his is armed; then the articulated
 // dancer hides. Either may be missing.
@@ -54,7 +54,7 @@ void AdvanceStanza() {
     const Stanza& s = kStanzas[g_stanza_counter - 1];
     if (g_stanza_counter == kZumlinsStanza) ZumlinsStanza();
     if (s.camera) g_camera_edict = g_kept.*s.camera;
-    if (s.lasts_ms != 0) g_next_stanza_time = g_world_time + s.lasts_ms;
+    if (s.lasts_ms != 0) g_next_stanza_time = WorldTimeIn(s.lasts_ms);
     if (s.lighting == Lighting::kOff) g_display_flags &= ~kGlobalLighting;
     if (s.lighting == Lighting::kOn) g_display_flags |= kGlobalLighting;
   }

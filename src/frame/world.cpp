@@ -74,8 +74,6 @@ static void PlaceAt(Edict* e, const float origin[3]) {
   for (int a = 0; a < 3; ++a) e->origin[a] = origin[a];
 }
 
-static constexpr std::uint32_t kFirstStanzaAtClockZero = 1;
-
 static void ResetWorldTables() {
   ResetSkinLibrary();
   ResetCMD2Library();
@@ -142,7 +140,7 @@ void SetupWorld() {
     if (Edict* chair = SpawnChair()) PlaceAt(chair, origin);
   // The first stanza starts on the first tick. A time of 0 would stop the
   // director, so a clock read as 0 starts it a millisecond later.
-  g_next_stanza_time = g_world_time != 0 ? g_world_time : kFirstStanzaAtClockZero;
+  g_next_stanza_time = WorldTimeIn(0);
 
   ApplyDefaultGLState();
 }

@@ -74,7 +74,7 @@ Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], f
   e->gravity = kGravity;
   e->scale = kStartScale;
   e->speed = kGrowth;
-  e->free_at = g_world_time + kLifetimeMs;
+  e->free_at = WorldTimeIn(kLifetimeMs);
   e->on_draw = DrawSmoke;
   return e;
 }

@@ -162,6 +162,8 @@ void DrawStagePiece(Edict* self) {
   }
   glEnable(GL_DEPTH_TEST);
 
+  // The centre takes the projection's own value on the axis, (1, 1), not an
+  // entry of the edge's row: the wood then lies flat across the whole top.
   glBegin(GL_TRIANGLE_FAN);
   Emit(kOnTheAxis, m.vertices[kTopCentre][0]);
   for (int i = 0; i < kStageSegments; ++i) Emit(m.coords[kTopEdge][i], m.vertices[kTopEdge][i]);

@@ -82,7 +82,7 @@ void DrawConsole(float beat_level) {
 // Seconds until the next stanza, rounded down; 0 once its time has come or
 // passed, where the unsigned difference would wrap round.
 static std::uint32_t SecondsToNextStanza() {
-  if (g_next_stanza_time <= g_world_time) return 0;
+  if (!TimeAfter(g_next_stanza_time, g_world_time)) return 0;
   return (g_next_stanza_time - g_world_time) / kMsPerSecond;
 }
 

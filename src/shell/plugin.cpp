@@ -89,7 +89,7 @@ int Init(VisModule* module) {
 int Render(VisModule* module) {
   TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
-  if (now > g_next_tick_time) {
+  if (TimeAfter(now, g_next_tick_time)) {
     g_world_time = now;
     g_next_tick_time = now + kTickInterval;
     g_plugin_hooks.timer_pass();

@@ -1,11 +1,13 @@
 // SlingShot: its spawn, the dances and the act picked by the timer, the
 // launch and its check, the flight set-up, each bounce side, arrival before
-// the walls, the loops, the turns, the touchdown frames, the three cameras,
+// the walls and the arrival radius, the roll, the loops, the turns, the
+// touchdown frames, the three cameras and the orbit's two bounds,
 // and many acts in a row on a fast fake clock with random sound.
 #include "dancers/slingshot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "entities/kept.h"
+#include "entities/motion.h"
 #include "glrec.h"
 #include "cast_test.h"
 #include "saved_globals.h"
@@ -298,6 +301,59 @@ TEST_F(SlingShotTest, ArrivalIsTestedBeforeTheWalls) {
   EXPECT_EQ(e.velocity[2], 0.0f);
 }
 
+// Arrival is within 7 units: a squared distance of 48 arrives, 49 glides on.
+TEST_F(SlingShotTest, ItArrivesBelowASquaredDistanceOf49FromTheFarCorner) {
+  struct Case {
+    float dx, dy, dz;
+    bool arrives;
+  };
+  const Case cases[] = {{4.0f, 4.0f, 4.0f, true}, {7.0f, 0.0f, 0.0f, false}, {0.0f, 0.0f, -6.9f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.dz);
+    const float corner[3] = {10.0f, 30.0f, 12.0f};
+    Edict e = Flyer(corner[0] - c.dx, corner[1] - c.dy, corner[2] - c.dz);
+    Gliding(e, 2.0f, 2.0f, 1, 1);
+    SlingShotKind& k = g_slingshot;
+    for (int a = 0; a < 3; ++a) k.far_corner[a] = corner[a];
+    e.angles[1] = 180.0f;  // short of the middle's yaw: the final turn lasts
+    SlingShotFlight(&e, nullptr);
+    if (c.arrives) {
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(e.origin[a], corner[a]);
+      EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightTurn));
+      EXPECT_EQ(k.saved_velocity[0], 0.0f);
+      EXPECT_EQ(k.saved_velocity[1], 0.0f);
+    } else {
+      EXPECT_EQ(e.origin[0], corner[0] - c.dx);
+      EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightGlide));
+      EXPECT_EQ(e.velocity[0], 2.0f);
+    }
+  }
+}
+
+// The roll spins it 5 degrees a call about its length, whatever else the
+// flight is doing; without it the spin stays.
+TEST_F(SlingShotTest, TheRollSpinsFiveDegreesACall) {
+  struct Case {
+    unsigned mode;
+    float spin_z;
+  };
+  const Case cases[] = {{kFlightGlide | kFlightRoll, 5.0f}, {kFlightRoll | kFlightLoop, 5.0f}, {kFlightGlide, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Edict e = Flyer(40.0f, 30.0f, 20.0f);  // far from the corner, the walls and the axis
+    Gliding(e, 2.0f, 2.0f, 1, 1);
+    g_slingshot.flight_mode = c.mode;
+    e.angles[0] = 30.0f;  // looping, when the mode loops
+    SlingShotFlight(&e, nullptr);
+    EXPECT_EQ(e.spin[2], c.spin_z);
+    for (int i = 0; i < 4; ++i) {
+      e.angles[2] += e.spin[2];  // the motion pass
+      SlingShotFlight(&e, nullptr);
+    }
+    EXPECT_EQ(e.angles[2], 4 * c.spin_z);
+  }
+}
+
 TEST_F(SlingShotTest, TheFinalTurnEndsTheFlightAndStartsTheDescent) {
   Edict e = Flyer(142.0f, 30.0f, 140.0f);
   SlingShotKind& k = g_slingshot;
@@ -367,38 +423,64 @@ TEST_F(SlingShotTest, ItLoopsOnlyNearTheAxisAndStopsAt720Degrees) {
   EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightGlide));
 }
 
-TEST_F(SlingShotTest, TheFirstFlightCallBouncesAtOnceAndEndsItsFirstTurnThere) {
-  Edict* e = SpawnSlingShot();
-  ASSERT_NE(e, nullptr);
-  e->origin[1] = 30.0f;
-  g_slingshot.current_sequence = 2;
-  SeedForNext(10, 5);  // a plain glide
-  SlingShotAct(e);
-  SlingShotKind& k = g_slingshot;
-  ASSERT_EQ(e->velocity[0], 2.0f);
-  SlingShotFlight(e, nullptr);
-  // x = -142 lies beyond -140: back outwards, and the yaw of the corner
-  // already lies past the new heading.
-  const float heading[3] = {-2.0f, 0.0f, 2.0f};
-  EXPECT_EQ(e->angles[1], YawOfVector(heading));
-  EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightGlide));
-  EXPECT_EQ(e->velocity[0], -2.0f);
-  EXPECT_EQ(e->velocity[2], 2.0f);
-  // The next move takes it to -144: a real turn back inwards.
-  for (int a = 0; a < 3; ++a) e->origin[a] += e->velocity[a];
-  EXPECT_EQ(e->origin[0], -144.0f);
-  SlingShotFlight(e, nullptr);
-  EXPECT_EQ(k.flight_mode, static_cast<unsigned>(kFlightTurn));
-  const float inwards[3] = {2.0f, 0.0f, 2.0f};
-  EXPECT_EQ(k.target_yaw, YawOfVector(inwards));
-  int calls = 0;
-  while (k.flight_mode == kFlightTurn && calls < 1000) {
-    e->angles[1] += e->spin[1];
-    SlingShotFlight(e, nullptr);
-    ++calls;
+// A flight set up while it still stands beyond the square (a unit test calls
+// the flight before any motion pass; the show moves it first): the first call
+// bounces it inwards, and it stays inside, crosses the hall and lands in the
+// opposite corner. From its spawn corner the yaw already lies past the new
+// heading, so that turn ends in the same call; from the opposite corner the
+// 360 taken off before the turn makes it a real one, a full circle less 0.4
+// degrees at 2.5 a call. Negating the component instead of setting it inwards
+// sends it back out after the turn, and it zig-zags along the side for good.
+TEST_F(SlingShotTest, AFlightFromBeyondTheSquareBouncesInwardsOnceThenCrossesAndLands) {
+  struct Case {
+    float x, z;
+    int first_turn_calls;
+  };
+  const Case cases[] = {{kSpawn[0], kSpawn[2], 0}, {-kSpawn[0], -kSpawn[2], 144}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    ResetEdictLists();
+    g_slingshot = kSlingShotAtLoad;
+    Edict* e = SpawnSlingShot();
+    ASSERT_NE(e, nullptr);
+    e->origin[0] = c.x;
+    e->origin[1] = 30.0f;
+    e->origin[2] = c.z;
+    const float to_middle[3] = {-c.x, -30.0f, -c.z};
+    e->angles[1] = YawOfVector(to_middle);
+    g_slingshot.current_sequence = 2;
+    SeedForNext(10, 5);  // a plain glide
+    e->on_timer = SlingShotAct;  // as the timer's pick of the act leaves it
+    SlingShotAct(e);
+    const SlingShotKind& k = g_slingshot;
+    const float inwards[2] = {c.x < 0.0f ? 2.0f : -2.0f, c.z < 0.0f ? 2.0f : -2.0f};
+
+    int calls = 0, bounces = 0, first_turn_calls = 0;
+    float widest = 0.0f;
+    while (e->on_frame && calls < 5000) {
+      const bool beyond = std::fabs(e->origin[0]) > 140.0f || std::fabs(e->origin[2]) > 140.0f;
+      if (beyond && (k.flight_mode & kFlightGlide)) ++bounces;
+      e->on_frame(e, nullptr);
+      if (calls == 0) {
+        // Heading inwards along both axes, now or after the turn.
+        const bool turning = k.flight_mode == kFlightTurn;
+        EXPECT_EQ(turning ? k.saved_velocity[0] : e->velocity[0], inwards[0]);
+        EXPECT_EQ(turning ? k.saved_velocity[1] : e->velocity[2], inwards[1]);
+      }
+      if (bounces == 1 && k.flight_mode == kFlightTurn && first_turn_calls == calls) ++first_turn_calls;
+      MotionPass();
+      widest = std::max({widest, std::fabs(e->origin[0]), std::fabs(e->origin[2])});
+      ++calls;
+    }
+    EXPECT_EQ(bounces, 1);
+    EXPECT_EQ(first_turn_calls, c.first_turn_calls);
+    EXPECT_LE(widest, 142.0f);  // never further out than where it started
+    ASSERT_EQ(e->on_frame, nullptr) << "still flying after " << calls << " calls";
+    EXPECT_EQ(k.current_sequence, 5u);
+    EXPECT_EQ(e->origin[0], -c.x);
+    EXPECT_EQ(e->origin[1], 19.0f);
+    EXPECT_EQ(e->origin[2], -c.z);
   }
-  EXPECT_EQ(calls, 36);  // 90 degrees at 2.5 a call
-  EXPECT_EQ(e->velocity[0], 2.0f);
 }
 
 // Runs on_frame and the drawing's frame advance for one Render call; returns
@@ -491,6 +573,45 @@ TEST_F(SlingShotTest, TheViewRidesWatchesOrOrbits) {
   SlingShotView(&e);
   EXPECT_EQ(k.view_yaw_step, -0.5f);
   EXPECT_EQ(k.orbit_yaw, 245.0f);
+}
+
+// The orbit turns back past 45 degrees either side of its facing, and not
+// at 45 itself; so a stanza's sweep stays within the two bounds.
+TEST_F(SlingShotTest, TheOrbitTurnsBackAtBothBounds) {
+  struct Case {
+    float d;  // orbit yaw less the facing
+    float step, step_after;
+  };
+  const Case cases[] = {{45.5f, 0.5f, -0.5f}, {-45.5f, -0.5f, 0.5f}, {45.0f, 0.5f, 0.5f}, {-45.0f, -0.5f, -0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    Edict e = Flyer(50.0f, 19.0f, -20.0f);
+    e.angles[1] = 200.0f;
+    SlingShotKind& k = g_slingshot;
+    k.current_sequence = 0;
+    k.view_started = true;
+    k.view_yaw_step = c.step;
+    k.orbit_yaw = 200.0f + c.d;
+    SlingShotView(&e);
+    EXPECT_EQ(k.view_yaw_step, c.step_after);
+    EXPECT_EQ(k.orbit_yaw, 200.0f + c.d + c.step_after);
+  }
+
+  // 20 s at 100 calls a second: to and fro, never further than a step past.
+  Edict e = Flyer(50.0f, 19.0f, -20.0f);
+  e.angles[1] = 200.0f;
+  g_slingshot = kSlingShotAtLoad;
+  g_slingshot.orbit_yaw = 200.0f;
+  float low = 0.0f, high = 0.0f;
+  for (int call = 0; call < 2000; ++call) {
+    SlingShotView(&e);
+    low = std::min(low, g_slingshot.orbit_yaw - 200.0f);
+    high = std::max(high, g_slingshot.orbit_yaw - 200.0f);
+  }
+  EXPECT_GE(low, -46.0f);
+  EXPECT_LE(high, 46.0f);
+  EXPECT_LT(low, -45.0f);
+  EXPECT_GT(high, 45.0f);
 }
 
 bool Finite(const Edict& e) {

@@ -501,10 +501,15 @@ TEST_F(ZumlinTest, ItWalksTheTriangleAndDancesAtEachCorner) {
 
 TEST_F(ZumlinTest, TheRestLastsTenSecondsAndTheLowTwelveBitsOfADraw) {
   Edict* z = SpawnWithLift();
-  for (std::uint32_t seed : {2u, 40u, 65535u}) {
+  // 4988 draws 0x3fc7: bit 0x800 set, and bits above the twelve.
+  for (std::uint32_t seed : {2u, 40u, 65535u, 4988u}) {
     SCOPED_TRACE(seed);
     SeedRandom(seed);
     const int r = Random();
+    if (seed == 4988u) {
+      ASSERT_NE(r & 0x800, 0);
+      ASSERT_NE(r & ~0xfff, 0);
+    }
     SeedRandom(seed);
     z->state = 0;
     ZumlinNextGoal(z);

@@ -48,16 +48,37 @@ TEST_F(MotionTest, TimerFiresOnlyOnceTheWorldTimeHasPassedIt) {
   EXPECT_EQ(fired.size(), 1u);
 }
 
-TEST_F(MotionTest, TimerComparisonIsUnsigned) {
-  Edict* e = AllocEdict();
-  e->on_timer = RecordTimer;
-  e->timer_at = 0xFFFFFFF0u;  // negative as a signed number
-  g_world_time = 10;
-  TimerPass();
-  EXPECT_TRUE(fired.empty());
-  g_world_time = 0xFFFFFFF1u;
-  TimerPass();
-  EXPECT_EQ(fired.size(), 1u);
+// The world time wraps after 49.7 days: a timer or an end set just before
+// the wrap has passed just after it, and one set past the wrap has not
+// passed just before it.
+TEST_F(MotionTest, TimersAndExpiryKeepTheirOrderAcrossTheClockWrap) {
+  struct Case {
+    std::uint32_t at, world;
+    bool passed;
+  };
+  const Case cases[] = {
+      {0xFFFFFFF0u, 10, true},           // set before the wrap, seen after it
+      {10, 0xFFFFFFF0u, false},          // set across the wrap, seen before it
+      {0xFFFFFFF0u, 0xFFFFFFF1u, true},
+      {0xFFFFFFF0u, 0xFFFFFFF0u, false},  // equal is not passed
+      {0x90000000u, 0x10000000u, false},  // half the clock apart: not yet
+      {0x10000000u, 0x20000000u, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at << " at " << c.world);
+    ResetEdictLists();
+    fired.clear();
+    Edict* timed = AllocEdict();
+    timed->on_timer = RecordTimer;
+    timed->timer_at = c.at;
+    Edict* ending = AllocEdict();
+    ending->free_at = c.at;
+    g_world_time = c.world;
+    TimerPass();
+    MotionPass();
+    EXPECT_EQ(fired.size(), c.passed ? 1u : 0u);
+    EXPECT_EQ(ending->inuse, c.passed ? 0 : 1);
+  }
 }
 
 TEST_F(MotionTest, TimerAtZeroFreeSlotsAndTheEffectListAreNotVisited) {
@@ -268,14 +289,6 @@ TEST_F(MotionTest, EffectsExpireAndMoveButAreNeverSteered) {
   EXPECT_EQ(puff->inuse, 0);
   EXPECT_EQ(puff->origin[1], 0.5f);
   EXPECT_EQ(g_effects.count, 1);
-}
-
-TEST_F(MotionTest, ExpiryComparisonIsUnsigned) {
-  Edict* e = AllocEdict();
-  e->free_at = 0x90000000u;
-  g_world_time = 0x10000000u;
-  MotionPass();
-  EXPECT_EQ(e->inuse, 1);
 }
 
 // On arrival, spawns a moving edict further up the list.

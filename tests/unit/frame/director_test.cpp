@@ -126,6 +126,44 @@ TEST_F(DirectorTest, TheTableRowByRow) {
   }
 }
 
+// The world time wraps after 49.7 days. A stanza that ends right on the wrap
+// would store 0, which stops the director; one that ends past it stores a
+// time below the world time, which must not count as passed. Either waits for
+// its time and then moves on.
+TEST_F(DirectorTest, ANextStanzaTimeAcrossTheClockWrapIsNeverZeroAndWaitsForItsTime) {
+  struct Check {
+    std::uint32_t world;
+    bool due;
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t world;  // when stanza 1 (15 s) starts
+    std::uint32_t next;
+    std::vector<Check> checks;
+  };
+  const Case cases[] = {
+      {"ends on the wrap", 0u - 15000u, 1u, {{0u - 15000u, false}, {0xFFFFFFFFu, false}, {1, false}, {2, true}}},
+      {"ends past the wrap", 0u - 5000u, 10000u,
+       {{0u - 5000u, false}, {0u - 4950u, false}, {20, false}, {10000, false}, {10001, true}, {10050, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_stanza_counter = 0;
+    g_world_time = c.world;
+    AdvanceStanza();
+    ASSERT_EQ(g_stanza_counter, 1);
+    EXPECT_EQ(g_next_stanza_time, c.next);
+    for (const Check& k : c.checks) {
+      g_world_time = k.world;
+      EXPECT_EQ(StanzaDue(), k.due) << k.world;
+    }
+    g_world_time = c.checks.back().world;
+    AdvanceStanza();
+    EXPECT_EQ(g_stanza_counter, 2);
+    EXPECT_EQ(g_next_stanza_time, g_world_time + 15000u);
+  }
+}
+
 TEST_F(DirectorTest, AnF7PressHoldsThroughStanzasOneAndTwo) {
   AdvanceStanza();  // 1
   HandleKeyDown(plat::kVkF7);
@@ -323,8 +361,10 @@ TEST_F(DirectorClockTest, AClockAtZeroStillStartsTheShowOnTheFirstTick) {
   Quit(module_);
 }
 
+// Two cycles from a clock two minutes short of its wrap: the second runs
+// across it as the first.
 TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
-  constexpr std::uint32_t kStart = 50000;
+  constexpr std::uint32_t kStart = 0u - 120000u;
   constexpr std::uint32_t kFrameMs = 25;
   fake_->clock = kStart;
   ASSERT_EQ(Init(module_), 0);
@@ -338,7 +378,7 @@ TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
   std::vector<Change> changes;
   std::int32_t last = g_stanza_counter;
   std::uint32_t clock = kStart;
-  for (int frame = 0; clock < kStart + 2 * 115000 + 2000; ++frame) {
+  for (int frame = 0; clock - kStart < 2 * 115000 + 2000; ++frame) {
     clock += kFrameMs;
     RenderAt(clock);
     if (g_stanza_counter != last) {

@@ -288,6 +288,30 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(names.back(), "glClear");
 }
 
+// A timer is none at 0: setting up the world at a clock as far below its
+// wrap as a first timer's delay must arm that timer all the same.
+TEST_F(WorldTest, AClockJustBelowTheWrapArmsTheFirstTimersAsAnyOther) {
+  const auto armed = [] {
+    std::vector<int> slots;
+    for (int i = 0; i < g_edicts.count; ++i)
+      if (g_edicts.slots[i].timer_at != 0) slots.push_back(i);
+    return slots;
+  };
+  fake_->clock = 20000;
+  SetupWorld();
+  const std::vector<int> usual = armed();
+  ASSERT_FALSE(usual.empty());
+  // BobaFett's first delay, the Snorks', SlingShot's, the Martian's and the
+  // Ninja's, Jupiter's.
+  for (std::uint32_t delay : {50u, 5000u, 10500u}) {
+    SCOPED_TRACE(delay);
+    fake_->clock = 0u - delay;
+    SetupWorld();
+    EXPECT_EQ(armed(), usual);
+    EXPECT_NE(g_next_stanza_time, 0u);
+  }
+}
+
 TEST_F(WorldTest, TheFirstSpeakerPumpsTheWoofersOfAllFour) {
   fake_->clock = 2000;
   ASSERT_EQ(Init(module_), 0);

@@ -258,7 +258,8 @@ TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
       last_begin = i;
     }
   }
-  EXPECT_GE(depth_on, 0);
+  ASSERT_GE(depth_on, 0);
+  ASSERT_GE(depth_off, 0);
   EXPECT_LT(depth_on, first_begin);
   EXPECT_LT(depth_off, last_begin);
   int begins_before_off = 0;

@@ -250,4 +250,29 @@ TEST_F(SmokeTest, APuffLeavesInTheFirstMotionPassPastItsEnd) {
   EXPECT_FALSE(puff->inuse);
 }
 
+// The world time wraps after 49.7 days: a puff born just before the wrap
+// still fades over its second and leaves at its end, whether the end falls
+// on the wrap (where 0 would mean it lives for ever) or past it.
+TEST_F(SmokeTest, APuffLivesItsSecondAcrossTheClockWrap) {
+  for (std::uint32_t birth : {30000u, 0u - 1000u, 0u - 500u}) {
+    SCOPED_TRACE(birth);
+    ResetEdictLists();
+    g_world_time = birth;
+    Edict* puff = SpawnSmoke(kPosition, 0.0f, kColour, 1.0f);
+    ASSERT_NE(puff, nullptr);
+    EXPECT_NE(puff->free_at, 0u);
+    int ticks = 0;
+    while (puff->inuse && ticks < 100) {
+      g_world_time += 50;
+      ++ticks;
+      MotionPass();
+      if (!puff->inuse) break;
+      DrawSmoke(puff);
+      EXPECT_GE(puff->color[3], 0.0f);
+      EXPECT_LE(puff->color[3], 1.0f);
+    }
+    EXPECT_EQ(ticks, 21);  // the first tick of 50 ms past its 1000
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Stage pieces: the lathe about each axis, the mesh and its texture rows
 // built once, the wood texture shared, and the top fan and the single strip
-// of seven bands as drawn, every face turned outwards.
+// of seven bands as drawn, the wood projected from above across the whole
+// top, every face turned outwards.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -240,6 +241,27 @@ TEST_F(StagePieceTest, TheTopIsAClosedFanAndTheRestOneStripOfSevenBands) {
   EXPECT_EQ(glrec::Count("glBegin"), 2);
   EXPECT_EQ(g_last_bound_texture, static_cast<int>(e->texture));
   EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));
+}
+
+// The wood lies on the top as one projection from above: every vertex of the
+// fan, the centre on the axis too, takes s = (x + 10) / 10 and t = (z + 10) / 10
+// of its own place, so the centre takes (1, 1). Entry 1 of the top edge's row
+// there, about (1.951, 0.691), would smear the grain of one edge across the
+// disc.
+TEST_F(StagePieceTest, TheTopFanTakesTheProjectionFromAboveAtEveryVertexTheCentreToo) {
+  Edict* e = SpawnStagePiece();
+  ASSERT_NE(e, nullptr);
+  Draw(e);
+  const auto& v = glrec::Vertices();
+  ASSERT_GE(v.size(), static_cast<std::size_t>(kStageSegments + 2));
+  for (std::size_t n = 0; n < kStageSegments + 2; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(v[n].primitive, static_cast<GLenum>(GL_TRIANGLE_FAN));
+    EXPECT_NEAR(v[n].tex[0], (v[n].object[0] + 10.0) * 0.1, 1e-6);
+    EXPECT_NEAR(v[n].tex[1], (v[n].object[2] + 10.0) * 0.1, 1e-6);
+  }
+  EXPECT_EQ(v[0].object[0], 0.0);  // the centre, on the axis
+  EXPECT_EQ(v[0].object[2], 0.0);
 }
 
 // The normal of a strip's or fan's triangle as GL takes it to face (counter-

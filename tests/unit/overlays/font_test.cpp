@@ -1,6 +1,7 @@
 // The font: the glyph grid with codes above 127 outside the picture, the
 // exact measures at scale 1 and their doubling, one strip per call whose
-// joining triangles face away, the text cursor, and the format buffer.
+// joining triangles face away, the text cursor, the format buffer, and the
+// state that loading the font leaves.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 #include "glrec.h"
 #include "overlays/font.h"
 #include "printed_text.h"
+#include "saved_globals.h"
+#include "world_art.h"
 
 namespace {
 
@@ -199,6 +202,26 @@ TEST_F(FontTest, PrintFormattedFormatsAtScaleOneAndCutsAtTheBuffer) {
   const std::string long_text(3000, 'x');
   PrintFormatted(nullptr, "%s", long_text.c_str());
   EXPECT_EQ(glrec::Vertices().size(), 4u * (kFormatBufferSize - 1));
+}
+
+// Loading the font and the console's pictures ends with the default state,
+// whatever it found: world setup must not be the only one to put it back.
+TEST_F(FontTest, LoadingTheFontPutsBackTheDefaultState) {
+  support::SavedGlobals saved;
+  fake::State& fake = world_art::FreshPlugin();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_ALPHA_TEST);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glMatrixMode(GL_PROJECTION);
+  LoadFont("c:/Glimmerax/gfx/conchars.tga");
+  EXPECT_TRUE(fake.boxes.empty());
+  ASSERT_EQ(glrec::CallsNamed("glTexImage2D").size(), 3u);
+  EXPECT_TRUE(glrec::Enabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glrec::Enabled(GL_CULL_FACE));
+  EXPECT_FALSE(glrec::Enabled(GL_ALPHA_TEST));
+  EXPECT_EQ(glrec::BlendFunc(), std::make_pair(GLenum(GL_SRC_ALPHA), GLenum(GL_ONE_MINUS_SRC_ALPHA)));
+  EXPECT_EQ(glrec::MatrixModeNow(), GLenum(GL_MODELVIEW));
 }
 
 }  // namespace

@@ -91,6 +91,10 @@ TEST_F(ScreensTest, ConsoleDrawsTheDarkBackdropOpaqueThenTheFlowerBlended) {
     if (names[i] == "glDisable" && calls[i].args[0] == GL_BLEND) blend_off = i;
     if (names[i] == "glEnable" && calls[i].args[0] == GL_BLEND) blend_on = i;
   }
+  ASSERT_GE(blend_off, 0) << "no glDisable(GL_BLEND)";
+  ASSERT_GE(first_begin, 0);
+  ASSERT_GE(blend_on, 0) << "no glEnable(GL_BLEND)";
+  ASSERT_GE(second_begin, 0);
   EXPECT_LT(blend_off, first_begin);
   EXPECT_LT(first_begin, blend_on);
   EXPECT_LT(blend_on, second_begin);
@@ -158,6 +162,7 @@ std::vector<printed::Line> HudLines(int edicts, std::uint32_t world, std::uint32
   g_world_time = world;
   g_next_stanza_time = next;
   glTranslatef(9, 9, 9);  // the HUD starts from the identity
+  glEnable(GL_DEPTH_TEST);  // and turns the depth test off itself
   DrawHUD();
   return printed::Lines(kFont);
 }
@@ -204,7 +209,9 @@ TEST_F(ScreensTest, TheCountdownRoundsDownAndShowsZeroOnceTheTimeHasPassed) {
       {40000, 40999, "0"},
       {40000, 40000, "0"},
       {40050, 40000, "0"},         // past: stanza 9's frame, or a late tick
-      {100, 0xFFFFFF00u, "4294966"},  // far ahead is still counted
+      {100, 0x7FFFFF00u, "2147483"},  // far ahead is still counted
+      {0u - 5000u, 10000, "15"},      // ahead across the wrap of the clock
+      {100, 0xFFFFFF00u, "0"},        // passed across the wrap
       {0xFFFFFF00u, 100, "0"},
   };
   for (const Case& c : cases) {

@@ -359,9 +359,12 @@ TEST_F(SoundOverlayTest, WaveformIsUntexturedAndRestoresMatrixAndTexturing) {
   const int off = IndexOf(names, "glDisable", first);
   const int end = IndexOf(names, "glEnd", first);
   const int on = IndexOf(names, "glEnable", first);
+  const int begin = IndexOf(names, "glBegin", first);
   ASSERT_GE(off, 0);
+  ASSERT_GE(begin, 0);
+  ASSERT_GE(end, 0);
   ASSERT_GE(on, 0);
-  EXPECT_LT(off, IndexOf(names, "glBegin", first));
+  EXPECT_LT(off, begin);
   EXPECT_EQ(glrec::Calls()[off].args[0], GL_TEXTURE_2D);
   EXPECT_GT(on, end);
   EXPECT_EQ(glrec::Calls()[on].args[0], GL_TEXTURE_2D);

@@ -172,14 +172,36 @@ TEST_F(PluginTest, TickComesOnlyPastTheNextTickTime) {
   Quit(module_);
 }
 
-TEST_F(PluginTest, TickComparesUnsignedAcrossTheWrap) {
-  fake_->clock = 0xFFFFFF00u;
-  ASSERT_EQ(Init(module_), 0);
-  EXPECT_EQ(g_next_tick_time, 0xFFFFFF00u + 500u);  // wraps to 0xF4
-  fake_->clock = 0xFFFFFFF0u;  // far above the wrapped next tick time
-  Render(module_);
-  EXPECT_EQ(g_world_time, 0xFFFFFFF0u);
-  Quit(module_);
+// The clock wraps after 49.7 days. A next tick time past the wrap is not yet
+// reached by a reading before it; a reading past the wrap has passed a next
+// tick time before it, so the ticks go on and the world time wraps too.
+TEST_F(PluginTest, TheTickKeepsItsOrderAcrossTheClockWrap) {
+  struct Reading {
+    std::uint32_t clock, world_after;
+  };
+  struct Case {
+    const char* name;
+    std::uint32_t start;
+    std::vector<Reading> readings;
+  };
+  const Case cases[] = {
+      {"next tick past the wrap", 0xFFFFFF00u,
+       {{0xFFFFFFF0u, 0xFFFFFF00u}, {0xF4, 0xFFFFFF00u}, {0xF5, 0xF5}, {0x110, 0xF5}, {0x128, 0x128}}},
+      {"reading past the wrap", 0xFFFFFD00u,
+       {{0xFFFFFEF0u, 0xFFFFFD00u}, {0x10, 0x10}, {0x42, 0x10}, {0x43, 0x43}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_->clock = c.start;
+    ASSERT_EQ(Init(module_), 0);
+    EXPECT_EQ(g_next_tick_time, c.start + 500u);
+    for (const Reading& r : c.readings) {
+      fake_->clock = r.clock;
+      Render(module_);
+      EXPECT_EQ(g_world_time, r.world_after) << r.clock;
+    }
+    Quit(module_);
+  }
 }
 
 // Probes of the order of the passes in Render: one edict moves one unit per
