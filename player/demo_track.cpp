@@ -1,5 +1,7 @@
 // The demo track's synthesiser: kick, bass line, hats and chords, mixed in
-// floating point and soft-clipped to 16 bits, a window at a time. Every value
+// floating point, driven into a soft clip to the loudness of dance music
+// (about -9 dB RMS, peaks below full scale) and written as 16 bits, a
+// window at a time. Every value
 // comes from the arrangement and a fixed noise seed, so each run gives the
 // same samples, whatever the windows.
 #include "demo_track.h"
@@ -12,7 +14,8 @@
 #include <vector>
 
 static constexpr double kTwoPi = 2.0 * std::numbers::pi;
-static constexpr double kOutputScale = 32000.0;
+static constexpr double kOutputScale = 32000.0;  // what the soft clip tends to: peaks stay below full scale
+static constexpr double kMasterDrive = 5.0;      // the mix's gain into the soft clip
 
 unsigned DemoPartsOfBar(int bar) {
   for (const DemoSection& s : kDemoSections)
@@ -33,8 +36,12 @@ static constexpr Chord kProgression[4] = {
     {{261.63, 329.63, 392.00}, 65.41},
     {{196.00, 246.94, 293.66}, 49.00},
 };
-// The bass note of each off-beat, as a multiple of the root.
+// The bass note of each off-beat, as a multiple of the root, and the line
+// two octaves above the roots (175 to 523 Hz): the plug-in's beat is the
+// sound's lowest band, which only the kick may fill, else the dancers would
+// take every bass note for a beat.
 static constexpr double kBassSteps[kDemoBeatsPerBar] = {1.0, 1.0, 2.0, 1.5};
+static constexpr double kBassOctaves = 4.0;
 
 // The frames [begin, end) of the track being mixed. Each instrument runs from
 // its own start, so that a frame comes out the same whatever window it is
@@ -88,12 +95,14 @@ static void Advance(double* phase, double freq) {
   if (*phase >= 1.0) *phase -= 1.0;
 }
 
-// A sine falling from 155 Hz to 45 Hz with a short click on top.
+// A sine falling from 155 Hz to 45 Hz with a short click on top. Its body
+// dies away quickly, so that the beat it makes has fallen again well before
+// the next kick.
 static void Kick(Mix* mix, double at) {
   constexpr double kLength = 0.40, kAmplitude = 0.9;
   const std::int64_t start = FrameOf(at);
   const double sweep_step = std::exp(-1.0 / (0.025 * kDemoRate));
-  const double body_step = std::exp(-1.0 / (0.18 * kDemoRate));
+  const double body_step = std::exp(-1.0 / (0.05 * kDemoRate));
   const double click_step = std::exp(-1.0 / (0.004 * kDemoRate));
   double phase = 0.0, click_phase = 0.0, sweep = 1.0, body = 1.0, click = 0.25;
   const std::int64_t run = FramesToRun(*mix, start, FrameOf(kLength));
@@ -112,7 +121,7 @@ static void Kick(Mix* mix, double at) {
 
 // A plucked saw.
 static void Bass(Mix* mix, double at, double freq) {
-  constexpr double kLength = 0.22, kAmplitude = 0.28;
+  constexpr double kLength = 0.22, kAmplitude = 0.35;
   const std::int64_t start = FrameOf(at);
   const double decay_step = std::exp(-1.0 / (0.12 * kDemoRate));
   double phase = 0.0, decay = 1.0;
@@ -141,7 +150,7 @@ struct HatHit {
   double offset;  // in beats
   double decay, amplitude, pan;
 };
-static constexpr HatHit kHats[] = {{0.25, 0.012, 0.10, 0.35}, {0.50, 0.060, 0.22, 0.50}, {0.75, 0.012, 0.08, 0.65}};
+static constexpr HatHit kHats[] = {{0.25, 0.012, 0.25, 0.35}, {0.50, 0.060, 0.55, 0.50}, {0.75, 0.012, 0.20, 0.65}};
 
 static std::int64_t HatLength(double decay) { return FrameOf(decay * 5.0); }
 
@@ -241,12 +250,12 @@ std::size_t ReadDemoTrack(const DemoSynth& synth, std::int64_t first, std::size_
     const unsigned parts = DemoPartsOfBar(b);
     const Chord& chord = kProgression[b % 4];
     const double bar_at = b * bar;
-    if (parts & kDemoChords) Chords(&mix, bar_at, bar, chord, 0.05);
-    if (parts & kDemoPad) Chords(&mix, bar_at, bar, chord, 0.08);
+    if (parts & kDemoChords) Chords(&mix, bar_at, bar, chord, 0.12);
+    if (parts & kDemoPad) Chords(&mix, bar_at, bar, chord, 0.14);
     for (int q = 0; q < kDemoBeatsPerBar; ++q) {
       const double at = DemoBeatSeconds(b * kDemoBeatsPerBar + q);
       if (parts & kDemoKick) Kick(&mix, at);
-      if (parts & kDemoBass) Bass(&mix, at + beat * 0.5, chord.root * kBassSteps[q]);
+      if (parts & kDemoBass) Bass(&mix, at + beat * 0.5, chord.root * kBassOctaves * kBassSteps[q]);
       if (parts & kDemoHats)
         for (const HatHit& h : kHats) Hat(&mix, synth.hat_noise[hat++], at + beat * h.offset, h.decay, h.amplitude, h.pan);
     }
@@ -257,7 +266,7 @@ std::size_t ReadDemoTrack(const DemoSynth& synth, std::int64_t first, std::size_
     const double t = static_cast<double>(first + static_cast<std::int64_t>(i)) / kDemoRate;
     const double gain = t < fade_from ? 1.0 : std::fmax(0.0, (music_end - t) / bar);
     for (int c = 0; c < 2; ++c) {
-      const double x = (c == 0 ? mix.left[i] : mix.right[i]) * gain;
+      const double x = (c == 0 ? mix.left[i] : mix.right[i]) * gain * kMasterDrive;
       out[2 * i + c] = static_cast<std::int16_t>(std::lrint(std::tanh(x) * kOutputScale));
     }
   }

@@ -1,6 +1,6 @@
 // The built-in demo track: about 2 minutes 36 seconds of four-on-the-floor
 // house at 124 beats per minute, long enough for the show's whole cycle of
-// 115 s and its restart,, synthesised as it is read, the same samples on every run.
+// 115 s and its restart, synthesised as it is read, the same samples on every run.
 #pragma once
 
 #include "audio.h"
@@ -27,15 +27,19 @@ struct DemoSection {
 };
 
 // Intro, build, groove, a break without kick and bass, groove, a second break,
-// and the last groove that fades out over its final bar.
+// and the last groove that fades out over its final bar. Neither break falls
+// in the Ninja's stanza (101 to 116 s), whose hall is dimmed between kicks:
+// the first, from 61.9 s, spans the cut from SlingShot's stanza to the lone
+// Snork's; the second, from 118.1 s, lies in the picture frame's stanza that
+// opens the show's second cycle.
 constexpr DemoSection kDemoSections[] = {
     {0, 8, kDemoKick | kDemoHats},
     {8, 8, kDemoKick | kDemoHats | kDemoBass},
     {16, 16, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
     {32, 4, kDemoHats | kDemoPad},
-    {36, 20, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
-    {56, 4, kDemoPad},
-    {60, 20, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {36, 25, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {61, 4, kDemoPad},
+    {65, 15, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
 };
 
 // The parts of a bar; 0 outside the track.

@@ -1,6 +1,7 @@
 // glimmerax: the Linux player. Plays a file, a live capture or the demo track
 // in a window through the sdl backend, lists the capture devices, and hands
 // "render" to the headless program beside it (see render_main.cpp).
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,19 @@ static constexpr char kRenderProgram[] = "glimmerax-render";
 static constexpr int kCaptureRate = 44100;
 // Beyond this lag the cadence starts afresh instead of catching up.
 static constexpr std::uint32_t kMaxLagMs = 250;
+
+static volatile sig_atomic_t g_interrupted = 0;
+
+static void OnSignal(int) { g_interrupted = 1; }
+
+// Ctrl+C, SIGTERM and SIGHUP (a closed terminal) end the run with 130, as
+// they end a render. Installed before SDL starts, SDL keeps them.
+static void InstallSignals() {
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
+}
 
 // The headless path links OSMesa, this program libGL; both define the GL entry
 // points the plug-in calls, so rendering runs in a program of its own.
@@ -154,9 +168,10 @@ static bool StartSound(const Options& options, SoundReader heard, const std::str
   return false;
 }
 
-// Calls Render at the module's delay until the plug-in quits or the file ends.
-// `feed` reads the source a second time, at the moment being shown.
-static void RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* playback, VisModule* module) {
+// Calls Render at the module's delay until the plug-in quits, the file ends
+// or a signal comes (then false). `feed` reads the source a second time, at
+// the moment being shown.
+static bool RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* playback, VisModule* module) {
   const bool capture = options.source == SourceKind::kCapture;
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
@@ -169,6 +184,7 @@ static void RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* p
   PressSchedule presses = SchedulePresses(options.presses);
 
   while (!plat::sdl::QuitPosted()) {
+    if (g_interrupted) return false;
     const std::uint32_t now = p.millis();
     const std::int32_t wait = static_cast<std::int32_t>(next - now);
     if (wait > 0) {
@@ -196,6 +212,7 @@ static void RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* p
     plat::sdl::PrepareFrame();
     module->render(module);
   }
+  return !g_interrupted;
 }
 
 // Everything of a run after its source is ready; `session` holds what it started.
@@ -214,8 +231,7 @@ static int PlayIn(const Options& options, SoundReader heard, SoundFeed* shown, P
   if (module->init(module) != 0) return kExitFatal;
   session->module = module;
   if (!StartSound(options, std::move(heard), device, rate, session)) return kExitUsage;
-  RunFrames(options, shown, &session->playback, module);
-  return kExitSuccess;
+  return RunFrames(options, shown, &session->playback, module) ? kExitSuccess : kExitInterrupted;
 }
 
 static int Play(const Options& options) {
@@ -258,6 +274,7 @@ int main(int argc, char** argv) {
     case Command::kRender:
       return RunRenderProgram(argc, argv);
     case Command::kPlay:
+      InstallSignals();
       return Play(options);
   }
   return kExitUsage;

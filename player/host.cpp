@@ -3,6 +3,7 @@
 #include "host.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +144,7 @@ void FeedAnalyserTo(SoundAnalyser* analyser, SoundFeed* feed, std::int64_t frame
 // --- the player's line after a fatal report ------------------------------------
 
 // The first fixed path in a message: from "c:/Glimmerax/" (any letter case)
-// to the next space, quote or bracket, without a closing full stop.
+// to the next space, quote or bracket, without a closing full stop or "!".
 static std::string FixedPathIn(const std::string& text) {
   const std::string lower = Lower(text);
   std::string key = kFixedRoot;
@@ -155,7 +157,8 @@ static std::string FixedPathIn(const std::string& text) {
   std::size_t end = text.find_first_of(" \t\r\n'\"[]()", at);
   if (end == std::string::npos) end = text.size();
   std::string path = text.substr(at, end - at);
-  while (!path.empty() && (path.back() == '.' || path.back() == ':' || path.back() == ',')) path.pop_back();
+  while (!path.empty() && (path.back() == '.' || path.back() == ':' || path.back() == ',' || path.back() == '!'))
+    path.pop_back();
   return path;
 }
 
@@ -186,9 +189,17 @@ std::string ArtFailureLine(const std::string& text) {
   const std::string mapped = plat::posix::MapFixedPath(fixed.c_str(), root);
   if (mapped.empty()) return {};
   const std::string folder = ParentOf(mapped);
-  std::string line = IsFile(mapped)     ? mapped + " is damaged or not of a kind the plug-in reads"
-                     : IsFolder(folder) ? NameOf(mapped) + " is missing from " + folder
-                                        : NameOf(mapped) + " is missing: there is no folder " + folder;
+  std::string line;
+  if (IsFile(mapped)) {
+    const int fd = ::open(mapped.c_str(), O_RDONLY);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    line = fd >= 0 ? mapped + " is damaged or not of a kind the plug-in reads"
+                   : mapped + " cannot be read: " + std::strerror(error);
+  } else {
+    line = IsFolder(folder) ? NameOf(mapped) + " is missing from " + folder
+                            : NameOf(mapped) + " is missing: there is no folder " + folder;
+  }
   line += " (" + RootOrigin() + ")";
   if (LooksLikeGfxFolder(root))
     line += "; " + root + " looks like the gfx folder itself: give the folder that holds it, --root " +
@@ -235,7 +246,7 @@ static void NotedMessageBox(plat::Handle owner, const char* text, const char* ca
       std::memcpy(g_pending_line, full.data(), g_pending_length);
     }
   }
-  struct sigaction saved_int = {}, saved_term = {};
+  struct sigaction saved_int = {}, saved_term = {}, saved_hup = {};
   if (g_interruptible) {
     static const int registered = pthread_atfork(nullptr, nullptr, OnForkDuringBox);
     (void)registered;
@@ -246,12 +257,14 @@ static void NotedMessageBox(plat::Handle owner, const char* text, const char* ca
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &saved_int);
     sigaction(SIGTERM, &sa, &saved_term);
+    sigaction(SIGHUP, &sa, &saved_hup);
   }
   g_backend_box(owner, text, caption);
   if (g_interruptible) {
     g_box_up = 0;
     sigaction(SIGINT, &saved_int, nullptr);
     sigaction(SIGTERM, &saved_term, nullptr);
+    sigaction(SIGHUP, &saved_hup, nullptr);
   }
   if (g_pending_length > 0) {
     std::fwrite(g_pending_line, 1, g_pending_length, stderr);

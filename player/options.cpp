@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "output_format.h"
+
 #ifndef GLIMMERAX_VERSION
 #define GLIMMERAX_VERSION "0.0.0"
 #endif
@@ -32,7 +34,9 @@ static constexpr char kHelp[] =
     "           --loop           start the file again at its end (the demo always loops)\n"
     "render   renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
     "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files\n"
-    "         (a name without extension).\n"
+    "         (a name without extension; an existing folder must be empty or hold an\n"
+    "         earlier render's frames, and is written into). When the plug-in ends the\n"
+    "         show (--press Esc), the render ends there, the music too, and says so.\n"
     "           -o OUT           the output file or folder\n"
     "           --seconds N      length in seconds (default: to the end of the source)\n"
     "           --start S        seconds into the source to begin at (the music only: the\n"
@@ -46,8 +50,9 @@ static constexpr char kHelp[] =
     "                            as 1920x1080 has black bars either side. H from 240 to 2160,\n"
     "                            W from H x 4/3 to 3840; even numbers for an .mp4\n"
     "           --loop           start the source again at its end (needs --seconds)\n"
-    "           -q               no progress bar\n"
-    "         Seconds are plain decimal numbers (12 or 12.5), at most 86400.\n"
+    "           -q               no progress bar (drawn only on a terminal) and no summary\n"
+    "         Seconds (here and in --press) are plain decimal numbers (12 or 12.5), at\n"
+    "         most 86400.\n"
     "--root DIR  the folder that stands for C:\\Glimmerax, holding the gfx pack in DIR/gfx.\n"
     "            The pack is found in the first of: --root, $GLIMMERAX_ROOT, the installed\n"
     "            pack (PREFIX/share/glimmerax beside PREFIX/bin/glimmerax), the Glimmerax\n"
@@ -57,26 +62,13 @@ static constexpr char kHelp[] =
     "            the HUD from the start, --press F1@10 shows the help at 10 s.\n"
     "\n"
     "Exit status: 0 success, 1 the plug-in reported a fatal error, 2 bad usage or an input\n"
-    "or output that cannot be used, 130 an interrupted render.\n";
+    "or output that cannot be used, 130 Ctrl+C, SIGTERM or SIGHUP (a render then writes\n"
+    "nothing).\n";
 
 static constexpr char kVersion[] = "glimmerax " GLIMMERAX_VERSION "\n";
 
 const char* HelpText() { return kHelp; }
 const char* VersionText() { return kVersion; }
-
-OutputKind OutputKindOf(const std::string& output) {
-  if (output.empty() || output.back() == '/') return OutputKind::kFolder;
-  const std::size_t slash = output.rfind('/');
-  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || name == "..") return OutputKind::kFolder;
-  std::string ext = name.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".mp4" ? OutputKind::kMp4 : OutputKind::kUnknown;
-}
-
-bool IsMp4Output(const std::string& output) { return OutputKindOf(output) == OutputKind::kMp4; }
 
 static bool ParseInt(const std::string& text, long min, long max, int* out);
 
@@ -91,16 +83,21 @@ static bool ParseSize(const std::string& text, int* width, int* height) {
   return ParseInt(text.substr(0, x), 1, 100000, width) && ParseInt(text.substr(x + 1), 1, 100000, height);
 }
 
-// Why a frame size cannot be rendered; empty when it can.
-static std::string CheckSize(int width, int height, bool mp4) {
+// Why a frame size cannot be rendered into `format`; empty when it can. A
+// hint names a size that is accepted.
+static std::string CheckSize(int width, int height, const OutputFormat& format) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (height < kMinHeight) return "--size " + size + ": too small (at least 240 rows)";
   if (height > kMaxHeight || width > kMaxWidth) return "--size " + size + ": too large (at most 3840x2160)";
-  if (width < PictureWidthFor(height))
-    return "--size " + size + ": narrower than the 4:3 picture (at least " + std::to_string(PictureWidthFor(height)) +
-           "x" + std::to_string(height) + ")";
-  if (mp4 && (width % 2 != 0 || height % 2 != 0))
-    return "--size " + size + ": an .mp4 (yuv420p) needs even numbers";
+  if (format.even_sides && height % 2 != 0)
+    return "--size " + size + ": " + format.name + " (yuv420p) needs even numbers";
+  if (int least = PictureWidthFor(height); width < least) {
+    if (format.even_sides) least += least % 2;
+    return "--size " + size + ": narrower than the 4:3 picture (at least " + std::to_string(least) + "x" +
+           std::to_string(height) + ")";
+  }
+  if (format.even_sides && width % 2 != 0)
+    return "--size " + size + ": " + format.name + " (yuv420p) needs even numbers";
   return {};
 }
 
@@ -133,7 +130,7 @@ static bool ParseInt(const std::string& text, long min, long max, int* out) {
   return true;
 }
 
-static bool ParseSeconds(const std::string& text, double min, double max, double* out) {
+bool ParseSeconds(const std::string& text, double min, double max, double* out) {
   if (!IsDecimal(text, false, true)) return false;
   const double v = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(v) || v < min || v > max) return false;
@@ -248,7 +245,7 @@ static std::string ReadSourceOption(OptionReader* opt, Options* o, bool* known) 
     std::string v;
     KeyPress press;
     if (!opt->TakeValue(&v) || !ParseKeyPress(v, &press))
-      return "--press needs KEY or KEY@SECONDS (F1 to F12 or Esc, seconds 0 or more)";
+      return "--press needs KEY or KEY@SECONDS (F1 to F12 or Esc; seconds a decimal number from 0 to 86400)";
     o->presses.push_back(press);
   } else {
     *known = false;
@@ -336,6 +333,20 @@ static std::string ReadOption(ArgumentReader* in, Options* o, const std::string&
   return "unknown option '" + opt.name + "'";
 }
 
+// An output name that names no file or folder of its own.
+static std::string CheckOutputName(const std::string& output) {
+  if (output == "-")
+    return "-o -: a render cannot go to standard output; give an .mp4 file or a folder (./- for a folder named -)";
+  const std::size_t slash = output.rfind('/');
+  const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  if (name.size() > 1 && name.rfind('.') == 0) {  // ".mp4": an extension alone
+    const OutputFormat* format = OutputFormatOf("x" + name);
+    if (format && !format->folder)
+      return "-o " + output + ": the file needs a name before " + name + " (e.g. show" + name + ")";
+  }
+  return {};
+}
+
 // What the whole line must satisfy once every argument is read.
 static std::string CheckComplete(const ArgumentReader& in, const Options& o) {
   if (in.sources > 1) return "choose one source: a file, --demo or --capture";
@@ -343,7 +354,10 @@ static std::string CheckComplete(const ArgumentReader& in, const Options& o) {
   if (o.command == Command::kRender && o.loop && o.seconds < 0.0) return "--loop needs --seconds in a render";
   if (o.loop && o.source == SourceKind::kCapture) return "--loop plays a file or the demo, not a capture";
   if (o.command == Command::kRender) {
-    if (std::string error = CheckSize(o.width, o.height, IsMp4Output(o.output)); !error.empty()) return error;
+    if (std::string error = CheckOutputName(o.output); !error.empty()) return error;
+    const OutputFormat* format = OutputFormatOf(o.output);
+    if (std::string error = CheckSize(o.width, o.height, format ? *format : PngFolderFormat()); !error.empty())
+      return error;
   }
   return {};
 }

@@ -11,6 +11,7 @@ enum ExitStatus : int {
   kExitSuccess = 0,
   kExitFatal = 1,   // the plug-in reported a fatal error or could not start
   kExitUsage = 2,   // bad usage, or an input or output that cannot be used
+  kExitInterrupted = 130,  // Ctrl+C, SIGTERM or SIGHUP
 };
 
 enum class Command { kPlay, kRender, kDevices, kHelp, kVersion };
@@ -41,7 +42,7 @@ struct Options {
   bool loop = false;               // --loop: the source starts again at its end
 
   // render
-  std::string output;              // -o: a ".mp4" file or a folder of PNG files
+  std::string output;              // -o: a file of a kind of output_format.h, or a folder of PNG files
   double seconds = -1.0;           // --seconds; negative: to the end of the source
   double start = 0.0;              // --start, seconds into the source
   double from = 0.0;               // --from, seconds of the show drawn before the output begins
@@ -60,15 +61,9 @@ struct ParsedCommandLine {
 // argv[0] is the program; no further argument plays the demo in a window.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// What an output name asks for: ".mp4" (any letter case) an MP4 file; a name
-// ending in '/' or whose last part has no extension a folder of PNG files;
-// any other extension is unknown (an existing folder of that name may still
-// be used as a folder).
-enum class OutputKind { kMp4, kFolder, kUnknown };
-OutputKind OutputKindOf(const std::string& output);
-
-// Whether an output name is an MP4 file.
-bool IsMp4Output(const std::string& output);
+// Seconds in plain decimal (12, 12.5; no exponents, hexadecimal or
+// spaces) from min to max; false on anything else.
+bool ParseSeconds(const std::string& text, double min, double max, double* out);
 
 // The width of the plug-in's 4:3 picture in a frame `height` rows high; a
 // wider frame has black bars either side of it.

@@ -2,10 +2,8 @@
 #include "presses.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 
+#include "options.h"
 #include "platform/platform.h"
 
 static constexpr unsigned kFunctionKeys = 12;  // F1 to F12: consecutive codes from VK_F1
@@ -41,11 +39,7 @@ bool ParseKeyPress(const std::string& text, KeyPress* press) {
   if (!KeyCode(text.substr(0, at), &p.virtual_key)) return false;
   if (at != std::string::npos) {
     const std::string when = text.substr(at + 1);
-    if (when.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    p.seconds = std::strtod(when.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(p.seconds) || p.seconds < 0.0) return false;
+    if (!ParseSeconds(when, 0.0, kMaxSeconds, &p.seconds)) return false;
   }
   *press = p;
   return true;

@@ -12,7 +12,8 @@ struct KeyPress {
 };
 
 // Reads "KEY" or "KEY@SECONDS": KEY is F1 to F12 or Esc (any letter case),
-// SECONDS 0 or more. False on anything else.
+// SECONDS a plain decimal number from 0 to 86400, as --start takes. False
+// on anything else.
 bool ParseKeyPress(const std::string& text, KeyPress* press);
 
 // The presses of a run in time order (the command line's order within one

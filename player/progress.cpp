@@ -32,12 +32,9 @@ static void Draw(Progress* p, long done, bool final) {
   const double fps = elapsed > 0.0 ? done / elapsed : 0.0;
   const double left = fps > 0.0 ? (p->total - done) / fps : 0.0;
   const std::string line = FormatProgressLine(done, p->total, fps, left);
-  if (p->terminal) {
-    std::fprintf(stderr, "\r%s%s", line.c_str(), final ? "\n" : "");
-  } else {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
+  std::fprintf(stderr, "\r%s%s", line.c_str(), final ? "\n" : "");
   std::fflush(stderr);
+  p->drawn = !final;
   p->last_drawn = now;
 }
 
@@ -45,24 +42,21 @@ void StartProgress(Progress* p, long total_frames, bool quiet) {
   p->total = total_frames;
   p->quiet = quiet;
   p->terminal = ::isatty(STDERR_FILENO) == 1;
-  p->last_tenth = -1;
   p->started = p->last_drawn = std::chrono::steady_clock::now();
 }
 
 void UpdateProgress(Progress* p, long done) {
-  if (p->quiet) return;
-  if (p->terminal) {
-    if (std::chrono::steady_clock::now() - p->last_drawn >= kRedrawInterval) Draw(p, done, false);
-    return;
-  }
-  const int tenth = p->total > 0 ? static_cast<int>(done * 10 / p->total) : 10;
-  if (tenth != p->last_tenth && tenth < 10) {
-    p->last_tenth = tenth;
-    Draw(p, done, false);
-  }
+  if (p->quiet || !p->terminal) return;
+  if (std::chrono::steady_clock::now() - p->last_drawn >= kRedrawInterval) Draw(p, done, false);
 }
 
 void FinishProgress(Progress* p, long done) {
-  if (p->quiet) return;
+  if (p->quiet || !p->terminal) return;
   Draw(p, done, true);
+}
+
+void EndProgressLine(Progress* p) {
+  if (!p->drawn) return;
+  std::fputc('\n', stderr);
+  p->drawn = false;
 }

@@ -1,4 +1,5 @@
-// The progress bar of a headless render, on stderr.
+// The progress bar of a headless render, on stderr when it is a terminal
+// (a log file gets none of it).
 #pragma once
 
 #include <chrono>
@@ -10,8 +11,8 @@ std::string FormatProgressLine(long done, long total, double frames_per_second, 
 struct Progress {
   long total = 0;
   bool quiet = false;
-  bool terminal = false;     // redraws one line; otherwise a line every tenth
-  int last_tenth = -1;
+  bool terminal = false;     // stderr is a terminal: the bar is drawn, one line redrawn
+  bool drawn = false;        // a bar's line is open
   std::chrono::steady_clock::time_point started, last_drawn;
 };
 
@@ -19,3 +20,5 @@ void StartProgress(Progress* progress, long total_frames, bool quiet);
 void UpdateProgress(Progress* progress, long done);
 // Draws the final state and ends the line.
 void FinishProgress(Progress* progress, long done);
+// Ends an open bar's line before another message.
+void EndProgressLine(Progress* progress);

@@ -25,7 +25,6 @@
 #include "video_out.h"
 
 static constexpr int kRendersPerSecond = 60;  // the virtual clock's rate of Render calls
-static constexpr int kExitInterrupted = 130;
 // The analysis starts this many frames before --start, so that its filter has settled.
 static constexpr std::int64_t kAnalyserWarmupFrames = 8192;
 
@@ -37,8 +36,8 @@ static void InstallSignals() {
   struct sigaction sa = {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // A closed terminal or a dropped ssh session (SIGHUP) ends the render as Ctrl+C does.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &sa, nullptr);
   sa.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &sa, nullptr);  // a dead ffmpeg shows as a failed write
 }
@@ -75,6 +74,13 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
   // Every Render consumes 1/60 s; the run ends with the sound (unless it loops) or at --seconds.
   const std::int64_t asked = static_cast<std::int64_t>(options.seconds * kRendersPerSecond + 1e-6);
   const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
+  if (!sound.loop && available < 1) {
+    char text[160];
+    std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end (%.1f s long)",
+                  options.start, static_cast<double>(sound.frames) / sound.rate);
+    *error = text;
+    return false;
+  }
   plan->skipped = std::llround(options.from * kRendersPerSecond);
   if (!sound.loop && plan->skipped >= available) {
     char text[160];
@@ -104,16 +110,32 @@ static std::int64_t WrittenMusicStart(const RenderPlan& plan, const SoundReader&
   return sound.loop && sound.frames > 0 ? at % sound.frames : at;
 }
 
-// The frames of the run into `out`; the exit status so far and the frames written.
-static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFeed* feed, VisModule* module,
-                        VideoOutput* out, Progress* progress, std::int64_t* written) {
+// How a run of Render calls went.
+struct RunResult {
+  int status = kExitSuccess;
+  std::int64_t written = 0;      // output frames
+  std::int64_t renders = 0;      // Render calls that drew, the skipped included
+  bool ended_by_plugin = false;  // the plug-in quit (Esc, its window closed) before the planned end
+};
+
+// The frames of the run into `out`.
+static RunResult RenderFrames(const Options& options, const RenderPlan& plan, SoundFeed* feed, VisModule* module,
+                              VideoOutput* out, Progress* progress) {
+  RunResult result;
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
   const int rate = feed->reader.rate;
   std::string error;
   PressSchedule presses = SchedulePresses(options.presses);
-  for (std::int64_t r = 0; r < plan.renders && !plat::offscreen::QuitRequested(); ++r) {
-    if (g_interrupted) return kExitInterrupted;
+  for (std::int64_t r = 0; r < plan.renders; ++r) {
+    if (plat::offscreen::QuitRequested()) {
+      result.ended_by_plugin = true;
+      break;
+    }
+    if (g_interrupted) {
+      result.status = kExitInterrupted;
+      return result;
+    }
     plat::offscreen::SetClock(ClockAt(r));
     FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
@@ -122,6 +144,7 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    result.renders = r + 1;
     if (r < plan.skipped) {  // --from: the show runs on, nothing is written
       UpdateProgress(progress, static_cast<long>((r + 1) / plan.step));
       continue;
@@ -129,27 +152,33 @@ static int RenderFrames(const Options& options, const RenderPlan& plan, SoundFee
     if ((r - plan.skipped) % plan.step != 0) continue;
     const int picture_width = PictureWidthFor(options.height);
     if (plat::offscreen::PictureWidth() != picture_width || plat::offscreen::PictureHeight() != options.height) {
+      EndProgressLine(progress);
       PrintError("the plug-in drew a frame of " + std::to_string(plat::offscreen::PictureWidth()) + " x " +
                  std::to_string(plat::offscreen::PictureHeight()) + " pixels, not " + std::to_string(picture_width) +
                  " x " + std::to_string(options.height));
-      return kExitFatal;
+      result.status = kExitFatal;
+      return result;
     }
     VideoFrameSlot slot;
     if (!BeginVideoFrame(out, &slot, &error)) {
+      EndProgressLine(progress);
       PrintError(options.output + ": " + error);
-      return kExitUsage;
+      result.status = kExitUsage;
+      return result;
     }
     // The one copy of the frame: from GL straight into the frame that is written.
     const bool read = plat::offscreen::ReadFrameBgr(slot.picture, slot.row_bytes);
     EndVideoFrame(out);
     if (!read) {
+      EndProgressLine(progress);
       PrintError("the plug-in's frame could not be read");
-      return kExitFatal;
+      result.status = kExitFatal;
+      return result;
     }
-    ++*written;
-    UpdateProgress(progress, static_cast<long>(plan.skipped / plan.step + *written));
+    ++result.written;
+    UpdateProgress(progress, static_cast<long>(plan.skipped / plan.step + result.written));
   }
-  return kExitSuccess;
+  return result;
 }
 
 // The readers of the run: the analysis's from a little before the start, and
@@ -162,7 +191,8 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
     *error = options.file + ": " + *error;
     return false;
   }
-  if (!IsMp4Output(options.output)) return true;
+  const OutputFormat* format = OutputFormatOf(options.output);
+  if (!format || !format->music) return true;
   if (!OpenSource(options, music, error)) return false;
   if (!SeekSound(music, WrittenMusicStart(*plan, *music), error)) {
     *error = options.file + ": " + *error;
@@ -171,14 +201,37 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
   return true;
 }
 
-static void PrintSummary(const Options& options, const RenderPlan& plan, std::int64_t written,
-                         std::chrono::steady_clock::time_point started) {
-  if (options.quiet) return;
+// The run's exit status: its own, or a fault of the plug-in's that it shows
+// (a fatal report, frames it stopped drawing, an end before anything was
+// written), with the line that tells it in `message`.
+static int JudgeRun(const RenderPlan& plan, const RunResult& run, std::string* message) {
+  if (run.status != kExitSuccess) return run.status;
+  if (FatalReported()) return kExitFatal;
+  if (run.written < plan.outputs && !run.ended_by_plugin) {
+    *message = "the plug-in stopped drawing after " + std::to_string(run.written) + " frames";
+    return kExitFatal;
+  }
+  if (run.written == 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the plug-in ended the show at %.2f s, before the first frame to write; nothing written",
+                  static_cast<double>(run.renders) / kRendersPerSecond);
+    *message = text;
+    return kExitFatal;
+  }
+  return kExitSuccess;
+}
+
+// The summary line: what was written, and when the plug-in ended the show
+// early, where (printed even with -q, since the output is shorter than asked).
+static void PrintSummary(const Options& options, const RunResult& run, std::chrono::steady_clock::time_point started) {
+  if (options.quiet && !run.ended_by_plugin) return;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double seconds = static_cast<double>(plan.renders) / kRendersPerSecond;
-  std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)\n",
-               options.output.c_str(), static_cast<long long>(written), seconds, elapsed,
-               elapsed > 0 ? seconds / elapsed : 0.0);
+  const double seconds = static_cast<double>(run.renders) / kRendersPerSecond;
+  char ended[96] = "";
+  if (run.ended_by_plugin) std::snprintf(ended, sizeof ended, ", ended by the plug-in at %.2f s", seconds);
+  std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)%s\n",
+               options.output.c_str(), static_cast<long long>(run.written), seconds, elapsed,
+               elapsed > 0 ? seconds / elapsed : 0.0, ended);
 }
 
 static int Render(const Options& options) {
@@ -220,26 +273,24 @@ static int Render(const Options& options) {
   Progress progress;
   StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
-  std::int64_t written = 0;
-  int status = RenderFrames(options, plan, &feed, module, &out, &progress, &written);
+  const RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress);
   module->quit(module);
 
-  if (status == kExitSuccess && FatalReported()) status = kExitFatal;
-  if (status == kExitSuccess && written < plan.outputs && !plat::offscreen::QuitRequested()) {
-    PrintError("the plug-in stopped drawing after " + std::to_string(written) + " frames");
-    status = kExitFatal;
-  }
+  std::string message;
+  const int status = JudgeRun(plan, run, &message);
   if (status != kExitSuccess) {
+    EndProgressLine(&progress);
+    if (!message.empty()) PrintError(message);
     AbandonVideoOutput(&out);
-    if (status == kExitInterrupted) std::fprintf(stderr, "\nglimmerax: interrupted; nothing written\n");
+    if (status == kExitInterrupted) std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
     return status;
   }
   if (!FinishVideoOutput(&out, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
-  FinishProgress(&progress, static_cast<long>(plan.skipped / plan.step + written));
-  PrintSummary(options, plan, written, started);
+  FinishProgress(&progress, static_cast<long>(plan.skipped / plan.step + run.written));
+  PrintSummary(options, run, started);
   return kExitSuccess;
 }
 

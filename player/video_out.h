@@ -1,11 +1,8 @@
-// Headless output: a folder of numbered PNG files, or an MP4 file made by
-// Debian's ffmpeg from frames piped to it, with the music piped beside them
-// and muxed in; every path it is given is a "file:" URL. Both are
-// written under a temporary name and renamed when complete, so that nothing
-// half-written is ever left under the output's name.
+// Headless output, of a kind of the table in output_format.h: a folder of
+// numbered PNG files, or a file made by Debian's ffmpeg from frames piped to
+// it, with the music piped beside them and muxed in. Nothing half-written is
+// ever left under the output's name (see output_path.h).
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,24 +11,20 @@
 #include <vector>
 
 #include "audio.h"
+#include "ffmpeg_pipe.h"
+#include "output_format.h"
+#include "output_path.h"
 
 struct FrameWriters;  // the threads that convert and write frames while the next is drawn
 
-struct FfmpegLog;     // what ffmpeg says on its stderr, kept for a failure
-struct MusicWriter;   // the thread that pipes the music to ffmpeg
-
 struct VideoOutput {
-  bool mp4 = false;
-  std::string path;          // the final name
-  std::string temp_path;     // written meanwhile: the MP4, or the folder of PNGs
+  OutputPlace place;
+  const OutputFormat* format = nullptr;
   int width = 0, height = 0, fps = 0;  // of the output's frames
   int picture_x = 0;         // the picture's left edge in them; black bars either side
   long frames_written = 0;
-  int pipe_fd = -1;          // ffmpeg's standard input: the frames
-  pid_t ffmpeg = -1;
+  FfmpegProcess ffmpeg;      // for a file
   std::shared_ptr<FrameWriters> writers;
-  std::shared_ptr<FfmpegLog> log;
-  std::shared_ptr<MusicWriter> music;
   std::vector<std::uint8_t> filling;  // the frame between Begin and End
 };
 
@@ -42,14 +35,11 @@ struct VideoFrameSlot {
   std::size_t row_bytes = 0;
 };
 
-// The name of frame `index` in a PNG folder: "000000.png", "000001.png", ...
-std::string PngFrameName(long index);
-
 // Checks the output and starts writing it: frames of width x height pixels
-// with a picture `picture_width` wide in their middle. For an MP4,
-// `music_frames` frames read from `music` from where it stands are piped to
-// ffmpeg and muxed in (silence where the source ends); `music` may be null
-// for no sound. The reader is taken over.
+// with a picture `picture_width` wide in their middle. For a kind with
+// music, up to `music_frames` frames read from `music` from where it stands
+// are muxed in, as far as the frames written reach (silence where the source
+// ends); `music` may be null for no sound. The reader is taken over.
 bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int height, int picture_width, int fps,
                      SoundReader* music, std::int64_t music_frames, std::string* error);
 
@@ -59,11 +49,9 @@ bool OpenVideoOutput(VideoOutput* out, const std::string& path, int width, int h
 bool BeginVideoFrame(VideoOutput* out, VideoFrameSlot* slot, std::string* error);
 void EndVideoFrame(VideoOutput* out);
 
-// Completes the output and gives it its name.
+// Completes the output with the frames ended so far (the music as long as
+// they are) and gives it its name.
 bool FinishVideoOutput(VideoOutput* out, std::string* error);
 
 // Stops and removes everything written so far.
 void AbandonVideoOutput(VideoOutput* out);
-
-// The full path of a program found in $PATH, or empty.
-std::string FindProgram(const std::string& name);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The installed player: `cmake --install` into a fresh prefix, then the
-# end-to-end render test from there, with no root given: the player finds
-# glimmerax-render beside itself and the pack in PREFIX/share/glimmerax. A
-# --root or $GLIMMERAX_ROOT wins over the installed pack; a glimmerax copied
-# on its own says what it misses.
+# The installed player: the .deb that `cpack -G DEB` makes from the build,
+# its files and declared dependencies, unpacked with `dpkg -x` into a scratch
+# root; then the end-to-end render test from there, with no root given: the
+# player finds glimmerax-render beside itself and the pack in
+# /usr/share/glimmerax. A --root or $GLIMMERAX_ROOT wins over the installed
+# pack; a glimmerax copied on its own says what it misses.
 # Usage: install_test.sh BUILD_DIR RENDER_TEST
 set -uo pipefail
 build=$1
@@ -20,15 +21,42 @@ fail() {
   exit 1
 }
 
-cmake --install "$build" --prefix "$work/prefix" >"$work/log" 2>&1 || fail "cmake --install failed"
-for f in bin/glimmerax bin/glimmerax-render bin/glimmerax-gfx share/glimmerax/gfx/floor7.tga; do
-  [ -e "$work/prefix/$f" ] || fail "not installed: $f"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/log" 2>&1 || fail "cpack -G DEB failed"
+deb=$(ls "$work"/pkg/glimmerax_*.deb) || fail "no .deb made"
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libsdl2-2.0-0 libsndfile1 libosmesa6 libpng16-16 libkissfft-float libgl1; do
+  grep -q "\b$p" <<<"$depends" || fail "the package does not depend on $p: $depends"
 done
-glimmerax=$work/prefix/bin/glimmerax
-echo "ok: installed glimmerax, glimmerax-render, glimmerax-gfx and the pack in share/glimmerax"
+grep -q ffmpeg <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "the package does not recommend ffmpeg"
+dpkg -x "$deb" "$work/root" || fail "dpkg -x failed"
+prefix=$work/root/usr
+for f in bin/glimmerax bin/glimmerax-render bin/glimmerax-gfx share/glimmerax/gfx/floor7.tga share/glimmerax/gfx/ginny.kvx \
+  share/applications/glimmerax.desktop share/icons/hicolor/128x128/apps/glimmerax.png \
+  share/man/man1/glimmerax.1.gz share/man/man1/glimmerax-gfx.1.gz; do
+  [ -e "$prefix/$f" ] || fail "not in the package: $f"
+done
+glimmerax=$prefix/bin/glimmerax
+# The menu entry is valid and runs the installed player; the icon is the 128 x 128 PNG it names.
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/glimmerax.desktop" >"$work/log" 2>&1 || fail "the desktop entry: $(cat "$work/log")"
+fi
+grep -qx "Exec=glimmerax play %f" "$prefix/share/applications/glimmerax.desktop" &&
+  grep -qx "Icon=glimmerax" "$prefix/share/applications/glimmerax.desktop" || fail "the desktop entry names another program or icon"
+[ "$(ffprobe -v error -show_entries stream=codec_name,width,height,pix_fmt -of csv=p=0 "$prefix/share/icons/hicolor/128x128/apps/glimmerax.png")" = png,128,128,rgba ] ||
+  fail "the icon is not a 128 x 128 PNG with alpha"
+# The man pages say what --help says: every option of the help is in its page.
+for program in glimmerax glimmerax-gfx; do
+  page=$(zcat "$prefix/share/man/man1/$program.1.gz" | sed 's/\\-/-/g')
+  grep -q "^\.TH \"\?${program^^}" <<<"$page" || fail "$program.1 is no man page of $program"
+  for option in $("$prefix/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "$option" <<<"$page" || fail "$program.1 lacks $option of its --help"
+  done
+done
+echo "ok: the .deb holds glimmerax, glimmerax-render, glimmerax-gfx, the pack, the menu entry, icon and man pages; it declares its dependencies"
 
 cd "$work" || exit 1
 "$glimmerax" render --demo -o "$work/installed.mp4" --seconds 0.5 -q 2>"$work/log" || fail "the installed player cannot render"
+"$prefix/bin/glimmerax-gfx" check "$prefix/share/glimmerax/gfx/ginny.kvx" >"$work/log" 2>&1 || fail "the installed glimmerax-gfx: $(cat "$work/log")"
 mkdir "$work/empty-root"
 for how in "--root $work/empty-root" "GLIMMERAX_ROOT=$work/empty-root"; do
   case $how in

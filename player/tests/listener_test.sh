@@ -44,6 +44,7 @@ export TMPDIR="$work/tmp"
 wav "$work/minute.wav" 44100 2 60
 wav "$work/twohours.wav" 44100 2 7200
 wav "$work/onehz.wav" 1 1 600
+wav "$work/ten.wav" 44100 2 10
 : >"$work/empty.mp3"
 echo "this is not sound at all" >"$work/text.mp3"
 
@@ -65,6 +66,13 @@ cases=(
   "2|GLIMMERAX_ROOT=/nonexistent: no such folder|render --demo -o x.mp4 --seconds 1"
   "2|--root /nonexistent: no such folder|render --demo -o x.mp4 --seconds 1 --root /nonexistent"
   "2|GLIMMERAX_ROOT=/nonexistent: no such folder|play --demo"
+  "2|--press needs KEY or KEY@SECONDS|render --demo -o x.mp4 --press F1@0x10"
+  "2|--press needs KEY or KEY@SECONDS|render --demo -o x.mp4 --press F1@1e3"
+  "2|--start 9.99: less than one frame of sound from there to the end (10.0 s long)|render $work/ten.wav -o x.mp4 --start 9.99"
+  "2|-o -: a render cannot go to standard output|render --demo -o -"
+  "2|-o .mp4: the file needs a name before .mp4|render --demo -o .mp4"
+  "2|--size 642x482: narrower than the 4:3 picture (at least 644x482)|render --demo -o x.mp4 --size 642x482"
+  "2|/sys/x.mp4: cannot be written: |render --demo -o /sys/x.mp4"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r want pattern args <<<"$c"
@@ -115,25 +123,85 @@ run render --demo -o old --seconds 0.2 -q
 rm -rf "${work:?}"/out/*
 echo "ok: a symlink, a file and foreign folders are kept with status 2; our own frames are replaced"
 
+# --- a folder that is there is written into, never replaced ------------------------------
+# Its inode, mode and group stay, and the shell standing in it is not left in a
+# deleted folder. Refusals come before rendering (a day of show would never end).
+mkdir "$work/out/e3"
+chmod 2770 "$work/out/e3"
+chgrp nogroup "$work/out/e3" 2>/dev/null || true
+before=$(stat -c '%i %a %G' "$work/out/e3")
+for how in '"$PWD"' . '"$PWD/"'; do
+  (cd "$work/out/e3" && eval "exec \"\$glimmerax\" render --demo -o $how --seconds 0.1 -q") 2>"$work/log"
+  [ $? = 0 ] || fail "-o $how in a folder: $(cat "$work/log")"
+  [ "$(stat -c '%i %a %G' "$work/out/e3")" = "$before" ] || fail "-o $how: the folder became $(stat -c '%i %a %G' "$work/out/e3"), not $before"
+  [ "$(ls "$work/out/e3" | wc -l)" = 6 ] || fail "-o $how: $(ls "$work/out/e3")"
+done
+mkdir "$work/out/user" && echo mine >"$work/out/user/000000.png"
+cp -r "$work/out/e3" "$work/out/later" && echo mine >"$work/out/later/000099.png"
+for target in user later; do
+  run render --demo -o "$target" --seconds 86400 -q
+  [ "$status" = 2 ] && grep -q "holds other files than frames of an earlier render" "$work/log" ||
+    fail "-o $target: status $status, $(cat "$work/log")"
+done
+[ "$(cat "$work/out/user/000000.png")" = mine ] && [ "$(cat "$work/out/later/000099.png")" = mine ] &&
+  [ "$(ls "$work/out/later" | wc -l)" = 7 ] || fail "a user's frame-named file was touched"
+rm -rf "${work:?}"/out/*
+echo "ok: an existing folder keeps its inode, mode and group; a user's 000000.png or 000099.png is kept"
+
 # --- art errors say where the player looked, and under which root ----------------------
 mkdir -p "$work/bare/gfx"
-cp -r "$pack" "$work/damaged"
-echo garbage >"$work/damaged/gfx/floor7.tga"
+# damage NAME FILE HOW: a copy of the pack in $work/NAME with FILE garbled or cut to HOW bytes
+damage() {
+  cp -r "$pack" "$work/$1"
+  case $3 in
+    garbage) echo garbage >"$work/$1/gfx/$2" ;;
+    *) truncate -s "$3" "$work/$1/gfx/$2" ;;
+  esac
+}
+damage damaged floor7.tga garbage
+damage wall18 wall.tga 18
+damage wall1000 wall.tga 1000
+damage ginny ginny.kvx 1000
+damage snork Snork/tris.md2 100
 art=(
   "--root $work/bare|glimmerax: conchars.tga is missing from $work/bare/gfx (--root $work/bare)"
   "--root $pack/gfx|looks like the gfx folder itself: give the folder that holds it, --root $(cd "$pack" && pwd -P)"
   "--root $work/damaged|glimmerax: $work/damaged/gfx/floor7.tga is damaged or not of a kind the plug-in reads (--root $work/damaged)"
+  "--root $work/wall18|TGA LOAD: Wall 'c:/Glimmerax/gfx/wall.tga' could not be loaded.|glimmerax: $work/wall18/gfx/wall.tga is damaged or not of a kind the plug-in reads"
+  "--root $work/wall1000|TGA LOAD: Wall 'c:/Glimmerax/gfx/wall.tga' could not be loaded.|glimmerax: $work/wall1000/gfx/wall.tga is damaged"
+  "--root $work/ginny|SpawnGinny: Cannot load file c:/Glimmerax/gfx/ginny.kvx!|glimmerax: $work/ginny/gfx/ginny.kvx is damaged or not of a kind the plug-in reads ("
+  "--root $work/snork|SpawnSnork: Error reading Alis md2|glimmerax: $work/snork/gfx/Snork/tris.md2 is damaged"
 )
 for c in "${art[@]}"; do
-  IFS='|' read -r root pattern <<<"$c"
+  IFS='|' read -r root pattern also <<<"$c"
   # shellcheck disable=SC2086
   run render --demo -o x.mp4 --seconds 0.1 -q $root
   [ "$status" = 1 ] || fail "$root: exit status $status, not 1"
   grep -q "^Plug-In: ERROR: " "$work/log" || fail "$root: no report of the plug-in"
   grep -qF -- "$pattern" "$work/log" || fail "$root: no '$pattern' in: $(cat "$work/log")"
+  [ -z "$also" ] || grep -qF -- "$also" "$work/log" || fail "$root: no '$also' in: $(cat "$work/log")"
   [ -z "$(ls "$work/out")" ] || fail "$root: left $(ls "$work/out")"
 done
-echo "ok: a missing art file is named by where it was looked for and the root; a gfx root gets a hint"
+echo "ok: a missing, garbled or cut art file is named by where it was looked for and the root; a gfx root gets a hint"
+
+# An art file that cannot be read says so. Root reads every file: as root the
+# player runs in a user namespace of its own, where it is nobody.
+as_other=
+[ "$(id -u)" = 0 ] && as_other="unshare -U"
+if [ -z "$as_other" ] || $as_other true 2>/dev/null; then
+  cp -r "$pack" "$work/locked"
+  chmod 000 "$work/locked/gfx/floor7.tga"
+  chmod 711 "$work"
+  mkdir -m 777 "$work/open"
+  $as_other "$glimmerax" render --demo -o "$work/open/x.mp4" --seconds 0.1 -q --root "$work/locked" 2>"$work/log"
+  status=$?
+  [ "$status" = 1 ] && grep -qF "glimmerax: $work/locked/gfx/floor7.tga cannot be read: Permission denied" "$work/log" ||
+    fail "an unreadable floor7.tga: status $status"
+  [ -z "$(ls "$work/open")" ] || fail "an unreadable floor7.tga left: $(ls "$work/open")"
+  echo "ok: an art file that cannot be read says Permission denied"
+else
+  echo "skipped: an unreadable art file (root, and no user namespaces here)"
+fi
 
 # --- more than two channels reach the video: the centre is mixed in, not dropped ----------
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=80:sample_rate=48000:duration=2" \

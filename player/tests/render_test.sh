@@ -23,6 +23,8 @@ run() {
   status=$?
 }
 
+mkdir "$work/err"
+
 # --- MP4 ---------------------------------------------------------------------
 run render --demo -o "$work/out.mp4" --seconds 2
 [ "$status" = 0 ] || fail "render to out.mp4: exit status $status"
@@ -40,9 +42,57 @@ awk -v d="$audio" 'BEGIN { exit !(d > 1.9 && d < 2.1) }' || fail "audio lasts $a
 # The music is in it: not silence.
 volume=$(ffmpeg -hide_banner -i "$work/out.mp4" -map 0:a -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
 awk -v v="$volume" 'BEGIN { exit !(v > -20) }' || fail "the music is missing (max volume $volume dB)"
-grep -q "100%" "$work/log" || fail "no progress bar"
+# stderr is a log file: the summary line alone, no progress bar.
+[ "$(grep -c . "$work/log")" = 1 ] && grep -q "^glimmerax: wrote $work/out.mp4: 120 frames, 2.00 s of show in " "$work/log" ||
+  fail "the log holds more or less than the summary: $(cat "$work/log")"
 ls "$work" | grep -q tmp && fail "temporary files left: $(ls "$work")"
-echo "ok: out.mp4 h264 yuv420p 640x480, 120 frames, aac, $duration s, max volume $volume dB"
+# On a terminal the progress bar is drawn.
+script -qec "$(printf '%q ' "$glimmerax" render --demo -o "$work/tty.mp4" --seconds 0.5)" /dev/null >"$work/log" 2>&1
+grep -q "100%" "$work/log" || fail "no progress bar on a terminal"
+rm -f "$work/tty.mp4"
+echo "ok: out.mp4 h264 yuv420p 640x480, 120 frames, aac, $duration s, max volume $volume dB; the bar only on a terminal"
+
+# --- Esc ends the render: the picture and the music stop there, the summary says so ------
+# OUTPUT | arguments | frames | summary's end | whether -q
+esc_cases=(
+  "esc.mp4|--seconds 3 --press Esc@1|61|1.02"
+  "escpng|--seconds 1.5 --press Esc@0.5 -q|31|0.52"
+  "escfrom.mp4|--seconds 3 --from 1 --press Esc@1.5 -q|31|1.52"
+)
+for c in "${esc_cases[@]}"; do
+  IFS='|' read -r name args frames at <<<"$c"
+  # shellcheck disable=SC2086  # the arguments hold no spaces
+  run render --demo -o "$work/$name" $args
+  [ "$status" = 0 ] || fail "$name: exit status $status"
+  [ "$(grep -c . "$work/log")" = 1 ] && grep -q "^glimmerax: wrote $work/$name: $frames frames, .*, ended by the plug-in at $at s$" "$work/log" ||
+    fail "$name: the summary does not tell where the plug-in ended: $(cat "$work/log")"
+  case $name in
+    *.mp4)
+      v=$(ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames -of csv=p=0 "$work/$name")
+      vd=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/$name")
+      ad=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/$name")
+      [ "$v" = "$frames" ] || fail "$name: $v video frames, not $frames"
+      awk -v a="$ad" -v v="$vd" 'BEGIN { d = a - v; exit !(d < 0.03 && d > -0.03) }' ||
+        fail "$name: the music lasts $ad s, the picture $vd s"
+      ;;
+    *) [ "$(ls "$work/$name" | wc -l)" = "$frames" ] || fail "$name: $(ls "$work/$name" | wc -l) frames, not $frames" ;;
+  esac
+  rm -rf "${work:?}/$name"
+done
+# At 8000 Hz a packet of ffmpeg's audio reader is an eighth of a second: the
+# picture must not wait for music held back, and the music still ends with it.
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=100:sample_rate=8000:duration=3" "$work/low.wav"
+run render "$work/low.wav" -o "$work/low.mp4" --press Esc@1 -q
+[ "$status" = 0 ] || fail "8000 Hz, Esc: exit status $status"
+vd=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/low.mp4")
+ad=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/low.mp4")
+awk -v a="$ad" -v v="$vd" 'BEGIN { d = a - v; exit !(d < 0.13 && d > -0.13) }' || fail "8000 Hz: the music lasts $ad s, the picture $vd s"
+rm -f "$work/low.mp4" "$work/low.wav"
+run render --demo -o "$work/err/early.mp4" --from 1 --seconds 1 --press Esc@0.5
+[ "$status" = 1 ] && grep -q "ended the show at 0.52 s, before the first frame to write; nothing written" "$work/log" ||
+  fail "Esc before --from: status $status, $(cat "$work/log")"
+[ -z "$(ls "$work/err")" ] || fail "Esc before --from left: $(ls "$work/err")"
+echo "ok: Esc ends a render where it is pressed, music and picture alike, and the summary (even with -q) says where"
 
 # --- PNG folders: frame count = seconds x fps ----------------------------------
 run render --demo -o "$work/frames60" --seconds 2 -q
@@ -124,7 +174,6 @@ expect_error() {  # expect_error STATUS PATTERN ARGS...
   grep -q -- "$pattern" "$work/log" || fail "$*: no '$pattern' in: $(cat "$work/log")"
   [ "$(grep -c . "$work/log")" = 1 ] || fail "$*: more than one line: $(cat "$work/log")"
 }
-mkdir "$work/err"
 expect_error 2 "missing.ogg: cannot be read" render "$work/missing.ogg" -o "$work/err/x.mp4"
 echo "not sound" >"$work/bad.wav"
 expect_error 2 "bad.wav: not an audio file" render "$work/bad.wav" -o "$work/err/x.mp4"
@@ -158,17 +207,19 @@ grep -q "^Plug-In: ERROR: " "$work/log" || fail "missing gfx: no fatal report in
 [ -z "$(ls "$work/err")" ] || fail "the failed render left: $(ls "$work/err")"
 echo "ok: a missing gfx pack ends with 1 and the plug-in's report, leaving nothing"
 
-# --- an interrupted render leaves nothing ------------------------------------------
-"$glimmerax" render --demo -o "$work/err/cut.mp4" -q 2>"$work/log" &
-pid=$!
-sleep 2
-kill -INT "$pid"
-wait "$pid"
-status=$?
-[ "$status" = 130 ] || fail "interrupted render: exit status $status, not 130"
-sleep 0.5
-[ -z "$(ls "$work/err")" ] || fail "the interrupted render left: $(ls "$work/err")"
-echo "ok: an interrupted render ends with 130 and leaves nothing"
+# --- Ctrl+C, SIGTERM and SIGHUP (a closed terminal): status 130, nothing left -----------
+for sig in INT TERM HUP; do
+  "$glimmerax" render --demo -o "$work/err/cut.mp4" -q 2>"$work/log" &
+  pid=$!
+  for _ in $(seq 100); do [ -n "$(ls "$work/err")" ] && break; sleep 0.1; done  # writing has begun
+  sleep 0.3
+  kill -"$sig" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "SIG$sig during a render: exit status $status, not 130"
+  [ -z "$(ls "$work/err")" ] || fail "SIG$sig left: $(ls "$work/err")"
+done
+echo "ok: Ctrl+C, SIGTERM and SIGHUP end a render with 130 and leave nothing"
 
 # --- key presses in virtual time -----------------------------------------------
 # frames60 is the same 2 s with no key pressed. F5 from the start hides the HUD

@@ -127,6 +127,15 @@ wait_player
 [ "$status" = 0 ] || fail "close: exit status $status, not 0"
 echo "ok: closing the window ends with 0"
 
+# --- Ctrl+C, SIGTERM and SIGHUP end a play run with 130, as they end a render ----
+for sig in INT TERM HUP; do
+  start_player --demo
+  kill -"$sig" "$player_pid"
+  wait_player
+  [ "$status" = 130 ] || fail "SIG$sig: exit status $status, not 130"
+done
+echo "ok: Ctrl+C, SIGTERM and SIGHUP end a play run with 130"
+
 # --- live capture: SDL's disk driver captures from a file ---------------------
 # A loud 50 Hz tone keeps the beat level up, so F7 hardly dims; silence lets it dim.
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=50:sample_rate=44100:duration=30" -af volume=7 \

@@ -44,6 +44,12 @@ struct MD2Frame {
   float* verts;  // num_verts x (x, y, z), model units, y up; in the model's block
 };
 
+// The box a key frame's vertices fill, in model units.
+struct MD2Bounds {
+  float lo[3];
+  float hi[3];
+};
+
 // One model, decoded once: float vertices per key frame, float texture
 // coordinates per triangle corner. Empty after construction.
 struct CMD2 {
@@ -53,10 +59,13 @@ struct CMD2 {
   std::int32_t num_verts = 0;
   std::int32_t num_tris = 0;
   std::unique_ptr<float[]> vertex_block;  // every frame's vertices, frame after frame
+  std::vector<MD2Bounds> bounds;          // per key frame, once read; empty: not known
 
   // Makes room for frame_count frames of vertex_count vertices in one block,
   // not yet filled, points each frame into it and sets both counts.
   void AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count);
+  // The box of every key frame from its vertices as they stand.
+  void ComputeBounds();
   // Fills the object from the file at a fixed path. Returns 1, or 0 when the
   // file cannot be opened or cannot be taken (counts beyond the scratch
   // tables or beyond the file, indices out of range), leaving it empty.
@@ -86,7 +95,11 @@ void ResetCMD2Library();
 // Draws the edict's model blended from `frame` towards `next_frame` by the
 // animation phase, advancing the frames first when the phase has reached 1.
 // Frame numbers outside the model show its nearest frame (frame 0 for
-// negative ones, the last frame past the end).
+// negative ones, the last frame past the end). A model whose box (of the two
+// key frames blended, at the edict's placement and scale) holds the eye is
+// not drawn: the camera would show its insides; nor, unless it is the camera
+// edict, one whose box lies nearer to the eye than the near clipping plane,
+// which would slice it. Its frames advance all the same.
 void DrawCMD2(Edict* edict);
 // Draws a flat translucent shadow of the edict's current `frame`.
 void DrawCMD2Shadow(Edict* edict);

@@ -99,11 +99,7 @@ void DecodeUncompressed(FileReader& in, int width, int height, int bytes_per_pix
   const std::size_t row_bytes = static_cast<std::size_t>(width) * bytes_per_pixel;
   std::vector<std::uint8_t> stored(row_bytes);
   for (int row = height - 1; row >= 0; --row) {
-    if (in.PastEnd()) {
-      // Every byte from here on reads 255: the rows left are white.
-      std::memset(out, 255, static_cast<std::size_t>(row + 1) * width * 4);
-      return;
-    }
+    if (in.PastEnd()) return;  // cut short: LoadTGA fails the file
     ConvertPixels(in.TakePadded(row_bytes, stored.data()), bytes_per_pixel, width,
                   out + static_cast<std::size_t>(row) * width * 4);
   }
@@ -118,13 +114,7 @@ void DecodeRunLength(FileReader& in, int width, int height, int bytes_per_pixel,
   int column = 0;
   std::uint8_t* row_start = out + static_cast<std::size_t>(row) * width * 4;
   for (;;) {
-    if (in.PastEnd()) {
-      // Every byte from here on reads 255, so every packet is a run of
-      // white: the rest of this row and the rows above are white.
-      std::memset(row_start + static_cast<std::size_t>(column) * 4, 255, static_cast<std::size_t>(width - column) * 4);
-      std::memset(out, 255, static_cast<std::size_t>(row) * width * 4);
-      return;
-    }
+    if (in.PastEnd()) return;  // cut short: LoadTGA fails the file
     const int header = in.Byte();
     int count = (header & kPacketCountMask) + 1;
     const bool run = (header & kRunPacketBit) != 0;
@@ -156,6 +146,7 @@ int LoadTGA(const char* path, std::uint8_t** pixels, std::int32_t* width, std::i
   if (!in.IsOpen()) return 0;
 
   const TGAHeader h = ReadHeader(in);
+  if (in.PastEnd()) return 0;  // shorter than its header: damaged, the caller reports
   if (h.image_type != kTGAUncompressed && h.image_type != kTGARunLength) {
     ReportFatalError("LoadTGA[%s]: Only type 2 and 10 targa RGB images supported\n", path);
     return 0;
@@ -180,6 +171,10 @@ int LoadTGA(const char* path, std::uint8_t** pixels, std::int32_t* width, std::i
       DecodeUncompressed(in, h.width, h.height, bytes_per_pixel, out);
     else
       DecodeRunLength(in, h.width, h.height, bytes_per_pixel, out);
+  }
+  if (in.PastEnd()) {  // shorter than its header says: damaged, the caller reports
+    delete[] out;
+    return 0;
   }
 
   *pixels = out;

@@ -15,7 +15,8 @@ constexpr int kTGAMaxPixels = 2048 * 2048;
 
 // Reads the image at a fixed path into a new buffer of width x height RGBA
 // pixels (row 0 is the last row stored, the top of a bottom-up picture),
-// which the caller frees with delete[]. Bytes past the end of the file read
-// as 255. Returns 1 and fills the outputs, or 0 and leaves them alone; a file
-// that is not a supported image is reported, one that cannot be opened is not.
+// which the caller frees with delete[]. Returns 1 and fills the outputs, or 0
+// and leaves them alone; a file that is not a supported image is reported,
+// one that cannot be opened, or that is shorter than its header says (its
+// image ID or pixels cut off), is not: the caller reports it as not loaded.
 int LoadTGA(const char* path, std::uint8_t** pixels, std::int32_t* width, std::int32_t* height);

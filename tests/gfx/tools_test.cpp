@@ -123,6 +123,16 @@ class ToolCommandLine : public testing::Test {
     formats::TGAHeader empty;
     empty.height = 5;
     gfxtest::WriteFile(dir_, "zero_width.tga", formats::EncodeTGAHeader(empty));
+    // Pack files cut short: the header whole, the rest not.
+    const auto cut = [](const std::string& path, std::size_t size) {
+      const std::vector<std::uint8_t>& bytes = gfxtest::FindFile(path)->bytes;
+      return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    gfxtest::WriteFile(dir_, "wall_18.tga", cut("wall.tga", 18));
+    gfxtest::WriteFile(dir_, "wall_1000.tga", cut("wall.tga", 1000));
+    gfxtest::WriteFile(dir_, "cut.md2", cut(gfxtest::ThePack().figures[0].model_path, 1000));
+    gfxtest::WriteFile(dir_, "ginny.kvx", cut("ginny.kvx", 1000));
+    gfxtest::WriteFile(dir_, "a_file", {1});
   }
   static std::string At(const std::string& name) { return (dir_ / name).string(); }
   static std::filesystem::path dir_;
@@ -214,6 +224,16 @@ TEST_F(ToolCommandLine, UsesPrintAndExitAsTheySay) {
       {"a Targa as PNG", {"check", "--png", "@", "%bottom_up.tga"}, 0, "%bottom_up.tga: Targa 2 x 2", "", true},
       {"a 0-width Targa as PNG", {"check", "--png", "@", "%zero_width.tga"}, 1,
        "%zero_width.tga: cannot write @: the image is empty (0 x 5)\n", "", false},
+      {"a Targa of its header alone", {"check", "%wall_18.tga"}, 1,
+       "%wall_18.tga: damaged: shorter than its header says; the plug-in does not load it\n", "", false},
+      {"a Targa cut to 1000 bytes", {"check", "--png", "@", "%wall_1000.tga"}, 1,
+       "%wall_1000.tga: damaged: shorter than its header says; the plug-in does not load it\n", "", false},
+      {"an MD2 cut short", {"check", "%cut.md2"}, 1, "%cut.md2: damaged: shorter than its header says", "", false},
+      {"a KoVEX file cut short", {"check", "%ginny.kvx"}, 1, "%ginny.kvx: damaged or not a KoVEX file", "", false},
+      {"a missing file", {"check", "%none.md2"}, 1, "%none.md2: cannot be opened: No such file or directory\n", "",
+       false},
+      {"a pack under a file", {"build", "%a_file/root"}, 1, "",
+       "glimmerax-gfx: cannot make the folder of %a_file/root/gfx/floor7.tga: %a_file: Not a directory\n", false},
   };
   const std::string output = At("use.png");
   auto fill = [&](std::string s) {
@@ -239,6 +259,25 @@ TEST_F(ToolCommandLine, UsesPrintAndExitAsTheySay) {
     }
   }
   EXPECT_EQ(RunTool({"check", At("bottom_up.tga")}, dir_).out.find("warning"), std::string::npos);
+}
+
+// An output that is a symbolic link is kept, and the tool says so as the
+// player does, with exit status 2.
+TEST_F(ToolCommandLine, OutputLinksAreKept) {
+  const std::filesystem::path link = dir_ / "link.png", target = dir_ / "target.png";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(target, link);
+  const std::vector<std::vector<std::string>> uses = {{"preview", link.string(), "--only", "Chair"},
+                                                      {"check", "--png", link.string(), At("bottom_up.tga")}};
+  for (const std::vector<std::string>& args : uses) {
+    const Ran r = RunTool(args, dir_);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err, "glimmerax-gfx: " + link.string() +
+                         ": is a symbolic link; it is kept (give the path it points to, or a new name)\n")
+        << args[0];
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << args[0];
+    EXPECT_FALSE(std::filesystem::exists(target)) << args[0];
+  }
 }
 
 // The flip the warning names makes a bottom-up file that the plug-in shows

@@ -1,6 +1,7 @@
 // glimmerax-gfx check: each file through the plug-in's own reader.
 #include "check.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,13 @@ constexpr std::size_t kTypeAt = 2;
 constexpr std::size_t kDepthAt = 16;
 constexpr std::size_t kDescriptorAt = 17;
 constexpr std::size_t kTGAHeaderBytes = 18;
+
+// What a file the reader refused without a report of its own is.
+constexpr char kDamagedTga[] = "damaged: shorter than its header says; the plug-in does not load it";
+constexpr char kDamagedMd2[] =
+    "damaged: shorter than its header says, or its indices out of range; the plug-in does not load it";
+constexpr char kDamagedKvx[] =
+    "damaged or not a KoVEX file (shorter than its header says, or a wrong tag); the plug-in does not load it";
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const std::size_t n = std::strlen(suffix);
@@ -47,17 +55,25 @@ std::vector<std::uint8_t> Head(const std::string& path, std::size_t n) {
   return b;
 }
 
-std::string Failure(const char* what) {
+// Why a reader refused a file: its own report, else why the file cannot be
+// opened, else `damaged` (the reader found it shorter than its header says,
+// or inconsistent, and leaves the report to its caller).
+std::string Failure(const std::string& path, const char* damaged) {
   std::string r = LastReport();
   while (!r.empty() && (r.back() == '\n' || r.back() == ' ')) r.pop_back();
-  return r.empty() ? what : r;
+  if (!r.empty()) return r;
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::string("cannot be opened: ") + std::strerror(errno);
+  std::fclose(f);
+  return damaged;
 }
 
 bool CheckTga(const std::string& path, const std::string& png, std::FILE* out) {
   std::uint8_t* pixels = nullptr;
   std::int32_t w = 0, h = 0;
   if (!LoadTGA(path.c_str(), &pixels, &w, &h)) {
-    std::fprintf(out, "%s: %s\n", path.c_str(), Failure("cannot be opened").c_str());
+    std::fprintf(out, "%s: %s\n", path.c_str(), Failure(path, kDamagedTga).c_str());
     return false;
   }
   std::unique_ptr<std::uint8_t[]> owned(pixels);
@@ -83,7 +99,7 @@ bool CheckTga(const std::string& path, const std::string& png, std::FILE* out) {
 bool CheckMd2(const std::string& path, std::FILE* out) {
   CMD2 model;
   if (!model.LoadMD2(path.c_str())) {
-    std::fprintf(out, "%s: %s\n", path.c_str(), Failure("cannot be read as an MD2 model").c_str());
+    std::fprintf(out, "%s: %s\n", path.c_str(), Failure(path, kDamagedMd2).c_str());
     return false;
   }
   const std::vector<std::uint8_t> head = Head(path, 16);
@@ -112,7 +128,7 @@ bool CheckKvx(const std::string& path, std::FILE* out) {
   ResetModelLibraries();
   Edict edict{};
   if (!LoadKVX(path.c_str(), &edict)) {
-    std::fprintf(out, "%s: %s\n", path.c_str(), Failure("cannot be read as a KoVEX file").c_str());
+    std::fprintf(out, "%s: %s\n", path.c_str(), Failure(path, kDamagedKvx).c_str());
     return false;
   }
   int parts = 0, models = 0;

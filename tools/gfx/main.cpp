@@ -2,6 +2,7 @@
 // readers, and renders a contact sheet of the pack's models.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "check.h"
+#include "formats/png.h"
+#include "icon.h"
 #include "pack.h"
 #include "preview.h"
 
@@ -26,6 +29,7 @@ constexpr char kUsage[] =
     "                                          read files with the plug-in's readers\n"
     "       glimmerax-gfx preview OUT.png [--only FIGURE [--range NAME] [--skin N]] [--yaw DEG] [--pitch DEG]\n"
     "                                          render a contact sheet of the pack's models\n"
+    "       glimmerax-gfx icon OUT.png             write the Linux player's desktop icon\n"
     "       glimmerax-gfx --help | --version\n";
 
 // A usage error: one line on stderr, exit status 2.
@@ -63,15 +67,30 @@ bool ParseDegrees(const std::string& text, float most, float* out) {
   return true;
 }
 
-bool MakeDirs(const std::string& path) {
+// Makes the folder and those above it; false with the system's reason.
+bool MakeDirs(const std::string& path, std::string* why) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     const std::string part = path.substr(0, i);
     if (::mkdir(part.c_str(), 0755) != 0) {
+      const int error = errno;
       struct stat st;
-      if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+      if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = part + ": " + std::strerror(error == EEXIST ? ENOTDIR : error);
+        return false;
+      }
     }
   }
+  return true;
+}
+
+// An output file that is a symbolic link is kept, as the player keeps one:
+// one line on stderr, exit status 2.
+bool RefusedLink(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::fprintf(stderr, "glimmerax-gfx: %s: is a symbolic link; it is kept (give the path it points to, or a new name)\n",
+               path.c_str());
   return true;
 }
 
@@ -81,8 +100,8 @@ int Build(const std::string& dir) {
   std::size_t total = 0;
   for (const gfx::PackFile& f : pack.files) {
     const std::string path = root + "/" + f.path;
-    if (!MakeDirs(path.substr(0, path.find_last_of('/')))) {
-      std::fprintf(stderr, "glimmerax-gfx: cannot make the folder of %s\n", path.c_str());
+    if (std::string why; !MakeDirs(path.substr(0, path.find_last_of('/')), &why)) {
+      std::fprintf(stderr, "glimmerax-gfx: cannot make the folder of %s: %s\n", path.c_str(), why.c_str());
       return kFailed;
     }
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -125,6 +144,7 @@ int Check(const std::vector<std::string>& args) {
     bool any_tga = false;
     for (const std::string& f : files) any_tga = any_tga || EndsWithTga(f);
     if (!any_tga) return UsageError("--png " + png + ": no Targa among the files");
+    if (RefusedLink(png)) return kUsageError;
   }
   return gfx::CheckFiles(files, png, stdout) ? 0 : kFailed;
 }
@@ -153,10 +173,23 @@ int Preview(const std::vector<std::string>& args) {
   }
   if (range && !only) return UsageError("--range needs --only");
   if (skin && !only) return UsageError("--skin needs --only");
+  if (RefusedLink(args[0])) return kUsageError;
   const gfx::Pack pack = gfx::MakePack();
   const std::string wrong = gfx::PreviewOptionError(pack, o);
   if (!wrong.empty()) return UsageError(wrong);
   return gfx::RenderPreview(pack, args[0], o) ? 0 : kFailed;
+}
+
+int Icon(const std::vector<std::string>& args) {
+  if (args.size() != 1 || args[0].empty() || args[0].starts_with("--")) return UsageError("icon needs one OUT.png");
+  if (RefusedLink(args[0])) return kUsageError;
+  const gfx::Image icon = gfx::MakeIcon();
+  std::string error;
+  if (!formats::WritePng(args[0], {icon.rgba.data(), icon.width, icon.height, formats::kPngRgba}, {}, &error)) {
+    std::fprintf(stderr, "glimmerax-gfx: %s\n", error.c_str());
+    return kFailed;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -182,5 +215,6 @@ int main(int argc, char** argv) {
   }
   if (cmd == "check") return Check(rest);
   if (cmd == "preview") return Preview(rest);
+  if (cmd == "icon") return Icon(rest);
   return UsageError("unknown command " + cmd);
 }

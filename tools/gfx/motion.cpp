@@ -202,89 +202,131 @@ Motion PainMotion(const Style& s, int which) {
   return [=](float t) { return Keys({rest, hit, mid, Lerp(rest, hit, 0.1f)}, t, false); };
 }
 
+namespace {
+
+// The dances on the beat (jump, flip, salute, wave, point) are played as the
+// kinds' tables say: a kick restarts the range on its first key frame, or,
+// when it lands on a key-frame step, cuts to its hit frame; while the beat
+// lasts the range loops, and after it the figure plays on to the last frame
+// and holds it. With a loud kick the beat lasts half a beat or more, so the
+// next kick may find the figure anywhere after the hit frame. The move
+// itself therefore lies between the first and the hit frame, from the
+// stance back to it, and from there to the last frame the figure only bobs
+// on its knees about the stance: wherever a kick lands, it lands on the
+// stance, and every kick brings one whole move.
+struct MoveAt {
+  bool moving;  // between the first and the hit frame; else settling to the last
+  float u;      // 0 .. 1 through that part, in whole key frames
+};
+
+MoveAt SplitAt(float t, int frames, int hit) {
+  const int i = static_cast<int>(std::lround(t * frames)) % frames;
+  if (i <= hit) return {true, hit > 0 ? static_cast<float>(i) / hit : 1.0f};
+  return {false, static_cast<float>(i - hit) / static_cast<float>(frames - 1 - hit)};
+}
+
+// The stance with the bob of the settling part.
+Pose Settling(const Style& s, float u) {
+  Pose p = Base(s);
+  Bounce(p, 0.35f * Dip(u, 1), s.bounce);
+  return p;
+}
+
+// Hit frames within the ranges, as the beat dancers' tables place them.
+constexpr int kJumpHit = 5;    // 66 .. 71, hit 71
+constexpr int kFlipHit = 5;    // 72 .. 83, hit 77
+constexpr int kSaluteHit = 5;  // 84 .. 94, hit 89
+constexpr int kWaveHit = 6;    // 112 .. 122, hit 118
+constexpr int kPointHit = 4;   // 123 .. 134, hit 127
+
+// A tucked somersault backwards from the stance, by key frame: the spring,
+// over the top, round, and down on the feet in a crouch a frame before the
+// stance again, so that a kick that cuts the move short finds the figure
+// upright.
+Pose Somersault(const Style& s, int key) {
+  struct Key {
+    float turn, lift, tuck;
+  };
+  static constexpr Key kKeys[] = {{0, 0, 0}, {70, 7, 0.9f}, {180, 12, 1}, {290, 8, 1}, {360, 0, 0}, {360, 0, 0}};
+  constexpr int kLanding = 4;
+  Pose p = Base(s);
+  if (key <= 0 || key >= 5) return p;
+  if (key == kLanding) {
+    p.root_pos.y -= 4.0f;
+    p.bone[kSpine].x = -14;
+    p.bone[kHead].x = 8;
+    Arms(p, 50, 15, 30, 50, 15, 30);
+    return p;
+  }
+  const Key& k = kKeys[key];
+  p.ik = false;
+  p.root_rot.x = k.turn;
+  p.lift = k.lift;
+  Set(p, kThighR, 110 * k.tuck, 0, 8);
+  Set(p, kThighL, 110 * k.tuck, 0, 8);
+  Set(p, kShinR, -125 * k.tuck);
+  Set(p, kShinL, -125 * k.tuck);
+  Arms(p, 70, 20, 80, 70, 20, 80);
+  p.bone[kSpine].x = -20 * k.tuck;
+  p.bone[kHead].x = -15 * k.tuck;
+  return p;
+}
+
+}  // namespace
+
 Motion JumpMotion(const Style& s) {
-  Pose crouch = Base(s);
+  // From the stance: crouch, spring, tuck at the top, land, and stand.
+  const Pose stance = Base(s);
+  Pose crouch = stance;
   crouch.root_pos.y -= 4.5f;
   crouch.bone[kSpine].x = -18;
   crouch.bone[kHead].x = 10;
   Arms(crouch, -40, 12, 30, -40, 12, 30);
-  Pose up = Base(s);
+  Pose up = stance;
   up.lift = 3;
   Arms(up, 160, 14, 10, 160, 14, 10);
   up.bone[kFootR].x = -30;
   up.bone[kFootL].x = -30;
-  Pose tuck = Base(s);
-  tuck.lift = 9;
-  tuck.foot[0].y += 5, tuck.foot[1].y += 5;
-  tuck.foot[0].z -= 1, tuck.foot[1].z -= 1;
-  Arms(tuck, 130, 35, 30, 130, 35, 30);
-  Pose apex = tuck;
+  Pose apex = stance;
   apex.lift = 10.5f;
-  apex.foot[0].y += 1.5f, apex.foot[1].y += 1.5f;
-  Arms(apex, 110, 60, 40, 110, 60, 40);
-  Pose down = Base(s);
-  down.lift = 6;
-  down.foot[0].y += 1, down.foot[1].y += 1;
-  Arms(down, 60, 55, 20, 60, 55, 20);
-  Pose land = Base(s);
+  apex.foot[0].y += 6.5f, apex.foot[1].y += 6.5f;
+  apex.foot[0].z -= 1, apex.foot[1].z -= 1;
+  Arms(apex, 120, 45, 35, 120, 45, 35);
+  Pose land = stance;
   land.root_pos.y -= 3.5f;
   land.bone[kSpine].x = -12;
   Arms(land, 35, 30, 40, 35, 30, 40);
-  return [=](float t) { return Keys({crouch, up, tuck, apex, down, land}, t, true); };
+  constexpr int kFrames = 6;
+  return [=](float t) {
+    const MoveAt m = SplitAt(t, kFrames, kJumpHit);
+    return m.moving ? Keys({stance, crouch, up, apex, land, stance}, m.u, false) : Settling(s, m.u);
+  };
 }
 
 Motion FlipMotion(const Style& s) {
+  // A somersault from the first frame to the hit frame.
+  constexpr int kFrames = 12;
   return [s](float t) {
-    const int n = 12;
-    const int i = static_cast<int>(std::lround(t * n)) % n;
-    Pose p = Base(s);
-    if (i == 0 || i == 10) {  // crouched before the spring and after the landing
-      p.root_pos.y -= 4.5f;
-      p.bone[kSpine].x = -16;
-      p.bone[kHead].x = 8;
-      Arms(p, i == 0 ? -35 : 50, 15, 30, i == 0 ? -35 : 50, 15, 30);
-      return p;
-    }
-    if (i == 11) {  // rising again
-      p.root_pos.y -= 1.5f;
-      Arms(p, 30, 25, 30, 30, 25, 30);
-      return p;
-    }
-    if (i == 1) {  // the spring
-      p.lift = 4;
-      Arms(p, 165, 10, 5, 165, 10, 5);
-      p.bone[kSpine].x = 8;
-      p.bone[kFootR].x = p.bone[kFootL].x = -30;
-      return p;
-    }
-    // Frames 2..9: a tucked turn backwards over 360 degrees.
-    const float k = (i - 1) / 9.0f;
-    p.ik = false;
-    p.root_rot.x = 360 * (i - 1) / 9.0f + 20;
-    p.lift = 4 + 14 * std::sin(kPi * k);
-    Set(p, kThighR, 110, 0, 8);
-    Set(p, kThighL, 110, 0, 8);
-    Set(p, kShinR, -125);
-    Set(p, kShinL, -125);
-    Arms(p, 70, 20, 80, 70, 20, 80);
-    p.bone[kSpine].x = -20;
-    p.bone[kHead].x = -15;
-    return p;
+    const MoveAt m = SplitAt(t, kFrames, kFlipHit);
+    return m.moving ? Somersault(s, static_cast<int>(std::lround(m.u * kFlipHit))) : Settling(s, m.u);
   };
 }
 
 Motion SaluteMotion(const Style& s) {
+  // The right hand to the brow and down again, the left to the hip.
+  constexpr int kFrames = 11;
   return [s](float t) {
+    const MoveAt m = SplitAt(t, kFrames, kSaluteHit);
+    if (!m.moving) return Settling(s, m.u);
     Pose p = Base(s);
-    const float e = Envelope(t, 0.3f);
-    Bounce(p, Dip(t, 2), s.bounce);
-    p.root_pos.x += 0.6f * Wave(t, 1) * s.sway;
-    // Right hand to the brow, the left on the hip.
+    const float e = Dip(m.u, 1);
+    Bounce(p, Dip(m.u, 2), s.bounce);
+    p.root_pos.x += 0.6f * Wave(m.u, 1) * s.sway;
     Set(p, kUpperArmR, Mix(4, 40, e), Mix(0, -30, e), Mix(6, 75, e));
     Set(p, kForeArmR, Mix(15, 135, e), 0, Mix(0, 20, e));
     Set(p, kHandR, 0, 0, Mix(0, -20, e));
-    Set(p, kUpperArmL, -10, 0, 40);
-    Set(p, kForeArmL, 95, -70, 0);
+    Set(p, kUpperArmL, Mix(4, -10, e), 0, Mix(6, 40, e));
+    Set(p, kForeArmL, Mix(15, 95, e), Mix(0, -70, e), 0);
     p.bone[kChest].x = Mix(0, 6, e);
     p.bone[kHead].x = Mix(0, 4, e);
     return p;
@@ -313,18 +355,21 @@ Motion TauntMotion(const Style& s) {
 }
 
 Motion WaveMotion(const Style& s) {
+  // The right arm up, a wave of the hand, and down again.
+  constexpr int kFrames = 11;
   return [s](float t) {
+    const MoveAt m = SplitAt(t, kFrames, kWaveHit);
+    if (!m.moving) return Settling(s, m.u);
     Pose p = Base(s);
-    const float e = Envelope(t, 0.22f);
-    Bounce(p, Dip(t, 2), s.bounce);
-    p.root_pos.x += 0.9f * Wave(t, 1) * s.sway;
-    p.bone[kPelvis].z = -3 * Wave(t, 1);
-    const float w = Wave(t, 2);
-    Set(p, kUpperArmR, 10 * e, 0, Mix(6, 155, e));
+    const float e = Dip(m.u, 1), w = Wave(m.u, 2);
+    Bounce(p, Dip(m.u, 2), s.bounce);
+    p.root_pos.x += 0.9f * Wave(m.u, 1) * s.sway;
+    p.bone[kPelvis].z = -3 * Wave(m.u, 1);
+    Set(p, kUpperArmR, Mix(4, 10, e), 0, Mix(6, 155, e));
     Set(p, kForeArmR, Mix(15, 25, e), 0, 30 * w * e);
     Set(p, kHandR, 0, 0, 15 * w * e);
-    Set(p, kUpperArmL, 8, 0, 12 + 10 * e);
-    Set(p, kForeArmL, 50, 0, 0);
+    Set(p, kUpperArmL, Mix(4, 8, e), 0, Mix(6, 22, e));
+    Set(p, kForeArmL, Mix(15, 50, e), 0, 0);
     p.bone[kChest].z = -5 * e;
     p.bone[kHead].z = -8 * e;
     p.bone[kHead].x = 6 * e;
@@ -333,7 +378,10 @@ Motion WaveMotion(const Style& s) {
 }
 
 Motion PointMotion(const Style& s) {
-  Pose up = Base(s);
+  // Up to the sky with a nod, down and across with a dip of the knees, and
+  // back to the stance.
+  const Pose stance = Base(s);
+  Pose up = stance;
   Set(up, kUpperArmR, 20, 0, 140);
   Set(up, kForeArmR, 0);
   Set(up, kUpperArmL, -12, 0, 40);
@@ -347,14 +395,16 @@ Motion PointMotion(const Style& s) {
   Set(down, kUpperArmR, 35, 0, -22);
   Set(down, kForeArmR, 5);
   down.root_pos.x = -up.root_pos.x;
+  down.root_pos.y -= 1.2f * s.bounce;
   down.bone[kPelvis].z = -up.bone[kPelvis].z;
   down.bone[kChest].z = 5;
   down.bone[kHead].x = -14;
   down.bone[kHead].y = 12;
-  Pose up2 = up, down2 = down;
-  up2.root_pos.y -= 1.2f * s.bounce;
-  down2.root_pos.y -= 1.2f * s.bounce;
-  return [=](float t) { return Keys({up, up2, down, down2}, t, true); };
+  constexpr int kFrames = 12;
+  return [=](float t) {
+    const MoveAt m = SplitAt(t, kFrames, kPointHit);
+    return m.moving ? Keys({stance, up, down, stance}, m.u, false) : Settling(s, m.u);
+  };
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "asset_files.h"
 #include "assets/skin.h"
+#include "entities/direction.h"
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
@@ -87,6 +88,14 @@ TEST_F(MD2Test, DecodesVerticesIntoTheSystemsAxes) {
   EXPECT_FLOAT_EQ(model.frames[1].verts[3], 5.0f);
   EXPECT_FLOAT_EQ(model.frames[1].verts[4], 6.0f);
   EXPECT_FLOAT_EQ(model.frames[1].verts[5], -4.0f);
+  // Each key frame's box: frame 0 from (2, 3, -6) to (7, 63, -1).
+  ASSERT_EQ(model.bounds.size(), 2u);
+  const MD2Bounds& box = model.bounds[0];
+  EXPECT_EQ((std::array<float, 6>{box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]}),
+            (std::array<float, 6>{2, 3, -6, 7, 63, -1}));
+  const MD2Bounds& second = model.bounds[1];  // (3, 4, -1) and (5, 6, -4)
+  EXPECT_EQ((std::array<float, 6>{second.lo[0], second.lo[1], second.lo[2], second.hi[0], second.hi[1], second.hi[2]}),
+            (std::array<float, 6>{2, 3, -4, 5, 6, -1}));
   EXPECT_TRUE(fake_->boxes.empty());
 }
 
@@ -433,6 +442,103 @@ TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
   DrawCMD2(&edict_);
   DrawCMD2Shadow(&edict_);
   EXPECT_TRUE(glrec::Vertices().empty());
+}
+
+// A camera inside a figure would show its insides: a model whose box (of
+// both key frames blended, where the edict stands, at its scale) holds the
+// eye is not drawn, and its frames run on. Just outside the box it is drawn.
+TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
+  // Frame 0 fills x -2..2, y 0..10, z -1..1; frame 1 the same moved 6 along x.
+  for (int f = 0; f < 12; ++f) {
+    const float x = f == 0 ? 0.0f : 6.0f;
+    SetVertices(model_->frames[f], {x - 2, 0, -1, x + 2, 10, 1, x, 5, 0});
+  }
+  model_->ComputeBounds();
+  struct Case {
+    const char* name;
+    int frame, next;
+    float phase;
+    std::array<float, 3> eye;  // in the model's units
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"in the middle of the key frame", 0, 0, 0.5f, {0, 5, 0}, false},
+      {"just outside its side", 0, 0, 0.5f, {2.01f, 5, 0}, true},
+      {"just outside its top", 0, 0, 0.5f, {0, 10.01f, 0}, true},
+      {"just outside its front", 0, 0, 0.5f, {0, 5, -1.01f}, true},
+      {"in the box of the frame blended towards", 0, 1, 0.5f, {6, 5, 0}, false},
+      {"between the two blended frames", 0, 1, 0.5f, {3, 5, 0.5f}, false},
+      {"in the frame advanced to", 11, 1, 1.0f, {6, 9.9f, -0.9f}, false},
+      {"in the frame advanced from", 0, 1, 1.0f, {0, 5, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFrames(c.frame, c.next, 11, 0);
+    g_animation_phase = c.phase;
+    glrec::Reset();
+    // The view and the edict's placement: any turn and scale, then the eye's point moved to the origin.
+    glRotatef(37.0f, 0.3f, 1.0f, 0.2f);
+    glScalef(0.3f, 0.3f, 0.3f);
+    glTranslatef(-c.eye[0], -c.eye[1], -c.eye[2]);
+    DrawCMD2(&edict_);
+    EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
+    EXPECT_EQ(glrec::Count("glBegin"), c.drawn ? 1 : 0);
+    if (c.phase >= 1.0f) {
+      EXPECT_EQ(edict_.frame, c.next) << "the frames advance, drawn or not";
+    }
+  }
+  // A model built in code, its boxes not known, is drawn wherever the eye is.
+  model_->bounds.clear();
+  SetFrames(0, 0, 11, 0);
+  g_animation_phase = 0.5f;
+  glrec::Reset();
+  glTranslatef(0, -5, 0);
+  DrawCMD2(&edict_);
+  EXPECT_EQ(glrec::Vertices().size(), 3u);
+}
+
+// Nearer to a figure's box than the near clipping plane, the plane would
+// slice the figure: it is left out, unless it is the camera edict, whose
+// own camera watches it from a chosen distance and leaves it out only from
+// inside.
+TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
+  for (int f = 0; f < 12; ++f) SetVertices(model_->frames[f], {-2, 0, -1, 2, 10, 1, 0, 5, 0});
+  model_->ComputeBounds();
+  constexpr float kScale = 0.5f;  // 4 world units of the near plane are 8 of the model's
+  struct Case {
+    const char* name;
+    float in_front;  // model units from the box's front face to the eye
+    bool camera_edict;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"3.95 units from its face", 7.9f, false, false},
+      {"4.05 units from its face", 8.1f, false, true},
+      {"the camera's own figure, 3.95 units from its face", 7.9f, true, true},
+      {"the camera's own figure, inside", -1.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFrames(0, 0, 11, 0);
+    g_animation_phase = 0.5f;
+    g_camera_edict = c.camera_edict ? &edict_ : nullptr;
+    glrec::Reset();
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(-20.0f, 0.0f, 1.0f, 0.0f);
+    glScalef(kScale, kScale, kScale);
+    glTranslatef(0.0f, -5.0f, 1.0f + c.in_front);  // the eye at (0, 5, -1 - in_front)
+    DrawCMD2(&edict_);
+    EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
+  }
+  g_camera_edict = nullptr;
+  // Without a perspective projection there is no near plane to keep away from.
+  glrec::Reset();
+  glScalef(kScale, kScale, kScale);
+  glTranslatef(0.0f, -5.0f, 1.0f + 0.1f);
+  DrawCMD2(&edict_);
+  EXPECT_EQ(glrec::Vertices().size(), 3u);
 }
 
 TEST_F(MD2DrawTest, ShadowFlattensTheCurrentFrame) {

@@ -193,63 +193,56 @@ TEST_F(TGATest, DecodingStopsAtTheLastPixelOfTheTopRow) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(one_row.Pixel(0, c), (Px{3, 2, 1, 255}));
 }
 
-TEST_F(TGATest, ShortFilesReadAsWhite) {
+// A file shorter than its header says is damaged: the reader fails it
+// without a message of its own (the caller reports it as not loaded) and
+// leaves the outputs alone; one byte more than it needs is no harm.
+TEST_F(TGATest, FilesShorterThanTheirHeaderSaysFailSilently) {
   struct Case {
     const char* name;
     int type;
     int depth;
-    std::size_t data_bytes;  // of the 2 x 2 pixels' stored bytes, how many the file keeps
+    int id_length;
+    std::size_t data_bytes;  // of the stored bytes of the 2 x 2 pixels (a packet header first), how many are kept
+    int result;
   };
   const Case cases[] = {
-      {"raw 24, one pixel", 2, 24, 3},
-      {"raw 32, half a pixel", 2, 32, 2},
-      {"rle 24, cut in a raw packet", 10, 24, 4},
-      {"rle 32, no data", 10, 32, 0},
+      {"raw 24, header only", 2, 24, 0, 0, 0},
+      {"raw 24, one pixel", 2, 24, 0, 3, 0},
+      {"raw 32, a byte short", 2, 32, 0, 15, 0},
+      {"raw 24, whole", 2, 24, 0, 12, 1},
+      {"raw 24, cut in its image ID", 2, 24, 40, 0, 0},
+      {"rle 24, cut in a raw packet", 10, 24, 0, 4, 0},
+      {"rle 32, no data", 10, 32, 0, 0, 0},
+      {"rle 32, whole", 10, 32, 0, 17, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ByteWriter w;
-    w.bytes = Header(c.type, c.depth, 2, 2);
+    fake_ = &fake::Install();
+    g_report_guard = 0;
+    TGAHeaderFields h;
+    h.image_type = c.type;
+    h.depth = c.depth;
+    h.width = h.height = 2;
+    h.id_length = c.id_length;
+    Bytes file = TGAHeader(h);
+    file.insert(file.end(), static_cast<std::size_t>(std::min(c.id_length, 10)), 'i');
     const int bpp = c.depth / 8;
     Bytes data;
     if (c.type == 10) data.push_back(3);  // raw packet of 4
     for (int i = 0; i < 4 * bpp; ++i) data.push_back(static_cast<std::uint8_t>(10 + i));
     data.resize(std::min(data.size(), c.data_bytes));
-    w.bytes.insert(w.bytes.end(), data.begin(), data.end());
-    const Loaded img = Load(w.bytes);
-    ASSERT_EQ(img.result, 1);
-    // The last stored pixel lands at row 0, column 1: always past the end.
-    EXPECT_EQ(img.Pixel(0, 1), (Px{255, 255, 255, 255}));
-    EXPECT_EQ(img.Pixel(0, 0), (Px{255, 255, 255, 255}));
+    file.insert(file.end(), data.begin(), data.end());
+    const Loaded img = Load(file);
+    EXPECT_EQ(img.result, c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(img.width, -7);
+      EXPECT_EQ(img.pixels, nullptr);
+    } else {
+      EXPECT_EQ(img.Pixel(0, 1), (Px{static_cast<std::uint8_t>(10 + 3 * bpp + 2), static_cast<std::uint8_t>(10 + 3 * bpp + 1),
+                                     static_cast<std::uint8_t>(10 + 3 * bpp), c.depth == 32 ? std::uint8_t{25} : std::uint8_t{255}}));
+    }
+    EXPECT_TRUE(fake_->boxes.empty());
   }
-  // The first stored pixel of "raw 24, one pixel" is there in full.
-  ByteWriter w;
-  w.bytes = Header(2, 24, 2, 2);
-  w.U8(1);
-  w.U8(2);
-  w.U8(3);
-  w.U8(4);
-  const Loaded img = Load(w.bytes);
-  EXPECT_EQ(img.Pixel(1, 0), (Px{3, 2, 1, 255}));
-  EXPECT_EQ(img.Pixel(1, 1), (Px{255, 255, 4, 255}));
-  EXPECT_TRUE(fake_->boxes.empty());
-}
-
-TEST_F(TGATest, CutRunLengthStreamTurnsWhiteFromWhereItEnds) {
-  // 3 x 3, 32 bits: a raw packet of 4 with only its first pixel stored.
-  ByteWriter w;
-  w.bytes = Header(10, 32, 3, 3);
-  w.U8(3);
-  w.U8(1);
-  w.U8(2);
-  w.U8(3);
-  w.U8(4);
-  const Loaded img = Load(w.bytes);
-  ASSERT_EQ(img.result, 1);
-  for (int row = 0; row < 3; ++row)
-    for (int column = 0; column < 3; ++column)
-      EXPECT_EQ(img.Pixel(row, column), (row == 2 && column == 0) ? (Px{3, 2, 1, 4}) : (Px{255, 255, 255, 255}))
-          << row << ", " << column;
 }
 
 TEST_F(TGATest, EmptySidesSucceedWithAnEmptyBuffer) {
@@ -309,13 +302,11 @@ TEST_F(TGATest, UnsupportedFilesAreReportedAndLeaveTheOutputs) {
   }
 }
 
-TEST_F(TGATest, TruncatedHeaderReadsAsWhite) {
-  // Only the first three bytes: the depth reads as 255.
+TEST_F(TGATest, TruncatedHeaderFailsSilently) {
+  // Only the first three bytes: the type is there, the depth is not.
   const Loaded img = Load(Bytes{0, 0, 2}, "bad.tga");
   EXPECT_EQ(img.result, 0);
-  ASSERT_EQ(fake_->boxes.size(), 1u);
-  EXPECT_EQ(fake_->boxes[0].text,
-            "Texture_LoadTGA[c:/Glimmerax/gfx/bad.tga]: Only 32 or 24 bit images supported (no colormaps)\n");
+  EXPECT_TRUE(fake_->boxes.empty());
 }
 
 TEST_F(TGATest, MissingFileFailsSilently) {
@@ -339,16 +330,19 @@ TEST_F(TGATest, ImagesAboveThePixelCapAreRefused) {
     ASSERT_EQ(fake_->boxes.size(), 1u);
     EXPECT_EQ(fake_->boxes[0].text, message);
   }
-  // At the cap a file with no pixel data at all still loads, all white.
+  // At the cap a file of run packets loads.
   const int taken[][2] = {{2048, 2048}, {65535, 64}};
   for (const auto& s : taken) {
     fake_ = &fake::Install();
-    const Loaded img = Load(Header(10, 24, s[0], s[1]), "big.tga");
+    Bytes file = Header(10, 24, s[0], s[1]);
+    for (long long left = static_cast<long long>(s[0]) * s[1]; left > 0; left -= 128)
+      file.insert(file.end(), {0xFF, 30, 20, 10});  // runs of 128
+    const Loaded img = Load(file, "big.tga");
     ASSERT_EQ(img.result, 1);
     EXPECT_TRUE(fake_->boxes.empty());
-    EXPECT_EQ(img.Pixel(s[1] - 1, s[0] - 1), (Px{255, 255, 255, 255}));
-    EXPECT_EQ(img.Pixel(0, 0), (Px{255, 255, 255, 255}));
-    EXPECT_EQ(img.Pixel(s[1] / 2, s[0] / 3), (Px{255, 255, 255, 255}));
+    EXPECT_EQ(img.Pixel(s[1] - 1, s[0] - 1), (Px{10, 20, 30, 255}));
+    EXPECT_EQ(img.Pixel(0, 0), (Px{10, 20, 30, 255}));
+    EXPECT_EQ(img.Pixel(s[1] / 2, s[0] / 3), (Px{10, 20, 30, 255}));
   }
 }
 

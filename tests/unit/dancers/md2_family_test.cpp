@@ -234,9 +234,11 @@ TEST_F(MD2FigureDrawTest, BindsOnlyANewTextureAndDrawsWithTheDepthTestOn) {
   DrawMD2Edict(figure_);
   EXPECT_EQ(g_last_bound_texture, 9);
   const auto names = glrec::CallNames();
-  const std::vector<std::string> order = {"glBindTexture", "glEnable", "glBegin", "glTexCoord2f"};
+  // The drawing reads the model-view and projection matrices to tell where the eye stands.
+  const std::vector<std::string> order = {"glBindTexture", "glEnable", "glGetFloatv", "glGetFloatv", "glBegin",
+                                          "glTexCoord2f"};
   ASSERT_GE(names.size(), order.size());
-  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4), order);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6), order);
   EXPECT_EQ(glrec::Calls()[1].args[0], GL_DEPTH_TEST);
   EXPECT_EQ(names.back(), "glDisable");
   EXPECT_EQ(glrec::Calls().back().args[0], GL_DEPTH_TEST);
@@ -280,6 +282,8 @@ TEST_F(MD2FigureDrawTest, TheDepthTestSpansEveryTriangleOfTheDraw) {
   using Calls = std::vector<glrec::Call>;
   const Calls figure = {{"glBindTexture", {GL_TEXTURE_2D, 7}},
                         {"glEnable", {GL_DEPTH_TEST}},
+                        {"glGetFloatv", {GL_MODELVIEW_MATRIX}},
+                        {"glGetFloatv", {GL_PROJECTION_MATRIX}},
                         {"glBegin", {GL_TRIANGLES}},
                         {"glEnd", {}}};
   const Calls shadow = {{"glRotatef", {30, 0, 1, 0}}, {"glDisable", {GL_TEXTURE_2D}}, {"glColor4f", {0, 0, 0, 0.3f}},

@@ -30,6 +30,11 @@
 #include "shell/clock.h"
 #include "shell/plugin.h"
 #include "world_art.h"
+#include "dancers/md2_family.h"
+#include "frame/compose.h"
+#include "frame/world.h"
+#include "entities/direction.h"
+#include "asset_files.h"
 
 namespace {
 
@@ -573,6 +578,92 @@ TEST_F(SlingShotTest, TheViewRidesWatchesOrOrbits) {
   SlingShotView(&e);
   EXPECT_EQ(k.view_yaw_step, -0.5f);
   EXPECT_EQ(k.orbit_yaw, 245.0f);
+}
+
+// A figure-sized box: file x and y from -8 to 8, z from -24 (the soles) to
+// 32, in as many frames as Zumlin plays, texture corners on its skin.
+assetfiles::MD2Data BoxFigure() {
+  assetfiles::MD2Data m;
+  m.vertex_count = 8;
+  m.texcoords = {{0, 0}, {8, 0}, {0, 8}};
+  const std::int16_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (const auto& q : faces) {
+    m.triangles.push_back({q[0], q[1], q[2], 0, 1, 2});
+    m.triangles.push_back({q[0], q[2], q[3], 0, 1, 2});
+  }
+  assetfiles::MD2FrameData frame;
+  frame.scale[0] = frame.scale[1] = 16.0f;
+  frame.scale[2] = 56.0f;
+  frame.translate[0] = frame.translate[1] = -8.0f;
+  frame.translate[2] = -24.0f;
+  for (int corner = 0; corner < 8; ++corner)
+    frame.verts.push_back({static_cast<std::uint8_t>(corner & 1), static_cast<std::uint8_t>((corner >> 1) & 1),
+                           static_cast<std::uint8_t>((corner >> 2) & 1), 0});
+  m.frames.assign(30, frame);
+  return m;
+}
+
+// The roll watched from (0, 5, 0) while Zumlin rests at the middle corner
+// of his triangle, (0, 7, 0): the camera stands inside him. He is left out
+// of the picture, which shows SlingShot and the rest of the cast; so he is
+// a few units in front of the camera, where the near plane (4 units) would
+// slice him. Higher, his box more than the near plane's distance above
+// the camera, he is drawn again.
+TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
+  const assetfiles::TempRoot root;
+  world_art::WriteWorldArt(root);
+  root.Write("zumlin.md2", assetfiles::EncodeMD2(BoxFigure()));
+  fake_->clock = 1000;
+  SetupWorld();
+  Edict* sling = g_kept.slingshot;
+  Edict* zumlin = g_kept.zumlin;
+  ASSERT_TRUE(sling && zumlin && g_kept.bobafett);
+  SlingShotKind& k = g_slingshot;
+  k.current_sequence = 2;
+  k.flight_mode = kFlightGlide | kFlightRoll;
+  const float flying[3] = {60.0f, 40.0f, 60.0f};
+  for (int a = 0; a < 3; ++a) sling->origin[a] = flying[a];
+  // Nothing moves or changes its act during the frames.
+  for (Edict* e : {sling, zumlin}) e->on_frame = nullptr, e->on_timer = nullptr, e->flags &= ~kEdictBallistic;
+  zumlin->flags |= kEdictVisible;
+  zumlin->on_draw = DrawMD2EdictWithShadow;  // risen and walking, as from his first landing
+  zumlin->origin[0] = zumlin->origin[2] = 0.0f;
+  g_camera_edict = sling;
+  g_next_stanza_time = 0;
+  VisModule module;
+  std::memset(&module, 0, sizeof module);
+
+  // Triangle corners drawn with each figure's skin; its shadow (black, alpha 0.3) aside.
+  auto corners_of = [](const Edict* e) {
+    int n = 0;
+    for (const glrec::Vertex& v : glrec::Vertices())
+      n += v.primitive == GL_TRIANGLES && v.texture == static_cast<int>(e->texture) && v.color[3] != 0.3f;
+    return n;
+  };
+  const struct {
+    const char* name;
+    float zumlin_at[3];
+    bool zumlin_drawn;
+  } cases[] = {
+      {"resting at the corner, his box around the camera", {0.0f, 7.0f, 0.0f}, false},
+      {"his front face 3 units from the camera", {0.0f, 7.0f, 3.0f + 8.0f * 0.3f}, false},
+      {"his soles 3.9 above the camera", {0.0f, 8.9f + 24.0f * 0.3f, 0.0f}, false},
+      {"his soles 4.1 above the camera", {0.0f, 9.1f + 24.0f * 0.3f, 0.0f}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int a = 0; a < 3; ++a) zumlin->origin[a] = c.zumlin_at[a];
+    zumlin->angles[1] = 0.0f;
+    glrec::Reset();
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-8.0 / 3, 8.0 / 3, -2.0, 2.0, 4.0, 4096.0);
+    glMatrixMode(GL_MODELVIEW);
+    ComposeFrame(&module);
+    EXPECT_EQ(g_view_origin[1], 5.0f) << "the roll is watched from the middle";
+    EXPECT_EQ(corners_of(zumlin), c.zumlin_drawn ? 36 : 0);
+    EXPECT_GT(corners_of(sling), 0);
+    EXPECT_GT(corners_of(g_kept.bobafett), 0);
+  }
 }
 
 // The orbit turns back past 45 degrees either side of its facing, and not

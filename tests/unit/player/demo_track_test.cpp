@@ -3,6 +3,8 @@
 // sees none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "analysis.h"
@@ -133,6 +135,64 @@ TEST(DemoTrackTest, BreaksHaveNoHits) {
   }
   EXPECT_GE(breaks, 1);
   EXPECT_LE(breaks, 2);
+}
+
+// Mastered as dance music is: about -9 to -7 dB RMS over the whole track,
+// its peaks near full scale but below it; at the -18 dB of a quiet mix the
+// waveform overlay would be a flat line.
+TEST(DemoTrackTest, IsAsLoudAsDanceMusicWithPeaksBelowFullScale) {
+  double sum = 0.0;
+  int peak = 0;
+  for (std::int16_t s : Track().samples) {
+    sum += static_cast<double>(s) * s;
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  const double rms_db = 10.0 * std::log10(sum / static_cast<double>(Track().samples.size()) / (32768.0 * 32768.0));
+  const double peak_db = 20.0 * std::log10(peak / 32768.0);
+  EXPECT_GE(rms_db, -9.5);
+  EXPECT_LE(rms_db, -7.0);
+  EXPECT_LT(peak, 32767) << "a peak at full scale";
+  EXPECT_GT(peak_db, -1.0) << "room left unused below full scale";
+  RecordProperty("rms_db", std::to_string(rms_db));
+}
+
+// The plug-in's beat is the sound's lowest band: a hit lifts the beat level
+// to the band's level, which then falls by 0.1 a frame. On the demo track
+// only the kick may lift it, and the beat it makes must have ended well
+// before the next kick, so that a dancer's move, restarted on each kick,
+// has ended too: each kick lifts the level above 0.5 within 0.1 s, it is
+// down to 0.5 or less by three quarters of the beat, and once down nothing
+// lifts it above 0.5 before the next kick (no bass note counts as a beat).
+TEST(DemoTrackTest, OnlyTheKickMakesABeatAndItEndsWithinTheBeat) {
+  const std::vector<int>& low = LowEnd();
+  std::vector<float> level(low.size());
+  float working = 1.0f;
+  for (std::size_t r = 0; r < low.size(); ++r) {
+    const float a = static_cast<float>(low[r]) * 0.003921569f;
+    if (low[r] > kHitThreshold && working < a) working = a;
+    if (working > 0.2f) working -= 0.1f;
+    level[r] = working;
+  }
+  int kicks = 0;
+  for (int bar = 0; bar + 1 < kDemoBars; ++bar) {
+    if (!(DemoPartsOfBar(bar) & kDemoKick)) continue;
+    for (int q = 0; q < kDemoBeatsPerBar; ++q) {
+      SCOPED_TRACE("bar " + std::to_string(bar) + " beat " + std::to_string(q));
+      const int beat = bar * kDemoBeatsPerBar + q;
+      const int at = RenderAt(DemoBeatSeconds(beat)) + 1;
+      const int next = RenderAt(DemoBeatSeconds(beat + 1)) + 1;
+      float top = 0.0f;
+      for (int r = at; r <= RenderAt(DemoBeatSeconds(beat) + 0.1); ++r) top = std::max(top, level[r]);
+      EXPECT_GT(top, 0.5f) << "the kick makes no beat";
+      int fell = at;
+      while (fell < next && !(level[fell] <= 0.5f && level[fell - 1] > 0.5f)) ++fell;
+      EXPECT_LE(fell, RenderAt(DemoBeatSeconds(beat) + 0.75 * DemoBeatSeconds(1))) << "the beat lasts into the next";
+      for (int r = fell; r < next; ++r)
+        ASSERT_LE(level[r], 0.5f) << "a beat between the kicks, " << (r - at) / 60.0 << " s after one";
+      ++kicks;
+    }
+  }
+  EXPECT_GT(kicks, 250);
 }
 
 TEST(DemoTrackTest, FeedingPastTheEndIsSilence) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options.h"
+#include "output_format.h"
 
 namespace {
 
@@ -213,25 +214,59 @@ TEST(OptionsTest, PlayLoopsTheDemoUntilStopped) {
   }
 }
 
-TEST(OptionsTest, OutputKinds) {
+// The kind of output a name asks for: its extension in the table, or a
+// folder; null for an extension the table lacks.
+TEST(OptionsTest, OutputFormats) {
+  const OutputFormat* mp4 = OutputFormatOf("x.mp4");
+  ASSERT_NE(mp4, nullptr);
+  EXPECT_FALSE(mp4->folder);
+  EXPECT_TRUE(mp4->music);
+  EXPECT_TRUE(mp4->even_sides);
+  const OutputFormat* folder = &PngFolderFormat();
+  EXPECT_TRUE(folder->folder);
+  EXPECT_FALSE(folder->music);
+  EXPECT_FALSE(folder->even_sides);
   const struct {
     std::string name;
-    OutputKind kind;
+    const OutputFormat* format;
   } cases[] = {
-      {"out.mp4", OutputKind::kMp4},        {"dir/Show.MP4", OutputKind::kMp4},   {"frames", OutputKind::kFolder},
-      {"out.mp4/", OutputKind::kFolder},    {"a.b/frames", OutputKind::kFolder},  {".hidden", OutputKind::kFolder},
-      {"video.mkv", OutputKind::kUnknown},  {"x.mp4.bak", OutputKind::kUnknown},  {"take.2", OutputKind::kUnknown},
-      {"file:z.mp4", OutputKind::kMp4},     {"10:30.mp4", OutputKind::kMp4},
+      {"out.mp4", mp4},       {"dir/Show.MP4", mp4},   {"frames", folder},      {"out.mp4/", folder},
+      {"a.b/frames", folder}, {".hidden", folder},     {"video.mkv", nullptr},  {"x.mp4.bak", nullptr},
+      {"take.2", nullptr},    {"file:z.mp4", mp4},     {"10:30.mp4", mp4},      {"mp4", folder},
   };
-  for (const auto& c : cases) EXPECT_EQ(OutputKindOf(c.name), c.kind) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(OutputFormatOf(c.name), c.format) << c.name;
 }
 
-TEST(OptionsTest, Mp4OutputsByExtension) {
-  EXPECT_TRUE(IsMp4Output("out.mp4"));
-  EXPECT_TRUE(IsMp4Output("dir/Show.MP4"));
-  EXPECT_FALSE(IsMp4Output("frames"));
-  EXPECT_FALSE(IsMp4Output("mp4"));
-  EXPECT_FALSE(IsMp4Output("out.mp4/"));
+// Output names that name nothing of their own, and frame sizes whose hint
+// must itself be accepted.
+TEST(OptionsTest, OutputNamesAndSizeHints) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {{"-o", "-"}, "-o -: a render cannot go to standard output"},
+      {{"-o", ".mp4"}, "-o .mp4: the file needs a name before .mp4"},
+      {{"-o", "dir/.MP4"}, "-o dir/.MP4: the file needs a name before .MP4"},
+      {{"-o", "./-"}, ""},
+      {{"-o", ".frames"}, ""},
+      {{"-o", "x.mp4", "--size", "642x482"}, "at least 644x482"},
+      {{"-o", "x.mp4", "--size", "644x482"}, ""},
+      {{"-o", "frames", "--size", "642x482"}, "at least 643x482"},
+      {{"-o", "frames", "--size", "643x482"}, ""},
+      {{"-o", "x.mp4", "--size", "1440x1081"}, "an .mp4 (yuv420p) needs even numbers"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"glimmerax", "render", "--demo"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    const ParsedCommandLine r = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string line = c.args[1] + (c.args.size() > 2 ? " " + c.args[3] : "");
+    if (*c.error) {
+      EXPECT_FALSE(r.ok) << line;
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << line << ": " << r.error;
+    } else {
+      EXPECT_TRUE(r.ok) << line << ": " << r.error;
+    }
+  }
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ TEST(PressesTest, KeyNamesAndTimes) {
       {"F1@-1", false, 0, 0},              {"F1@2s", false, 0, 0},
       {"F1@nan", false, 0, 0},             {"F1@inf", false, 0, 0},
       {"@3", false, 0, 0},                 {"F1@1@2", false, 0, 0},
+      // The number rules of --start: plain decimal, at most a day.
+      {"F1@0x10", false, 0, 0},            {"F1@1e3", false, 0, 0},
+      {"F1@ 3", false, 0, 0},              {"F1@+3", false, 0, 0},
+      {"F1@86400", true, plat::kVkF1, 86400}, {"F1@86400.5", false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

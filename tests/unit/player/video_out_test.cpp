@@ -2,6 +2,7 @@
 // when complete, the checks of the output name, and the missing ffmpeg.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -82,13 +83,13 @@ TEST_F(VideoOutTest, PngFolderAppearsOnlyWhenComplete) {
   VideoOutput v;
   std::string error;
   ASSERT_TRUE(OpenVideoOutput(&v, out, kW, kH, kW, 60, nullptr, 0, &error)) << error;
-  EXPECT_FALSE(v.mp4);
+  EXPECT_TRUE(v.format->folder);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(PutFrame(&v, i, &error)) << error;
   EXPECT_FALSE(fs::exists(out));  // nothing under the name yet
   ASSERT_EQ(Entries(dir_).size(), 1u);
   ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
   EXPECT_EQ(Entries(dir_), std::vector<std::string>{"frames"});
-  EXPECT_EQ(Entries(out), (std::vector<std::string>{"000000.png", "000001.png", "000002.png"}));
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{kFramesMarker, "000000.png", "000001.png", "000002.png"}));
   int type = -1, blue = -1;
   EXPECT_EQ(ReadRows(out + "/000002.png", &type, 0, &blue), (std::vector<int>{2, 12, 22, 32}));  // top row first
   EXPECT_EQ(blue, 33);  // the host's blue, green, red become the file's red, green, blue
@@ -105,7 +106,7 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(PutFrame(&v, i, &error));
     ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
   }
-  EXPECT_EQ(Entries(out), (std::vector<std::string>{"000000.png", "000001.png"}));
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{kFramesMarker, "000000.png", "000001.png"}));
   int type = -1;
   EXPECT_EQ(ReadRows(out + "/000001.png", &type), (std::vector<int>{1, 11, 21, 31}));
 
@@ -113,7 +114,102 @@ TEST_F(VideoOutTest, RerenderReplacesAnEarlierRenderOnly) {
   VideoOutput v;
   EXPECT_FALSE(OpenVideoOutput(&v, out, kW, kH, kW, 30, nullptr, 0, &error));
   EXPECT_NE(error.find("other files"), std::string::npos) << error;
-  EXPECT_EQ(Entries(out).size(), 3u);
+  EXPECT_EQ(Entries(out).size(), 4u);
+}
+
+// A folder that is there is written into, never replaced: it keeps its
+// inode, mode and group, and shows no frame until the render is complete.
+TEST_F(VideoOutTest, AnExistingFolderIsWrittenIntoAndKept) {
+  const fs::path out = dir_ / "mine";
+  fs::create_directories(out);
+  ASSERT_EQ(::chmod(out.c_str(), 02770), 0);
+  const gid_t group = ::geteuid() == 0 ? 65534 : ::getegid();  // root may give it a group not its own
+  ASSERT_EQ(::chown(out.c_str(), static_cast<uid_t>(-1), group), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(out.c_str(), &before), 0);
+  for (const std::string& name : {out.string(), out.string() + "/"}) {
+    const std::vector<std::string> held = Entries(out);
+    VideoOutput v;
+    std::string error;
+    ASSERT_TRUE(OpenVideoOutput(&v, name, kW, kH, kW, 60, nullptr, 0, &error)) << name << ": " << error;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(PutFrame(&v, i, &error)) << error;
+    std::vector<std::string> meanwhile = Entries(out);  // what it held, and the temporary folder
+    std::erase_if(meanwhile, [](const std::string& e) { return e.rfind(".glimmerax-tmp-", 0) == 0; });
+    EXPECT_EQ(meanwhile, held) << name;
+    ASSERT_TRUE(FinishVideoOutput(&v, &error)) << error;
+    struct stat after {};
+    ASSERT_EQ(::stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << name;
+    EXPECT_EQ(after.st_gid, group) << name;
+    EXPECT_EQ(Entries(out), (std::vector<std::string>{kFramesMarker, "000000.png", "000001.png", "000002.png"}));
+    struct stat frame {};
+    ASSERT_EQ(::stat((out / "000001.png").c_str(), &frame), 0);
+    EXPECT_EQ(frame.st_gid, group) << "a frame takes the folder's group";
+  }
+  EXPECT_EQ(Entries(dir_), std::vector<std::string>{"mine"});
+}
+
+// Only an empty folder, or one holding a render's marker and the frames it
+// names, is written into; everything else is refused before any frame and
+// left as it was.
+TEST_F(VideoOutTest, OnlyAnEarlierRendersFramesAreReplaced) {
+  const std::string marker2 = "glimmerax frames: 2, 000000.png to 000001.png, 8 x 4 pixels\n";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, contents ("/" a folder)
+    bool usable;
+  } cases[] = {
+      {"empty", {}, true},
+      {"an earlier render", {{kFramesMarker, marker2}, {"000000.png", "a"}, {"000001.png", "b"}}, true},
+      {"a user's frame-named file", {{"000000.png", "mine"}}, false},
+      {"a frame beyond the marker's count", {{kFramesMarker, marker2}, {"000000.png", "a"}, {"000099.png", "mine"}},
+       false},
+      {"a marker not ours", {{kFramesMarker, "hello\n"}, {"000000.png", "a"}}, false},
+      {"a folder of a frame's name", {{kFramesMarker, marker2}, {"000000.png", "/"}}, false},
+      {"another file beside a render", {{kFramesMarker, marker2}, {"000000.png", "a"}, {"notes.txt", "mine"}}, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / "case";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    for (const auto& [name, text] : c.files) {
+      if (text == "/") fs::create_directories(out / name);
+      else std::ofstream((out / name).string()) << text;
+    }
+    const std::vector<std::string> held = Entries(out);
+    VideoOutput v;
+    std::string error;
+    const bool opened = OpenVideoOutput(&v, out.string(), kW, kH, kW, 60, nullptr, 0, &error);
+    EXPECT_EQ(opened, c.usable) << c.name << ": " << error;
+    if (!opened) {
+      EXPECT_NE(error.find("holds other files than frames of an earlier render"), std::string::npos) << c.name;
+      EXPECT_EQ(Entries(out), held) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(PutFrame(&v, 7, &error)) << error;
+    ASSERT_TRUE(FinishVideoOutput(&v, &error)) << c.name << ": " << error;
+    EXPECT_EQ(Entries(out), (std::vector<std::string>{kFramesMarker, "000000.png"})) << c.name;
+    int type = -1;
+    EXPECT_EQ(ReadRows((out / "000000.png").string(), &type), (std::vector<int>{7, 17, 27, 37})) << c.name;
+  }
+}
+
+// A render into a folder that is abandoned leaves the earlier render whole.
+TEST_F(VideoOutTest, AnAbandonedRenderKeepsTheEarlierFrames) {
+  const std::string out = (dir_ / "frames").string();
+  std::string error;
+  VideoOutput first;
+  ASSERT_TRUE(OpenVideoOutput(&first, out, kW, kH, kW, 60, nullptr, 0, &error)) << error;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(PutFrame(&first, i, &error));
+  ASSERT_TRUE(FinishVideoOutput(&first, &error)) << error;
+  VideoOutput second;
+  ASSERT_TRUE(OpenVideoOutput(&second, out, kW, kH, kW, 60, nullptr, 0, &error)) << error;
+  ASSERT_TRUE(PutFrame(&second, 5, &error));
+  AbandonVideoOutput(&second);
+  EXPECT_EQ(Entries(out), (std::vector<std::string>{kFramesMarker, "000000.png", "000001.png"}));
+  int type = -1;
+  EXPECT_EQ(ReadRows(out + "/000001.png", &type), (std::vector<int>{1, 11, 21, 31}));
 }
 
 TEST_F(VideoOutTest, ANarrowerPictureSitsInTheMiddleBetweenBlackBarsThroughReusedFrames) {
@@ -181,6 +277,40 @@ TEST_F(VideoOutTest, Mp4WithoutFfmpegSaysSo) {
   EXPECT_FALSE(opened);
   EXPECT_NE(error.find("ffmpeg not found"), std::string::npos) << error;
   EXPECT_TRUE(Entries(dir_).empty());
+}
+
+// ffmpeg's command line from the table's row: the music's input and codec
+// only with music, the container and a "file:" URL last.
+TEST(FfmpegArgumentsTest, FollowTheOutputKind) {
+  SoundReader music;
+  music.rate = 48000;
+  music.channels = 2;
+  FfmpegJob job;
+  job.format = OutputFormatOf("show.mp4");
+  ASSERT_NE(job.format, nullptr);
+  job.file = "-x:1.mp4.tmp";
+  job.width = 640;
+  job.height = 480;
+  job.fps = 30;
+  auto text = [](const std::vector<std::string>& args) {
+    std::string t;
+    for (const std::string& a : args) t += a + " ";
+    return t;
+  };
+  const std::string silent = text(FfmpegArguments(job));
+  job.music = &music;
+  const std::string with_music = text(FfmpegArguments(job));
+  for (const std::string* t : {&silent, &with_music}) {
+    EXPECT_NE(t->find("-video_size 640x480 -framerate 30 -i pipe:0 "), std::string::npos) << *t;
+    EXPECT_NE(t->find("-c:v libx264 "), std::string::npos) << *t;
+    EXPECT_TRUE(t->ends_with("-f mp4 file:-x:1.mp4.tmp ")) << *t;
+  }
+  EXPECT_EQ(silent.find("pipe:3"), std::string::npos) << silent;
+  EXPECT_EQ(silent.find("-c:a"), std::string::npos) << silent;
+  EXPECT_NE(with_music.find("-probesize 32 -f s16le -ar 48000 -ac 2 -i pipe:3 -map 0:v:0 -map 1:a:0 "), std::string::npos)
+      << with_music;
+  EXPECT_NE(with_music.find("-c:a aac "), std::string::npos) << with_music;
+  EXPECT_NE(with_music.find(" -shortest "), std::string::npos) << "the music ends with the picture: " << with_music;
 }
 
 TEST(ProgressTest, LineShowsPercentRateAndTimeLeft) {

@@ -1,0 +1,38 @@
+// Where a headless output is written, and the checks that keep what is not
+// ours. A file is written under a temporary name beside it and renamed when
+// complete. A new PNG folder is made under a temporary name beside it and
+// renamed; an existing one (empty, or holding an earlier render's frames) is
+// written into: the frames go to a temporary folder inside it and are moved
+// in when complete, so the folder keeps its inode, mode and group. A render's
+// folder holds a marker file naming its frames; only those are replaced.
+#pragma once
+
+#include <string>
+
+#include "output_format.h"
+
+// The marker a PNG render leaves in its folder.
+constexpr char kFramesMarker[] = ".glimmerax-frames";
+
+// The name of frame `index` in a PNG folder: "000000.png", "000001.png", ...
+std::string PngFrameName(long index);
+
+struct OutputPlace {
+  const OutputFormat* format = nullptr;
+  std::string path;          // the final name, without trailing slashes
+  bool existing = false;     // a folder that is there already: written into
+  long earlier_frames = 0;   // frames of an earlier render in it
+  std::string temp;          // the file, or the folder of frames, meanwhile
+};
+
+// Checks the output name and makes its temporary file or folder. Nothing is
+// ever replaced through a symbolic link; a folder is used only when it is
+// empty or holds an earlier render's frames alone. False with the reason.
+bool PrepareOutput(OutputPlace* place, const std::string& path, std::string* error);
+
+// Gives the complete output its name: `frames` frames of `width` x `height`
+// for a folder. False with the reason; the temporary output is then gone.
+bool PlaceOutput(OutputPlace* place, long frames, int width, int height, std::string* error);
+
+// Removes the temporary output; an existing folder keeps what it held.
+void RemoveTemporaryOutput(OutputPlace* place);
