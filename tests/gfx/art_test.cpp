@@ -124,6 +124,33 @@ TEST(Props, ChairStandsOnFileZeroAndFrameHangsOnTheWall) {
   EXPECT_LE(b.hi.y, 0.4f);
   EXPECT_LT(b.lo.y, -1.5f);
   EXPECT_GT(b.hi.x - b.lo.x, 30.0f) << "wide along the wall";
+  // The spectrum bars stand 0.36 units in front of the origin, their pane at
+  // x -16.4 to 16.4 and 12 to 12.4 units below and above it: inside the
+  // moulding the painting lies behind them.
+  int opening = 0;
+  for (const Vec3& p : v)
+    if (std::fabs(p.x) < 16.4f && p.z > -12.0f && p.z < 12.4f) {
+      ++opening;
+      EXPECT_GT(p.y, -0.36f) << p.x << ", " << p.z;
+    }
+  EXPECT_GT(opening, 0);
+  // The painting's texels: the frame's camera shows it over about 40 % of a
+  // picture's rows, 430 of 1080, and 36 units wide against 26 high.
+  float front = 1e9f;
+  for (const Vec3& p : v)
+    if (std::fabs(p.x) < 16.4f && std::fabs(p.z) < 12.0f) front = std::min(front, p.y);
+  int s0 = 1 << 20, s1 = -1, t0 = 1 << 20, t1 = -1;
+  for (const gfx::Md2Triangle& t : frame->model.tris) {
+    bool on_face = true;
+    for (int c = 0; c < 3; ++c) on_face = on_face && std::fabs(v[t.vert[c]].y - front) < 0.01f;
+    if (!on_face) continue;
+    for (int c = 0; c < 3; ++c) {
+      const auto& st = frame->model.st[t.st[c]];
+      s0 = std::min(s0, st[0]), s1 = std::max(s1, st[0]), t0 = std::min(t0, st[1]), t1 = std::max(t1, st[1]);
+    }
+  }
+  EXPECT_GE(t1 - t0, 430) << "texel rows of the painting";
+  EXPECT_GE(s1 - s0, 430 * 36 / 26) << "texel columns of the painting";
   // The surface faces the hall: outward normals (clockwise triangles) sum to -y.
   float ny = 0, total = 0;
   for (const gfx::Md2Triangle& t : frame->model.tris) {
@@ -154,48 +181,92 @@ TEST(Props, SnorkCostumesDiffer) {
 
 TEST(Pictures, FontCellsHoldTheirGlyphs) {
   const gfx::Image font = gfx::MakeFont(gfx::FontPath(true));
-  ASSERT_EQ(font.width, 256);
-  ASSERT_EQ(font.height, 256);
+  ASSERT_EQ(font.width, font.height);
+  ASSERT_EQ(font.width % 16, 0);
+  const int cell = font.width / 16;
+  EXPECT_GE(cell, 32) << "glyphs sharp in a 1080-row picture";
+  EXPECT_LE(font.width, 1024) << "the texture upload keeps sides up to 1024";
+  auto texel = [&](int code, int x, int y) { return font.At((code % 16) * cell + x, (code / 16) * cell + y)[0]; };
   auto ink = [&](int code) {
-    int sum = 0;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) sum += font.At((code % 16) * 16 + x, (code / 16) * 16 + y)[0];
-    return sum;
+    int core = 0;
+    for (int y = 0; y < cell; ++y)
+      for (int x = 0; x < cell; ++x) core += texel(code, x, y) > 200;
+    return core;
   };
-  EXPECT_GT(ink('A'), 2000);
-  EXPECT_GT(ink('g'), 2000);
+  EXPECT_GT(ink('A'), cell * cell / 10);
+  EXPECT_GT(ink('g'), cell * cell / 10);
   EXPECT_EQ(ink(' '), 0);
   EXPECT_EQ(ink(10), 0);
   // No glyph spills into its neighbours: the cells' four edge lines stay
   // black, so the linear filter at a glyph quad's edge finds no ink.
   for (int code = 0; code < 256; ++code)
-    for (int k = 0; k < 16; ++k) {
-      const int x0 = (code % 16) * 16, y0 = (code / 16) * 16;
-      ASSERT_EQ(font.At(x0 + k, y0)[0], 0) << "code " << code;
-      ASSERT_EQ(font.At(x0, y0 + k)[0], 0) << "code " << code;
-      ASSERT_EQ(font.At(x0 + k, y0 + 15)[0], 0) << "code " << code;
-      ASSERT_EQ(font.At(x0 + 15, y0 + k)[0], 0) << "code " << code;
+    for (int k = 0; k < cell; ++k) {
+      ASSERT_EQ(texel(code, k, 0), 0) << "code " << code;
+      ASSERT_EQ(texel(code, 0, k), 0) << "code " << code;
+      ASSERT_EQ(texel(code, k, cell - 1), 0) << "code " << code;
+      ASSERT_EQ(texel(code, cell - 1, k), 0) << "code " << code;
     }
-  // The glyphs fill their cells: a capital and a descender reach near the
-  // cell's top and bottom, and 'M' spans most of its width.
-  auto ink_rows = [&](int code) {
-    int first = 16, last = -1;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x)
-        if (font.At((code % 16) * 16 + x, (code / 16) * 16 + y)[0] > 64) first = std::min(first, y), last = std::max(last, y);
+  // The glyphs with their outlines fill their cells: a capital and a
+  // descender reach near the cell's top and bottom, and 'M' spans most of
+  // its width.
+  auto rows = [&](int code) {
+    int first = cell, last = -1;
+    for (int y = 0; y < cell; ++y)
+      for (int x = 0; x < cell; ++x)
+        if (texel(code, x, y) > 64) first = std::min(first, y), last = std::max(last, y);
     return std::pair(first, last);
   };
-  EXPECT_LE(ink_rows('l').first, 2);
-  EXPECT_GE(ink_rows('g').second, 13);
-  int columns = 0;
-  for (int x = 0; x < 16; ++x) {
-    bool any = false;
-    for (int y = 0; y < 16; ++y) any |= font.At(('M' % 16) * 16 + x, ('M' / 16) * 16 + y)[0] > 64;
-    columns += any;
-  }
-  EXPECT_GE(columns, 10);
+  EXPECT_LE(rows('l').first, cell / 8);
+  EXPECT_GE(rows('g').second, cell - 1 - cell / 8);
+  auto columns = [&](int code, int above) {
+    int n = 0;
+    for (int x = 0; x < cell; ++x) {
+      bool any = false;
+      for (int y = 0; y < cell; ++y) any |= texel(code, x, y) > above;
+      n += any;
+    }
+    return n;
+  };
+  EXPECT_GE(columns('M', 64), cell * 10 / 16);
+  EXPECT_GE(columns('M', 200), cell / 2) << "its white ink alone";
   // White on black: grey levels only.
   for (std::size_t i = 0; i < font.rgba.size(); i += 4) ASSERT_TRUE(font.rgba[i] == font.rgba[i + 1] && font.rgba[i] == font.rgba[i + 2]);
+}
+
+// The font's alpha is its grey level: round the white ink lies a band of
+// middle grey, half opaque and dark, that dims whatever lies behind the text.
+// It is at least three texels wide all round, and darker than the ink.
+TEST(Pictures, GlyphsHaveADarkOutline) {
+  const gfx::Image font = gfx::MakeFont(gfx::FontPath(true));
+  const int cell = font.width / 16;
+  constexpr int kWidth = 3;
+  for (int code : {'A', 'g', 'M', 'H', '1', 'e'}) {
+    SCOPED_TRACE(static_cast<char>(code));
+    auto texel = [&](int x, int y) {
+      if (x < 0 || y < 0 || x >= cell || y >= cell) return 0;
+      return static_cast<int>(font.At((code % 16) * cell + x, (code / 16) * cell + y)[0]);
+    };
+    auto near_core = [&](int x, int y, float reach) {
+      const int r = static_cast<int>(std::ceil(reach));
+      for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+          if (dx * dx + dy * dy <= reach * reach && texel(x + dx, y + dy) >= 230) return true;
+      return false;
+    };
+    int band = 0;
+    for (int y = 0; y < cell; ++y)
+      for (int x = 0; x < cell; ++x) {
+        const int v = texel(x, y);
+        if (near_core(x, y, kWidth)) {
+          ASSERT_GE(v, 90) << "a gap in the outline at " << x << ", " << y;
+        }
+        if (!near_core(x, y, 1.5f)) {
+          ASSERT_LE(v, 170) << "a bright texel off the ink at " << x << ", " << y;
+        }
+        band += v >= 90 && v <= 170;
+      }
+    EXPECT_GT(band, 0);
+  }
 }
 
 TEST(Pictures, CutOutPicturesHaveNoDarkFringe) {

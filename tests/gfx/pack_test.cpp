@@ -127,6 +127,57 @@ TEST(Pack, ModelsHaveTheFramesTheirKindsPlay) {
   }
 }
 
+// Sides of a Targa from its header.
+std::pair<int, int> Sides(const gfx::PackFile& f) {
+  if (f.bytes.size() < 18) return {0, 0};
+  return {f.bytes[12] | f.bytes[13] << 8, f.bytes[14] | f.bytes[15] << 8};
+}
+
+// The pictures a 1080-row picture shows large, with the least sides that
+// keep them sharp there (about a texel a pixel where they are seen nearest).
+struct Detail {
+  const char* path;
+  int width, height;
+  const char* why;
+};
+const Detail kDetail[] = {
+    {"wall.tga", 1024, 512, "one picture spans a wall 320 units across; the frame's camera sees 48 high over 700 rows"},
+    {"floor7.tga", 512, 512, "a tile near the camera fills 300 rows: 128 texels a tile"},
+    {"discolight.tga", 1024, 1024, "the pattern spans 256 units of floor"},
+    {"conchars.tga", 1024, 1024, "a glyph stands 43 rows high: cells of 64 texels"},
+    {"floor2.tga", 512, 512, "the lift's plate fills the view from above its opening"},
+    {"Speaker/boxfront.tga", 512, 512, "a speaker seen near fills half the rows"},
+    {"console.tga", 512, 512, "the backdrop fills the window"},
+    {"flower.tga", 512, 512, "the flower fills the window at the loudest"},
+    {"Frame/frame0.tga", 1024, 512, "the painting fills 40 % of the rows in the frame's stanza"},
+};
+
+TEST(Pack, PicturesAreLargeEnoughForA1080RowPicture) {
+  for (const Detail& d : kDetail) {
+    SCOPED_TRACE(std::string(d.path) + ": " + d.why);
+    const gfx::PackFile* f = gfxtest::FindFile(d.path);
+    ASSERT_NE(f, nullptr);
+    const auto [w, h] = Sides(*f);
+    EXPECT_GE(w, d.width);
+    EXPECT_GE(h, d.height);
+  }
+}
+
+// The texture upload keeps sides up to 1024 and scales larger ones down: a
+// larger picture only costs bytes. The pack, carried by the installer and the
+// download, stays within a sensible size.
+TEST(Pack, PicturesStayWithinWhatTheUploadKeeps) {
+  std::size_t total = 0;
+  for (const gfx::PackFile& f : gfxtest::ThePack().files) {
+    total += f.bytes.size();
+    if (!f.path.ends_with(".tga")) continue;
+    const auto [w, h] = Sides(f);
+    EXPECT_LE(w, 1024) << f.path;
+    EXPECT_LE(h, 1024) << f.path;
+  }
+  EXPECT_LT(total, 16u << 20) << "bytes in the pack";
+}
+
 TEST(Pack, IsTheSameOnEveryRun) {
   const gfx::Pack again = gfx::MakePack();
   const gfx::Pack& first = gfxtest::ThePack();

@@ -585,6 +585,7 @@ static constexpr std::size_t kMinSkyPixels = 1500;
 static constexpr int kSkySearches = 40;  // each about 1.5 s of frames
 static constexpr int kSkySearchFrames = 30;
 static constexpr int kSkyShotsApart = 30;
+static constexpr int kScreenAttempts = 3;
 static std::vector<int> BlackInBoth(const Shot& a, const Shot& b) {
   std::vector<int> at;
   if (a.width < kWidth || b.width < kWidth) return at;
@@ -632,29 +633,38 @@ static void CheckScreens(HostModule* m, HWND window) {
   // afresh every frame, and F4 again must clear it to black.
   // The first stanzas' cameras look at the hall from close by; go on until
   // a stanza's view leaves some sky (within the first cycle's first minute).
+  // The stanzas change on the real clock: a cut between the shots can move
+  // the hall over the sky found. A cut lands in one try at most; F4 that
+  // does not work fails every try.
   std::vector<int> sky;
-  for (int tries = 0; tries < kSkySearches && sky.size() < kMinSkyPixels; ++tries) {
-    RunFrames(m, kSkySearchFrames, Sound::kSilence);
-    const Shot first = Capture("run1-sky-search");
-    // Far enough apart that the moving camera has carried the hall's own
-    // dark texels elsewhere: what stays cleared in both is sky.
-    RunFrames(m, kSkyShotsApart, Sound::kSilence);
-    sky = BlackInBoth(first, Capture("run1-plain-again"));
+  int backdrop = 0, kept = 0, lit_after = 0;
+  for (int attempt = 0; attempt < kScreenAttempts; ++attempt) {
+    sky.clear();
+    for (int tries = 0; tries < kSkySearches && sky.size() < kMinSkyPixels; ++tries) {
+      RunFrames(m, kSkySearchFrames, Sound::kSilence);
+      const Shot first = Capture("run1-sky-search");
+      // Far enough apart that the moving camera has carried the hall's own
+      // dark texels elsewhere: what stays cleared in both is sky.
+      RunFrames(m, kSkyShotsApart, Sound::kSilence);
+      sky = BlackInBoth(first, Capture("run1-plain-again"));
+    }
+    if (window) PostKey(window, VK_F4);
+    RunFrames(m, 12, Sound::kSilence);
+    const Shot console = Capture("run1-f4-console");
+    RunFrames(m, 6, Sound::kSilence);
+    const Shot later = Capture("run1-f4-later");
+    backdrop = LitAmong(console, sky), kept = LitAmong(later, sky);
+    if (window) PostKey(window, VK_F4);
+    RunFrames(m, 12, Sound::kSilence);
+    lit_after = LitAmong(Capture("run1-f4-off"), sky);
+    const int n = static_cast<int>(sky.size());
+    if (backdrop * 10 >= n * 9 && kept * 10 >= n * 9 && lit_after * 5 < n) break;
   }
-  if (window) PostKey(window, VK_F4);
-  RunFrames(m, 12, Sound::kSilence);
-  const Shot console = Capture("run1-f4-console");
-  RunFrames(m, 6, Sound::kSilence);
-  const Shot later = Capture("run1-f4-later");
-  const int backdrop = LitAmong(console, sky), kept = LitAmong(later, sky);
   Check(sky.size() >= kMinSkyPixels && backdrop * 10 >= static_cast<int>(sky.size()) * 9 &&
             kept * 10 >= static_cast<int>(sky.size()) * 9,
         "run 1: F4 shows the backdrop where the hall left black sky, and six frames later still (%d and %d of %d "
         "pixels)",
         backdrop, kept, static_cast<int>(sky.size()));
-  if (window) PostKey(window, VK_F4);
-  RunFrames(m, 12, Sound::kSilence);
-  const int lit_after = LitAmong(Capture("run1-f4-off"), sky);
   Check(sky.size() >= kMinSkyPixels && lit_after * 5 < static_cast<int>(sky.size()),
         "run 1: F4 again clears to black (%d of %d sky pixels lit)", lit_after, static_cast<int>(sky.size()));
 }

@@ -1,7 +1,15 @@
 // Ginny: a jointed dancing figure of rigid pieces for the articulated-model
 // file, about 100 units tall, posed mid-dance: the left arm curved overhead,
 // the right held out to the side (the joint the beat bends), in a flared dress.
+//
+// She is drawn untextured and unlit, each triangle adding a tenth of the
+// disco colour to what lies behind it. So that she reads as a glowing figure
+// and not a faint tint, every piece is a few nested shells, each a little
+// inflated along its normals and facing both ways: the middle of a limb adds
+// the colour six times over, its edge once or twice, a glow that fades out.
+#include <array>
 #include <map>
+#include <tuple>
 
 #include "figure.h"
 
@@ -10,6 +18,9 @@ namespace gfx {
 namespace {
 
 constexpr float kScale = 1.8f;
+// How far each shell stands out from the surface, in rig units (the thinnest
+// limbs are about 1 across).
+constexpr std::array<float, 3> kShells = {0.0f, 0.6f, 1.2f};
 
 struct PieceDesc {
   const char* name;
@@ -91,17 +102,50 @@ std::vector<KvxPart> MakeGinny() {
   const std::vector<Vec3> verts = PoseVertices(rig, mesh, pose);
   const auto joints = PoseJoints(rig, pose);
 
-  std::map<int, std::vector<KvxTriangle>> by_bone;
+  // Vertex normals, summed over the triangles round each point of a part
+  // (seams repeat a point), pointing away from the part's middle.
+  using Key = std::tuple<int, long, long, long>;
+  auto key = [&](int v) {
+    const Vec3 p = verts[v];
+    return Key{mesh.vert_part[v], std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000)};
+  };
+  std::map<Key, Vec3> summed;
+  std::map<int, Vec3> middle;
+  std::map<int, int> count;
   for (const Md2Triangle& t : mesh.tris) {
-    const int bone = rig.parts[mesh.vert_part[t.vert[0]]].bone;
-    KvxTriangle k;
-    for (int c = 0; c < 3; ++c) {
-      k.corner[c] = ToKvx(verts[t.vert[c]] - joints[bone]);
-      k.st[2 * c] = mesh.st[t.st[c]][0] / mesh.skin_w;
-      k.st[2 * c + 1] = mesh.st[t.st[c]][1] / mesh.skin_h;
-    }
-    by_bone[bone].push_back(k);
+    const Vec3 a = verts[t.vert[0]], b = verts[t.vert[1]], c = verts[t.vert[2]];
+    const Vec3 n = CrossV(b - a, c - a);
+    for (int k = 0; k < 3; ++k) summed[key(t.vert[k])] = summed[key(t.vert[k])] + n;
   }
+  for (std::size_t v = 0; v < verts.size(); ++v) {
+    middle[mesh.vert_part[v]] = middle[mesh.vert_part[v]] + verts[v];
+    ++count[mesh.vert_part[v]];
+  }
+  float outward = 0;
+  for (std::size_t v = 0; v < verts.size(); ++v) {
+    const int part = mesh.vert_part[v];
+    outward += Dot(summed[key(static_cast<int>(v))], verts[v] - middle[part] * (1.0f / count[part]));
+  }
+  const float sign = outward < 0 ? -1.0f : 1.0f;
+  auto normal = [&](int v) { return Unit(summed[key(v)]) * sign; };
+
+  std::map<int, std::vector<KvxTriangle>> by_bone;
+  for (float shell : kShells)
+    for (const Md2Triangle& t : mesh.tris) {
+      const int bone = rig.parts[mesh.vert_part[t.vert[0]]].bone;
+      KvxTriangle k;
+      for (int c = 0; c < 3; ++c) {
+        k.corner[c] = ToKvx(verts[t.vert[c]] + normal(t.vert[c]) * shell - joints[bone]);
+        k.st[2 * c] = mesh.st[t.st[c]][0] / mesh.skin_w;
+        k.st[2 * c + 1] = mesh.st[t.st[c]][1] / mesh.skin_h;
+      }
+      by_bone[bone].push_back(k);
+      // The same triangle turned round: the far side of the shell shows too.
+      std::swap(k.corner[1], k.corner[2]);
+      std::swap(k.st[2], k.st[4]);
+      std::swap(k.st[3], k.st[5]);
+      by_bone[bone].push_back(k);
+    }
 
   std::vector<KvxPart> parts;
   std::map<int, std::string> name_of;

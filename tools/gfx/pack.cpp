@@ -33,7 +33,7 @@ Pack MakePack() {
   AddTga(p, "Speaker/boxfront.tga", MakeSpeakerFront(), kRaw, 24);
   AddTga(p, "Speaker/sub.tga", MakeWoofer(), kRle, 32);
   AddTga(p, "conchars.tga", MakeFont(FontPath(true)), kRle, 24);
-  AddTga(p, "console.tga", MakeConsole(), kRaw, 24);
+  AddTga(p, "console.tga", MakeConsole(), kRle, 24);  // its sky runs in rows of one colour
   AddTga(p, "flower.tga", MakeFlower(), kRle, 32);
 
   // The figures and props with their skins.

@@ -90,7 +90,9 @@ Paint PaintFrame(const Surf& s) {
 Rig FrameRig() {
   Rig rig;
   // The picture faces -x in this space (into the hall once turned), its back
-  // 0.3 units in front of the wall; u runs along +z, v downwards.
+  // 0.1 units in front of the wall and its face 0.1 behind the frame's origin:
+  // the spectrum bars and their pane stand 0.36 and 0.56 in front of the
+  // origin, inside the moulding. u runs along +z, v downwards.
   Loft pic;
   pic.tag = "picture";
   pic.bone = kPelvis;
@@ -102,7 +104,7 @@ Rig FrameRig() {
   pic.square = 40;
   pic.planar = true;
   pic.cap0 = false;
-  pic.rings = {{0, 18.0f, 13.0f}, {1.1f, 18.0f, 13.0f}};
+  pic.rings = {{0, 18.0f, 13.0f}, {0.2f, 18.0f, 13.0f}};
   pic.density = 3;
   rig.Add(pic);
   // The moulding: four bars.
@@ -126,8 +128,18 @@ Figure MakeChair() {
 }
 
 Figure MakeFrame() {
-  Figure f = Assemble("Frame", "Frame/tris.md2", "frame0.tga", FrameRig(), Still("frame"),
-                      {{"Frame/frame0.tga", PaintFrame, Hex(0x8a5a18)}}, {{"frame", 0, 0, 1}});
+  // The frame's camera shows the painting over about 40 % of the picture's
+  // rows: its skin is large enough for a 1080-row picture.
+  constexpr int kSkinWidth = 1024, kSkinHeight = 512;
+  const Rig rig = FrameRig();
+  const RigMesh mesh = BuildMesh(rig, kSkinWidth, kSkinHeight);
+  Figure f;
+  f.label = "Frame";
+  f.model_path = "Frame/tris.md2";
+  f.model = BuildModel(rig, mesh, Sample(Still("frame")), "frame0.tga");
+  f.skin_paths = {"Frame/frame0.tga"};
+  f.skins = {PaintSkin(rig, mesh, PaintFrame, Hex(0x8a5a18))};
+  f.ranges = {{"frame", 0, 0, 1}};
   f.view_yaw = -90;  // its picture faces the side its spawner turns to the hall
   return f;
 }

@@ -165,8 +165,11 @@ bool Pack(const Rig& rig, float density, int w, int h, std::vector<Rect>& rects)
     const Loft& l = rig.parts[i];
     if (l.uv_share >= 0) continue;
     const float d = density * l.density;
-    rects[i].w = std::max(8, static_cast<int>(std::ceil(Perimeter(l) * d)) + 2 * kMargin);
-    rects[i].h = std::max(6, static_cast<int>(std::ceil(ProfileLength(l) * d)) + 2 * kMargin);
+    // A picture's texture lies flat over its end cap: its area has the cap's proportions.
+    const float across = l.planar ? 2 * l.rings.back().a : Perimeter(l);
+    const float along = l.planar ? 2 * l.rings.back().b : ProfileLength(l);
+    rects[i].w = std::max(8, static_cast<int>(std::ceil(across * d)) + 2 * kMargin);
+    rects[i].h = std::max(6, static_cast<int>(std::ceil(along * d)) + 2 * kMargin);
     if (rects[i].w > w) rects[i].w = w;
     order.push_back(i);
   }

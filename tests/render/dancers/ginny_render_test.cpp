@@ -35,16 +35,17 @@ class GinnyRenderTest : public ::testing::Test {
   void TearDown() override { Stop(); }
 
   // What the run starts from: a bright violet start of the colour cycle.
-  static void SetValues() {
-    g_disco_cycle = {0.5f, 0.2f, 0.9f, 0.07f, 0.03f, 0.04f};
+  static constexpr DiscoCycle kBrightViolet = {0.5f, 0.2f, 0.9f, 0.07f, 0.03f, 0.04f};
+  static void SetValues(const DiscoCycle& cycle = kBrightViolet) {
+    g_disco_cycle = cycle;
     g_disco_light_angle = 0.0f;
     g_working_level = 1.0f;
   }
 
   // Frame n of a fresh run of the loaded library, Ginny shown by F8 just
   // before it or not.
-  static Frame FrameOfRun(int n, bool show) {
-    SetValues();
+  static Frame FrameOfRun(int n, bool show, const DiscoCycle& cycle = kBrightViolet) {
+    SetValues(cycle);
     EXPECT_EQ(StartAgain(), 0);
     g_fade_value = 0.0f;
     // The free camera and no director: both runs see the same hall.
@@ -82,6 +83,26 @@ TEST_F(GinnyRenderTest, F8ShowsHerGlowingOverTheHall) {
   EXPECT_GT(middle, brighter * 9 / 10);
   EXPECT_EQ(darker, 0);
   ExpectMatchesGolden(shown, "ginny_over_the_hall.png");
+}
+
+// In a dim disco colour too she reads as a figure: each of her triangles adds
+// only a tenth of the colour, so her pieces lie over each other in shells
+// that add up to a glow, strongest in the middle of a limb.
+TEST_F(GinnyRenderTest, SheGlowsAsAFigureInADimColour) {
+  constexpr DiscoCycle kDimCyan = {0.05f, 0.3f, 0.35f, 0.0f, 0.001f, 0.001f};
+  const Frame hidden = FrameOfRun(8, false, kDimCyan);
+  const Frame shown = FrameOfRun(8, true, kDimCyan);
+  int lit = 0, glowing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(hidden, x, y), b = PixelAt(shown, x, y);
+      const int gain = (b.r - a.r) + (b.g - a.g) + (b.b - a.b);
+      lit += gain > 15;
+      glowing += gain > 60;
+    }
+  // About a tenth of the picture is her figure, and most of it glows clearly.
+  EXPECT_GT(lit, kWidth * kHeight / 20);
+  EXPECT_GT(glowing, lit / 2);
 }
 
 }  // namespace

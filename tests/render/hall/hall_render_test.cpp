@@ -8,6 +8,7 @@
 // Snork's smoke, the walkers' cameras, Zumlin halfway up the lift with its
 // rings of smoke; BobaFett where his corner projects; and a second Init of
 // the loaded library drawing the same picture as the first.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "dancers/zumlin.h"
 #include "entities/direction.h"
 #include "entities/edict.h"
+#include "entities/overlay_flags.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
@@ -45,6 +47,9 @@ constexpr float kBobaFettOrigin[3] = {-142.0f, 19.0f, 140.0f};
 // Above the floor's opening, looking down the shaft at Zumlin on the lift.
 constexpr float kRisingCamera[3] = {0.0f, 20.0f, 20.0f};
 constexpr float kRisingTarget[3] = {0.0f, -6.0f, 0.0f};
+// Close beside the lone Snork's smoke column, looking across it.
+constexpr float kNearColumn[3] = {-7.0f, 30.0f, -62.0f};
+constexpr float kUpTheColumn[3] = {-15.0f, 34.0f, -68.0f};
 // Beside the lone Snork, a little above, with room above it for the rising smoke.
 constexpr float kSmokeCamera[3] = {12.0f, 24.0f, -58.0f};
 constexpr float kSmokeTarget[3] = {-15.0f, 20.0f, -68.0f};
@@ -256,6 +261,36 @@ TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
   EXPECT_LT(darker, brighter / 20);
 }
 
+// Close beside the lone Snork's column of smoke, looking across it: many
+// puffs lie over each other, yet no stack of them turns the picture white.
+TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
+  Edict* snork = g_kept.lone_snork;
+  SeedRandom(SeedForSequenceZero());
+  SnorkNextSequence(snork);
+  ASSERT_EQ(snork->on_frame, &SnorkPuff);
+  const Frame frame = RenderUpTo(60, [] { LookFrom(kNearColumn, kUpTheColumn); });
+  ASSERT_GT(g_effects.count, 40);
+
+  // The same frame without the puffs.
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
+  SeedRandom(SeedForSequenceZero());
+  SnorkNextSequence(g_kept.lone_snork);
+  const Frame& without = RenderUpTo(60, [] {
+    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
+    LookFrom(kNearColumn, kUpTheColumn);
+  });
+  const auto white = [](const Rgb& c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; };
+  int brighter = 0, whitened = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
+      brighter += (a.r + a.g + a.b) - (b.r + b.g + b.b) > 30;
+      whitened += white(a) && !white(b);
+    }
+  EXPECT_GT(brighter, kWidth * kHeight / 10) << "the smoke shows";
+  EXPECT_LT(whitened, kWidth * kHeight / 100) << "pixels the smoke turns full white";
+}
+
 TEST_F(HallRenderTest, ASpeakerNear) {
   const Frame& frame = LookingAt(30, kSpeakerCamera, kSpeakerMiddle);
   EXPECT_GT(g_speaker.woofer_scale, 0.0f);
@@ -291,6 +326,56 @@ TEST_F(HallRenderTest, ThePictureFramesCamera) {
   ExpectMatchesGolden(frame, "hall_picture_frame_view.png");
   // The frame's origin is looked at: the middle of the picture shows it.
   EXPECT_FALSE(IsBlack(PixelAt(frame, kWidth / 2, kHeight / 2)));
+}
+
+// Screen position of a world point seen from the current view origin and angles.
+ScreenPoint ProjectThroughView(const float p[3]) {
+  float forward[3], right[3], up[3];
+  DirectionsFromAngles(g_view_angles, forward, right, up);
+  double e[3] = {0, 0, 0};
+  for (int a = 0; a < 3; ++a) {
+    const double d = p[a] - g_view_origin[a];
+    e[0] += d * right[a];
+    e[1] += d * up[a];
+    e[2] -= d * forward[a];
+  }
+  return ProjectEye(e[0], e[1], e[2]);
+}
+
+// F2 in the picture frame's stanza: the bars and their pane stand in front
+// of the painting, inside the frame's opening.
+TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
+  Edict* frame_edict = g_kept.picture_frame;
+  ASSERT_NE(frame_edict, nullptr);
+  ASSERT_TRUE(g_overlay_flags & kShowSpectrumBars);
+  const Frame with = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
+  // The pane's corners in the world: x -16.4 to 16.4, y 12 to 36.4, z -159.04.
+  double x0 = kWidth, y0 = kHeight, x1 = 0, y1 = 0;
+  for (float x : {-16.4f, 16.4f})
+    for (float y : {12.0f, 36.4f}) {
+      const float corner[3] = {x, y, -159.04f};
+      const ScreenPoint s = ProjectThroughView(corner);
+      x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+  ASSERT_GT(x1 - x0, kWidth / 4);
+  ASSERT_GT(y1 - y0, kHeight / 5);
+
+  ASSERT_EQ(RunAgainAsLoaded(), 0);
+  HandleKeyDown(plat::kVkF2);
+  ASSERT_FALSE(g_overlay_flags & kShowSpectrumBars);
+  const Frame& without = RenderUpTo(60, [frame_edict = g_kept.picture_frame] { FrameSweepView(frame_edict); });
+  int inside = 0, changed = 0, bar_coloured = 0;
+  for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 2; ++y)
+    for (int x = static_cast<int>(x0) + 2; x < static_cast<int>(x1) - 2; ++x) {
+      const Rgb a = PixelAt(with, x, y), b = PixelAt(without, x, y);
+      ++inside;
+      changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+      // The bars are green turning red, seen through the glass.
+      bar_coloured += (a.g > a.b + 40 && a.g > b.g + 40) || (a.r > a.b + 40 && a.r > b.r + 40);
+    }
+  EXPECT_GT(changed, inside * 6 / 10) << "the pane covers the opening";
+  // Even silent bars, 1.6 units high over the 28 of their row, cover 5.6 % of the pane.
+  EXPECT_GT(bar_coloured, inside / 25) << "the bars show through it";
 }
 
 TEST_F(HallRenderTest, JupitersFollowCamera) {
