@@ -12,8 +12,11 @@
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +52,19 @@ Files& TheFiles() {
   return files;
 }
 
+// Minor page faults of the process so far: a fresh buffer that the kernel
+// must map page by page shows here, whatever the machine's load.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+void CountFaults(benchmark::State& state, long before) {
+  state.counters["faults_per_load"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - before), benchmark::Counter::kAvgIterations);
+}
+
 // Arguments: side, depth, run-length (0 or 1).
 void TGAArguments(benchmark::internal::Benchmark* b) {
   for (int side : {256, 1024})
@@ -59,6 +75,7 @@ void TGAArguments(benchmark::internal::Benchmark* b) {
 void BM_LoadTGA(benchmark::State& state) {
   const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
   const std::string path = TheFiles().root.HostPath(name);
+  const long faults = MinorFaults();
   for (auto _ : state) {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0, height = 0;
@@ -66,6 +83,7 @@ void BM_LoadTGA(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
     delete[] pixels;
   }
+  CountFaults(state, faults);
   state.SetLabel(name);
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
@@ -73,6 +91,7 @@ void BM_LoadTGA(benchmark::State& state) {
 void BM_StbImageTGA(benchmark::State& state) {
   const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
   const std::string path = TheFiles().root.HostPath(name);
+  const long faults = MinorFaults();
   for (auto _ : state) {
     int width = 0, height = 0, components = 0;
     stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &components, 4);
@@ -80,6 +99,7 @@ void BM_StbImageTGA(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
     stbi_image_free(pixels);
   }
+  CountFaults(state, faults);
   state.SetLabel(name);
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
@@ -148,5 +168,91 @@ void BM_AssimpMD2AllFrames(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AssimpMD2AllFrames)->Unit(benchmark::kMillisecond);
+
+// ---- Files a user points to: $GLIMMERAX_BENCH_TGA and $GLIMMERAX_BENCH_MD2
+// name a Targa file and an MD2 model; each is timed against its reference
+// reader. Registered only when the variable is set.
+
+std::string AbsolutePath(const char* path) {
+  if (path[0] == '/') return path;
+  const char* pwd = std::getenv("PWD");
+  return std::string(pwd ? pwd : ".") + "/" + path;
+}
+
+void LoadUserTGA(benchmark::State& state, const std::string& path) {
+  TheFiles();  // the platform that opens host paths
+  const long faults = MinorFaults();
+  std::int32_t width = 0, height = 0;
+  for (auto _ : state) {
+    std::uint8_t* pixels = nullptr;
+    if (LoadTGA(path.c_str(), &pixels, &width, &height) != 1) {
+      state.SkipWithError(("LoadTGA refused " + path).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(pixels);
+    delete[] pixels;
+  }
+  CountFaults(state, faults);
+  state.SetLabel(path);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+void StbUserTGA(benchmark::State& state, const std::string& path) {
+  const long faults = MinorFaults();
+  int width = 0, height = 0, components = 0;
+  for (auto _ : state) {
+    stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &components, 4);
+    if (!pixels) {
+      state.SkipWithError(("stbi_load refused " + path).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+  }
+  CountFaults(state, faults);
+  state.SetLabel(path);
+  state.SetItemsProcessed(state.iterations() * std::int64_t(width) * height);
+}
+
+void LoadUserMD2(benchmark::State& state, const std::string& path) {
+  TheFiles();
+  for (auto _ : state) {
+    auto model = std::make_unique<CMD2>();
+    if (model->LoadMD2(path.c_str()) != 1) {
+      state.SkipWithError(("LoadMD2 refused " + path).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(model->frames.data());
+  }
+  state.SetLabel(path);
+}
+
+void AssimpUserMD2(benchmark::State& state, const std::string& path) {
+  Assimp::Importer importer;
+  for (auto _ : state) {
+    const aiScene* scene = importer.ReadFile(path, 0);
+    if (!scene) {
+      state.SkipWithError(importer.GetErrorString());
+      break;
+    }
+    benchmark::DoNotOptimize(scene);
+    importer.FreeScene();
+  }
+  state.SetLabel(path);
+}
+
+const bool g_user_files = [] {
+  if (const char* tga = std::getenv("GLIMMERAX_BENCH_TGA"); tga && *tga) {
+    const std::string path = AbsolutePath(tga);
+    benchmark::RegisterBenchmark("BM_StbImageUserTGA", StbUserTGA, path)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_LoadUserTGA", LoadUserTGA, path)->Unit(benchmark::kMicrosecond);
+  }
+  if (const char* md2 = std::getenv("GLIMMERAX_BENCH_MD2"); md2 && *md2) {
+    const std::string path = AbsolutePath(md2);
+    benchmark::RegisterBenchmark("BM_AssimpUserMD2", AssimpUserMD2, path)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_LoadUserMD2", LoadUserMD2, path)->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -20,6 +20,10 @@ void __libc_free(void* p);
 
 namespace {
 
+// Buffers up to 32 MB come from the heap and stay there when freed.
+constexpr int kMmapThresholdBytes = 32 << 20;
+constexpr int kTrimThresholdBytes = 256 << 20;
+
 std::atomic<bool> g_recording{false};
 std::atomic<std::int64_t> g_allocs{0};
 std::atomic<std::int64_t> g_total{0};
@@ -113,6 +117,11 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
 }
 
 int main(int argc, char** argv) {
+  // Fixed thresholds: glibc otherwise raises its mmap threshold after the
+  // first large free, so whether a fresh multi-megabyte buffer page-faults
+  // (and how fast a reader seems) would depend on which benchmarks ran before.
+  mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+  mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
   static CountingMemoryManager memory;
   benchmark::RegisterMemoryManager(&memory);
   benchmark::Initialize(&argc, argv);

@@ -18,6 +18,9 @@ namespace {
 constexpr double kFrameSeconds = 0.015;    // the module's delay between frames
 constexpr std::uint32_t kFrameMillis = 15;
 constexpr int kWarmUpFrames = 2000;        // half a minute: smoke lives, stanzas turn
+// The frames measured, a fixed number: every run times the same stretch of
+// the show, whatever the machine's speed.
+constexpr int kMeasuredFrames = 2000;
 constexpr int kBeatPeriodFrames = 32;      // a bass hit every 32 frames
 constexpr int kBeatFrames = 2;
 constexpr unsigned char kBassHit = 200;
@@ -78,6 +81,6 @@ void BM_RenderFrame(benchmark::State& state) {
   if (benchplat::g_message_boxes != 0) state.SkipWithError("a fatal error was reported during the frames");
   module->quit(module);
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_RenderFrame)->Unit(benchmark::kNanosecond)->Iterations(kMeasuredFrames);
 
 }  // namespace

@@ -195,6 +195,10 @@ static void ClosePipe(int fds[2]) {
 // conversion to yuv420p) and the music on descriptor 3, both raw, and writes
 // the file. Every name it is given is a "file:" URL, so that no output name
 // is read as a protocol ("tcp:x.mp4", "10:30.mp4") or an option ("-x.mp4").
+static int g_encoder_threads = 0;
+
+void SetEncoderThreads(int threads) { g_encoder_threads = threads; }
+
 std::vector<std::string> FfmpegArguments(const FfmpegJob& job) {
   const std::string size = std::to_string(job.width) + "x" + std::to_string(job.height);
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
@@ -210,6 +214,7 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job) {
                              "0:v:0", "-map", "1:a:0"});
   }
   for (const char* const* a = job.format->video; *a; ++a) args.emplace_back(*a);
+  if (g_encoder_threads > 0) args.insert(args.end(), {"-threads", std::to_string(g_encoder_threads)});
   if (music) {
     for (const char* const* a = job.format->audio; *a; ++a) args.emplace_back(*a);
     args.emplace_back("-shortest");

@@ -35,6 +35,9 @@ struct FfmpegJob {
 // ffmpeg's command line for a job.
 std::vector<std::string> FfmpegArguments(const FfmpegJob& job);
 
+// The encoder threads of the files started from now on; 0: ffmpeg's choice.
+void SetEncoderThreads(int threads);
+
 // Starts ffmpeg. With music, at most `music_frames` frames read from `music`
 // from where it stands are piped (silence where the source ends), never
 // much more than the picture's length handed on so far (MusicUpTo); the

@@ -18,7 +18,7 @@ static constexpr char kHelp[] =
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
     "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
     "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--from S] [--fps 60|30]\n"
-    "                 [--size WxH] [--loop] [--root DIR] [--press KEY[@S]]... [-q]\n"
+    "                 [--size WxH] [--loop] [--jobs N] [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
@@ -50,6 +50,11 @@ static constexpr char kHelp[] =
     "                            as 1920x1080 has black bars either side. H from 240 to 2160,\n"
     "                            W from H x 4/3 to 3840; even numbers for an .mp4\n"
     "           --loop           start the source again at its end (needs --seconds)\n"
+    "           --jobs N         render in N processes at once, each a part of the run\n"
+    "                            (default: one per processor for runs longer than a\n"
+    "                            minute, else 1); the output is joined without re-encoding,\n"
+    "                            every frame the picture a one-process render draws. Not\n"
+    "                            split when Esc is pressed during the run\n"
     "           -q               no progress bar (drawn only on a terminal) and no summary\n"
     "         Seconds (here and in --press) are plain decimal numbers (12 or 12.5), at\n"
     "         most 86400.\n"
@@ -292,6 +297,9 @@ static std::string ReadRenderOption(OptionReader* opt, Options* o, bool* known) 
   } else if (opt->name == "--size") {
     if (!opt->TakeValue(&v) || !ParseSize(v, &o->width, &o->height))
       return "--size needs WIDTHxHEIGHT in pixels, e.g. 1440x1080";
+  } else if (opt->name == "--jobs") {
+    if (!opt->TakeValue(&v) || !ParseInt(v, 1, kMaxJobs, &o->jobs))
+      return "--jobs needs a number of processes, 1 to " + std::to_string(kMaxJobs);
   } else if (opt->name == "-q" || opt->name == "--quiet") {
     if (opt->has_value) return opt->NoValue();
     o->quiet = true;

@@ -18,6 +18,7 @@ enum class Command { kPlay, kRender, kDevices, kHelp, kVersion };
 enum class SourceKind { kDemo, kFile, kCapture };
 
 constexpr int kDefaultFps = 60;
+constexpr int kMaxJobs = 256;
 constexpr int kMaxDisplay = 63;
 constexpr int kMaxAvOffsetMs = 10000;
 constexpr double kMaxSeconds = 24 * 60 * 60;  // --start and --seconds: a day
@@ -50,6 +51,7 @@ struct Options {
   int width = kDefaultWidth;       // --size: the output's frames
   int height = kDefaultHeight;
   bool quiet = false;              // -q
+  int jobs = 0;                    // --jobs; 0: the processors, for renders longer than a minute
 };
 
 struct ParsedCommandLine {

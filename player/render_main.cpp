@@ -15,6 +15,7 @@
 
 #include "analysis.h"
 #include "host.h"
+#include "jobs.h"
 #include "options.h"
 #include "presses.h"
 #include "platform/offscreen/offscreen.h"
@@ -126,7 +127,18 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
   InitAnalyser(&analyser);
   const int rate = feed->reader.rate;
   std::string error;
+  struct {
+    unsigned char spectrum[2][kSoundBytes];
+    unsigned char waveform[2][kSoundBytes];
+  } sound;
+  const auto analyse = [&](std::int64_t r) {
+    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
+    ComputeSoundData(&analyser, sound.spectrum, sound.waveform);
+  };
   PressSchedule presses = SchedulePresses(options.presses);
+  // A frame that is not written is run without drawing, unless a key keeps
+  // the picture from one frame to the next.
+  const bool picture_carries = !jobs::FreshPictureUntil(options.presses, static_cast<double>(plan.renders) / kRendersPerSecond);
   for (std::int64_t r = 0; r < plan.renders; ++r) {
     if (plat::offscreen::QuitRequested()) {
       result.ended_by_plugin = true;
@@ -136,15 +148,19 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
       result.status = kExitInterrupted;
       return result;
     }
+    jobs::SetDrawing(picture_carries || (r >= plan.skipped && (r - plan.skipped) % plan.step == 0));
     plat::offscreen::SetClock(ClockAt(r));
-    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
-    ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
+    if (r == 0) analyse(0);
+    std::memcpy(module->spectrum_data, sound.spectrum, sizeof sound.spectrum);
+    std::memcpy(module->waveform_data, sound.waveform, sizeof sound.waveform);
     // Keys reach the window between two Render calls, as from the host's pump.
     DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
     module->render(module);
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
     result.renders = r + 1;
+    // The next frame's sound while GL's threads finish this frame's picture.
+    if (r + 1 < plan.renders) analyse(r + 1);
     if (r < plan.skipped) {  // --from: the show runs on, nothing is written
       UpdateProgress(progress, static_cast<long>((r + 1) / plan.step));
       continue;
@@ -234,7 +250,15 @@ static void PrintSummary(const Options& options, const RunResult& run, std::chro
                elapsed > 0 ? seconds / elapsed : 0.0, ended);
 }
 
-static int Render(const Options& options) {
+// A job's part of the run: its segment of the output frames.
+static void TakeSegment(const jobs::Segment& segment, RenderPlan* plan) {
+  plan->skipped += segment.first * plan->step;
+  plan->outputs = segment.count;
+  plan->renders = std::min(plan->renders, plan->skipped + (segment.count - 1) * plan->step + 1);
+  plan->music_frames = 0;
+}
+
+static int Render(const Options& options, const std::vector<std::string>& argv) {
   std::string error;
   if (!SetupRoot(options.root, &error)) {
     PrintError(error);
@@ -247,12 +271,29 @@ static int Render(const Options& options) {
     PrintError(error);
     return kExitUsage;
   }
+  jobs::Segment segment;
+  const bool job = jobs::ChildSegment(&segment);
+  if (job) {
+    TakeSegment(segment, &plan);
+    SetEncoderThreads(segment.encoder_threads);
+  } else if (const int count = jobs::JobsFor(options, plan.outputs); count > 1) {
+    const auto started = std::chrono::steady_clock::now();
+    const int status = jobs::RenderInJobs(options, count, plan.outputs, plan.skipped, plan.step,
+                                          music.rate > 0 ? &music : nullptr, plan.music_frames, argv, g_interrupted);
+    if (status == kExitSuccess) {
+      RunResult run;
+      run.written = plan.outputs;
+      run.renders = plan.renders;
+      PrintSummary(options, run, started);
+    }
+    return status;
+  }
   VideoOutput out;
   // The plug-in draws its 640 x 480 window's picture into a GL buffer of
   // the size asked for; its projection depends only on the aspect, 4:3.
   const int picture_width = PictureWidthFor(options.height);
   if (!OpenVideoOutput(&out, options.output, options.width, options.height, picture_width, options.fps,
-                       music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
+                       music.rate > 0 && !job ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
@@ -312,7 +353,7 @@ int main(int argc, char** argv) {
       return kExitSuccess;
     case Command::kRender:
       InstallSignals();
-      return Render(parsed.options);
+      return Render(parsed.options, std::vector<std::string>(args.begin(), args.end()));
     default:
       PrintError("glimmerax-render only renders");
       return kExitUsage;

@@ -138,6 +138,21 @@ bool EyeInside(const CMD2& model, std::int32_t frame, std::int32_t next, bool gr
   return true;
 }
 
+// out = k * a + w * b, float by float. Four at a time where it can, so that
+// the compiler may use vector operations (each lane rounds as the scalar
+// operation does).
+void BlendFrames(const float* __restrict a, const float* __restrict b, float k, float w, std::size_t floats,
+                 float* __restrict out) {
+  std::size_t i = 0;
+  for (; i + 4 <= floats; i += 4) {
+    out[i] = k * a[i] + w * b[i];
+    out[i + 1] = k * a[i + 1] + w * b[i + 1];
+    out[i + 2] = k * a[i + 2] + w * b[i + 2];
+    out[i + 3] = k * a[i + 3] + w * b[i + 3];
+  }
+  for (; i < floats; ++i) out[i] = k * a[i] + w * b[i];
+}
+
 void AdvanceFrames(Edict* e) {
   e->frame = e->next_frame;
   e->next_frame = e->frame + 1;
@@ -158,6 +173,7 @@ void AdvanceFrames(Edict* e) {
 void CMD2::AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count) {
   const std::size_t floats_per_frame = static_cast<std::size_t>(vertex_count) * 3;
   vertex_block.reset(new float[static_cast<std::size_t>(frame_count) * floats_per_frame]);
+  blended.reset(new float[floats_per_frame]);
   frames.resize(static_cast<std::size_t>(frame_count));
   for (std::size_t f = 0; f < frames.size(); ++f) frames[f].verts = vertex_block.get() + f * floats_per_frame;
   num_frames = frame_count;
@@ -237,14 +253,22 @@ void DrawCMD2(Edict* edict) {
   const float* b = FrameVerts(model, edict->next_frame);
   const float k = 1.0f - w;
 
+  // Each vertex blended once, component by component; the corners then
+  // name the blended vertices.
+  float* blend = model.blended.get();
+  BlendFrames(a, b, k, w, 3 * static_cast<std::size_t>(model.num_verts), blend);
+
   glBegin(GL_TRIANGLES);
   for (const MD2Triangle& tri : model.triangles) {
-    for (int c = 0; c < 3; ++c) {
-      glTexCoord2f(tri.st[2 * c], tri.st[2 * c + 1]);
-      const float* va = a + 3 * tri.vertex[c];
-      const float* vb = b + 3 * tri.vertex[c];
-      glVertex3f(k * va[0] + w * vb[0], k * va[1] + w * vb[1], k * va[2] + w * vb[2]);
-    }
+    const float* v0 = blend + 3 * tri.vertex[0];
+    const float* v1 = blend + 3 * tri.vertex[1];
+    const float* v2 = blend + 3 * tri.vertex[2];
+    glTexCoord2f(tri.st[0], tri.st[1]);
+    glVertex3f(v0[0], v0[1], v0[2]);
+    glTexCoord2f(tri.st[2], tri.st[3]);
+    glVertex3f(v1[0], v1[1], v1[2]);
+    glTexCoord2f(tri.st[4], tri.st[5]);
+    glVertex3f(v2[0], v2[1], v2[2]);
   }
   glEnd();
 }
@@ -259,10 +283,12 @@ void DrawCMD2Shadow(Edict* edict) {
   glColor4f(0.0f, 0.0f, 0.0f, kShadowAlpha);
   glBegin(GL_TRIANGLES);
   for (const MD2Triangle& tri : model.triangles) {
-    for (int c = 0; c < 3; ++c) {
-      const float* v = verts + 3 * tri.vertex[c];
-      glVertex3f(v[0], kShadowPlaneY, v[1] + v[2] + kShadowShift);
-    }
+    const float* v0 = verts + 3 * tri.vertex[0];
+    const float* v1 = verts + 3 * tri.vertex[1];
+    const float* v2 = verts + 3 * tri.vertex[2];
+    glVertex3f(v0[0], kShadowPlaneY, v0[1] + v0[2] + kShadowShift);
+    glVertex3f(v1[0], kShadowPlaneY, v1[1] + v1[2] + kShadowShift);
+    glVertex3f(v2[0], kShadowPlaneY, v2[1] + v2[2] + kShadowShift);
   }
   glEnd();
   glEnable(GL_TEXTURE_2D);

@@ -59,10 +59,12 @@ struct CMD2 {
   std::int32_t num_verts = 0;
   std::int32_t num_tris = 0;
   std::unique_ptr<float[]> vertex_block;  // every frame's vertices, frame after frame
+  std::unique_ptr<float[]> blended;       // num_verts x (x, y, z): the drawing's blend, made once per draw
   std::vector<MD2Bounds> bounds;          // per key frame, once read; empty: not known
 
   // Makes room for frame_count frames of vertex_count vertices in one block,
-  // not yet filled, points each frame into it and sets both counts.
+  // not yet filled, and for one blended frame; points each frame into the
+  // block and sets both counts.
   void AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count);
   // The box of every key frame from its vertices as they stand.
   void ComputeBounds();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -363,6 +364,55 @@ TEST_F(MD2DrawTest, HalfPhaseBlendsHalfway) {
   EXPECT_EQ(glrec::Vertices()[1].tex, (std::array<double, 2>{0.3f, 0.4f}));
   EXPECT_EQ(edict_.frame, 0);  // below 1 the frames stay
   EXPECT_EQ(edict_.next_frame, 2);
+}
+
+// Vertices shared by several corners, named in scattered order, some by no
+// corner: every corner reaches GL as its own vertex's blend, computed in
+// single precision exactly as k * A + w * B, whatever was drawn before with
+// the same model.
+TEST_F(MD2DrawTest, EveryCornerTakesItsVertexBlendToTheBit) {
+  constexpr int kVerts = 7;
+  constexpr int kFrames = 4;
+  CMD2* shared = new CMD2;
+  shared->AllocateFrames(kFrames, kVerts);
+  const std::vector<std::array<std::int32_t, 3>> corners = {{6, 0, 3}, {3, 3, 1}, {0, 6, 2}, {5, 1, 6}, {2, 2, 2}};
+  for (const auto& c : corners) shared->triangles.push_back({{c[0], c[1], c[2]}, {0, 0, 0, 0, 0, 0}});
+  shared->num_tris = static_cast<std::int32_t>(corners.size());
+  for (int f = 0; f < kFrames; ++f)
+    for (int i = 0; i < 3 * kVerts; ++i) shared->frames[f].verts[i] = 0.1f * static_cast<float>((i * 37 + f * 11) % 23) - 1.3f / static_cast<float>(f + 1);
+  SpawnCMD2("c:/Glimmerax/gfx/shared.md2", shared);
+  edict_.model = shared;
+
+  struct Case {
+    float phase;
+    int frame, next;   // before the drawing
+    int drawn_a, drawn_b;  // the key frames blended
+    float w;           // the weight drawn
+  };
+  const Case cases[] = {
+      {0.5f, 0, 1, 0, 1, 0.5f}, {0.25f, 2, 3, 2, 3, 0.25f}, {0.7f, 3, 1, 3, 1, 0.7f},
+      {1.0f, 1, 2, 2, 3, 0.0f},  // advances, drawn on the new frame
+      {0.5f, 1, 2, 1, 2, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "phase " << c.phase << " frames " << c.frame << ", " << c.next);
+    SetFrames(c.frame, c.next, kFrames - 1, 0);
+    g_animation_phase = c.phase;
+    glrec::Reset();
+    DrawCMD2(&edict_);
+    ASSERT_EQ(glrec::Vertices().size(), 3 * corners.size());
+    const float* a = shared->frames[c.drawn_a].verts;
+    const float* b = shared->frames[c.drawn_b].verts;
+    const float k = 1.0f - c.w;
+    for (std::size_t t = 0; t < corners.size(); ++t) {
+      for (int corner = 0; corner < 3; ++corner) {
+        const int i = corners[t][corner];
+        std::array<double, 3> want;
+        for (int x = 0; x < 3; ++x) want[x] = static_cast<float>(k * a[3 * i + x] + c.w * b[3 * i + x]);
+        EXPECT_EQ(glrec::Vertices()[3 * t + corner].object, want) << "triangle " << t << " corner " << corner;
+      }
+    }
+  }
 }
 
 TEST_F(MD2DrawTest, FullPhaseAdvancesAndDrawsOnTheNewFrame) {
