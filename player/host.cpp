@@ -18,7 +18,7 @@
 
 #include "demo_track.h"
 #include "platform/posix/posix.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 static constexpr char kInstalledPack[] = "/../share/glimmerax";  // from PREFIX/bin
 static constexpr char kPackBeside[] = "/Glimmerax";

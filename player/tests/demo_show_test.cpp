@@ -26,14 +26,12 @@
 #include "analysis.h"
 #include "assets/md2.h"
 #include "demo_track.h"
-#include "entities/beat_level.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
-#include "entities/kept.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/posix/posix.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -87,7 +85,7 @@ const float* FrameOf(const CMD2& m, int frame) {
 // and Render then set the phase back to 0), times the edict's scale.
 void DrawnPose(const Edict& e, std::vector<float>* out) {
   const CMD2& m = *e.model;
-  const float w = g_animation_phase;
+  const float w = g_level.animation_phase;
   const float* a = FrameOf(m, e.frame);
   const float* b = FrameOf(m, e.next_frame);
   out->resize(static_cast<std::size_t>(3 * m.num_verts));
@@ -162,12 +160,12 @@ void RunTheShow(ShowRun* run) {
     module->render(module);
     ASSERT_EQ(plat::offscreen::FrameCount(), drawn + 1) << "the plug-in stopped at Render " << r;
     const double heard = static_cast<double>(r + 1) / kRendersPerSecond;  // the sound fed up to here
-    if (g_kept.ninja && g_camera_edict == g_kept.ninja && g_stanza_counter == kNinjasStanza) {
+    if (g_level.kept.ninja && g_level.camera_edict == g_level.kept.ninja && g_level.stanza_counter == kNinjasStanza) {
       ++run->ninja_renders;
       if (!(DemoPartsOfBar(static_cast<int>(heard / bar_seconds)) & kDemoKick)) run->ninja_breaks.push_back(heard);
     }
-    if (g_beat_level > beat_before + kHitRise) since_kick = 0, ++kicks;
-    beat_before = g_beat_level;
+    if (g_level.beat_level > beat_before + kHitRise) since_kick = 0, ++kicks;
+    beat_before = g_level.beat_level;
     const bool at_kick = since_kick < kKickFrames;
     ++since_kick;
     for (int s = 0; s < g_edicts.count; ++s) {
@@ -180,7 +178,7 @@ void RunTheShow(ShowRun* run) {
         continue;
       }
       DrawnPose(e, &pose);
-      const Drawn now = {e.frame, e.next_frame, g_animation_phase};
+      const Drawn now = {e.frame, e.next_frame, g_level.animation_phase};
       if (e.timer_at != previous_timer[s]) since_timer[s] = 0;
       previous_timer[s] = e.timer_at;
       const bool kicked = at_kick && since_timer[s]++ >= kTimerFrames;

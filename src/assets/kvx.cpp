@@ -10,7 +10,7 @@
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 Library<ModelSlot, kMaxModels> g_model_library;
 Library<Part, kMaxParts> g_part_library;

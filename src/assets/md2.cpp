@@ -8,11 +8,11 @@
 #include "assets/file_reader.h"
 #include "assets/md2_decode.h"
 #include "assets/skin.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 Library<CMD2Slot, kMaxCMD2s> g_cmd2_library;
 
@@ -238,7 +238,7 @@ void ResetCMD2Library() {
 
 void DrawCMD2(Edict* edict) {
   if (edict->skin == -1 || !edict->model) return;
-  float w = g_animation_phase;
+  float w = g_level.animation_phase;
   if (w >= 1.0f) {
     AdvanceFrames(edict);
     w = 0.0f;  // Render resets the phase itself after the frame
@@ -248,7 +248,7 @@ void DrawCMD2(Edict* edict) {
   // Nearer than the near plane to a figure's box, the plane would slice the
   // figure: any figure but the one the camera follows is left out there. The
   // camera's own figure, watched from a chosen distance, only from inside.
-  if (EyeInside(model, edict->frame, edict->next_frame, edict != g_camera_edict)) return;
+  if (EyeInside(model, edict->frame, edict->next_frame, edict != g_level.camera_edict)) return;
   const float* a = FrameVerts(model, edict->frame);
   const float* b = FrameVerts(model, edict->next_frame);
   const float k = 1.0f - w;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 std::int32_t g_texture_name_counter = 0;
 std::uint32_t g_texture_generation = 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/file_reader.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace {
 

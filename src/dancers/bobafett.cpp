@@ -4,12 +4,13 @@
 
 #include <iterator>
 
-#include "entities/beat_level.h"
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 BobaFettKind g_bobafett = kBobaFettAtLoad;
 
@@ -70,7 +71,7 @@ void BobaFettRock(Edict* self, VisModule* module) {
   (void)module;
   BobaFettKind& k = g_bobafett;
   const DanceSequence& s = kSequences[k.current_sequence];
-  if (!(g_beat_level > kOnTheBeat)) {
+  if (!(g_level.beat_level > kOnTheBeat)) {
     self->end_frame = s.last;
     return;
   }
@@ -97,14 +98,7 @@ void BobaFettOrbitView(Edict* self) {
   }
 
   const float camera_angles[3] = {k.camera_pitch, k.camera_yaw, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * k.camera_distance;
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, k.camera_distance);
 
   LoadView();
 
@@ -135,7 +129,7 @@ Edict* SpawnBobaFett() {
   Edict* e = SpawnMD2Figure(k.md2);
   if (!e) return nullptr;
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   for (float& c : e->color) c = 1.0f;
   for (float& s : e->spin) s = 0.0f;
   e->loop_frame = -1;

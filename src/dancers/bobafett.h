@@ -1,7 +1,7 @@
 // BobaFett: the first dancer of the MD2 family, on the speaker in his corner.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 struct VisModule;

@@ -3,11 +3,12 @@
 #include "dancers/ginny.h"
 
 #include "assets/kvx.h"
-#include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
+#include "entities/vecmath.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 static constexpr const char* kGinnyPath = "c:/Glimmerax/gfx/ginny.kvx";
 static constexpr float kRestDepth = -100.0f;      // eye-space z at silence
@@ -31,9 +32,9 @@ static Part* BeatJoint(Part* root) {
 
 void GinnyBeat(Edict* self, VisModule* module) {
   (void)module;
-  const float b = g_beat_level;
+  const float b = g_level.beat_level;
   self->origin[2] = kRestDepth - b * kDepthPerBeat;
-  for (int c = 0; c < 3; ++c) self->color[c] = g_disco_colour[c];
+  VectorCopy(g_level.disco_colour, self->color);
   if (Part* joint = BeatJoint(self->root_part)) {
     joint->rotation[kAboutX] = kJointXPerBeat * b;
     joint->rotation[kAboutY] = kJointYPerBeat * b;

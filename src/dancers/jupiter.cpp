@@ -8,6 +8,7 @@
 
 #include "entities/edict.h"
 #include "entities/motion.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "shell/camera.h"
@@ -77,7 +78,7 @@ void JupiterNextWaypoint(Edict* self) {
   if (self->state >= 0 && self->state < kWaypointCount) {
     const Waypoint& w = kCircuit[self->state];
     self->on_view = w.on_view;
-    for (int a = 0; a < 3; ++a) self->goal[a] = w.goal[a];
+    VectorCopy(w.goal, self->goal);
     self->state = w.next_state;
   }
   const Gesture& g = kGestures[Random() % kGestureCount];
@@ -88,14 +89,7 @@ void JupiterNextWaypoint(Edict* self) {
 // The camera at `yaw`, 30 degrees above him, looking at his origin.
 static void ViewFrom(const Edict* self, float yaw) {
   const float camera_angles[3] = {kCameraPitch, yaw, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + kCameraDistance * forward[a];
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kCameraDistance);
   LoadView();
 }
 
@@ -114,10 +108,10 @@ Edict* SpawnJupiter() {
   if (!e) return nullptr;
   for (float& c : e->color) c = 1.0f;
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   e->frame = e->next_frame = e->loop_frame = kRunFirst;
   e->end_frame = kRunLast;
-  for (int a = 0; a < 3; ++a) e->velocity[a] = kSpawnVelocity[a];
+  VectorCopy(kSpawnVelocity, e->velocity);
   e->angles[1] = YawOfVector(e->velocity);
   e->scale = kScale;
   e->on_draw = DrawMD2EdictWithShadow;
@@ -126,6 +120,6 @@ Edict* SpawnJupiter() {
   e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_arrive = JupiterNextWaypoint;
   e->speed = kSpeed;
-  for (int a = 0; a < 3; ++a) e->goal[a] = kFirstGoal[a];
+  VectorCopy(kFirstGoal, e->goal);
   return e;
 }

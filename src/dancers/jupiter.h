@@ -2,7 +2,7 @@
 // gesturing at each; he does not hear the music.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 

@@ -6,15 +6,16 @@
 #include <cstdint>
 #include <iterator>
 
-#include "entities/beat_level.h"
 #include "entities/edict.h"
 #include "entities/motion.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/room_shared.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
-#include "hall/smoke.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 MartianKind g_martian = kMartianAtLoad;
 
@@ -79,7 +80,7 @@ static constexpr float kSpeed = 0.75f;
 
 void MartianGlow(Edict* self, VisModule* module) {
   (void)module;
-  const float grey = g_beat_level + kGlowFloor;
+  const float grey = g_level.beat_level + kGlowFloor;
   for (int c = 0; c < 3; ++c) self->color[c] = grey;
 }
 
@@ -88,12 +89,12 @@ void MartianPuff(Edict* self, VisModule* module) {
   float forward[3];
   DirectionsFromAngles(self->angles, forward, nullptr, nullptr);
   float mouth[3];
-  for (int a = 0; a < 3; ++a) mouth[a] = self->origin[a] + kMouthDistance * forward[a];
-  Edict* puff = SpawnSmoke(mouth, 0.0f, g_disco_colour, kPuffAlpha);
+  VectorMA(self->origin, kMouthDistance, forward, mouth);
+  Edict* puff = SpawnSmoke(mouth, 0.0f, g_level.disco_colour, kPuffAlpha);
   if (!puff) return;
-  puff->velocity[0] = forward[0] * g_beat_level;
-  puff->velocity[1] = forward[1] * g_beat_level * kPuffRise;
-  puff->velocity[2] = forward[2] * g_beat_level;
+  puff->velocity[0] = forward[0] * g_level.beat_level;
+  puff->velocity[1] = forward[1] * g_level.beat_level * kPuffRise;
+  puff->velocity[2] = forward[2] * g_level.beat_level;
 }
 
 void MartianSetOff(Edict* self) {
@@ -108,7 +109,7 @@ void MartianSetOff(Edict* self) {
 void MartianNextWaypoint(Edict* self) {
   if (self->state >= 0 && self->state < kWaypointCount) {
     const Waypoint& w = kCircuit[self->state];
-    for (int a = 0; a < 3; ++a) self->goal[a] = w.goal[a];
+    VectorCopy(w.goal, self->goal);
     self->state = w.next_state;
   }
   const Move& m = kMoves[Random() & kMoveBits];
@@ -124,14 +125,7 @@ void MartianOrbitView(Edict* self) {
   const float yaw = g_martian.orbit_yaw;
   g_martian.orbit_yaw += kOrbitStep;
   const float camera_angles[3] = {kCameraPitch, yaw, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + kCameraDistance * forward[a];
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kCameraDistance);
   LoadView();
 }
 
@@ -142,7 +136,7 @@ Edict* SpawnMartian() {
   const Move& first = kMoves[kSpawnMove];
   for (float& c : e->color) c = 1.0f;
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   e->frame = e->loop_frame = first.first;
   e->end_frame = first.end;
   // next_frame stays 0 from allocation: the first step goes to frame 0.
@@ -155,6 +149,6 @@ Edict* SpawnMartian() {
   e->timer_at = WorldTimeIn(kStopMs);
   e->state = 0;
   e->speed = kSpeed;
-  for (int a = 0; a < 3; ++a) e->goal[a] = kFirstGoal[a];
+  VectorCopy(kFirstGoal, e->goal);
   return e;
 }

@@ -2,7 +2,7 @@
 // with the beat and, in one of its moves, breathes out smoke.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 struct VisModule;

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-#include "entities/direction.h"
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 NinjaKind g_ninja = kNinjaAtLoad;
 
@@ -54,21 +55,14 @@ void NinjaView(Edict* self) {
   k.camera_yaw += k.camera_yaw_step;
   if (k.camera_yaw < kCameraYawLow || k.camera_yaw > kCameraYawHigh) k.camera_yaw_step = -k.camera_yaw_step;
 
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * kCameraDistance;
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kCameraDistance);
 
   // The roll first; it is always 0 here.
   glLoadIdentity();
-  glRotatef(-g_view_angles[2], 0.0f, 0.0f, 1.0f);
-  glRotatef(-g_view_angles[0], 1.0f, 0.0f, 0.0f);
-  glRotatef(-g_view_angles[1], 0.0f, 1.0f, 0.0f);
-  glTranslatef(-g_view_origin[0], -g_view_origin[1], -g_view_origin[2]);
+  glRotatef(-g_level.view_angles[2], 0.0f, 0.0f, 1.0f);
+  glRotatef(-g_level.view_angles[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(-g_level.view_angles[1], 0.0f, 1.0f, 0.0f);
+  glTranslatef(-g_level.view_origin[0], -g_level.view_origin[1], -g_level.view_origin[2]);
 }
 
 Edict* SpawnNinja() {
@@ -77,7 +71,7 @@ Edict* SpawnNinja() {
   if (!e) return nullptr;
   for (float& c : e->color) c = 1.0f;
   e->flags = kEdictSpawned | kEdictVisible;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   e->angles[1] = kSpawnYaw;
   e->frame = kLoop.first;
   e->next_frame = kLoop.first + 1;
@@ -88,6 +82,6 @@ Edict* SpawnNinja() {
   e->on_timer = NinjaRestart;
   e->timer_at = WorldTimeIn(kFirstTimerMs);
   e->on_view = NinjaView;
-  g_camera_edict = e;
+  g_level.camera_edict = e;
   return e;
 }

@@ -2,7 +2,7 @@
 // the show.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "shell/camera.h"
@@ -170,7 +171,7 @@ static void Arrive(Edict* self) {
   for (float& s : self->spin) s = 0.0f;
   self->angles[2] = 0.0f;
   const float to_middle[3] = {-k.far_corner[0], -k.far_corner[1], -k.far_corner[2]};
-  for (int a = 0; a < 3; ++a) self->origin[a] = k.far_corner[a];
+  VectorCopy(k.far_corner, self->origin);
   StartTurn(self, YawOfVector(to_middle), k.far_corner[0] < 0.0f ? 1 : -1);
   // Nothing to go on with: the end of this turn ends the flight.
   k.saved_velocity[kX] = 0.0f;
@@ -231,8 +232,8 @@ static void Bounce(Edict* self, Side side) {
 static void Glide(Edict* self) {
   const SlingShotKind& k = g_slingshot;
   float d[3];
-  for (int a = 0; a < 3; ++a) d[a] = k.far_corner[a] - self->origin[a];
-  if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < kArrivalDistanceSquared) {
+  VectorSubtract(k.far_corner, self->origin, d);
+  if (DotProduct(d, d) < kArrivalDistanceSquared) {
     Arrive(self);
     return;
   }
@@ -317,29 +318,18 @@ void SlingShotView(Edict* self) {
   if (k.current_sequence == kFlightSequence) {
     if (k.flight_mode & kFlightRoll) {
       float to_self[3];
-      for (int a = 0; a < 3; ++a) {
-        g_view_origin[a] = kWatchPoint[a];
-        to_self[a] = self->origin[a] - kWatchPoint[a];
-      }
-      AnglesFromVector(to_self, g_view_angles);
+      VectorCopy(kWatchPoint, g_level.view_origin);
+      VectorSubtract(self->origin, kWatchPoint, to_self);
+      AnglesFromVector(to_self, g_level.view_angles);
     } else {
-      for (int a = 0; a < 3; ++a) {
-        g_view_origin[a] = self->origin[a];
-        g_view_angles[a] = self->angles[a];
-      }
+      VectorCopy(self->origin, g_level.view_origin);
+      VectorCopy(self->angles, g_level.view_angles);
     }
     LoadView();
     return;
   }
   const float orbit_angles[3] = {0.0f, k.orbit_yaw, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(orbit_angles, forward, nullptr, nullptr);
-  float to_self[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * kCameraDistance;
-    to_self[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_self, g_view_angles);
+  OrbitCamera(self->origin, orbit_angles, kCameraDistance);
   LoadView();
   const float d = k.orbit_yaw - self->angles[1];
   if (d > kOrbitYawLimit || d < -kOrbitYawLimit) k.view_yaw_step = -k.view_yaw_step;
@@ -351,7 +341,7 @@ Edict* SpawnSlingShot() {
   Edict* e = SpawnMD2Figure(k.md2);
   if (!e) return nullptr;
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   for (float& c : e->color) c = 1.0f;
   for (float& s : e->spin) s = 0.0f;
   e->angles[0] = 0.0f;

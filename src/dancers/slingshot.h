@@ -3,7 +3,7 @@
 // bounces, rolls or loops, the turn at the far corner and the landing.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 struct VisModule;

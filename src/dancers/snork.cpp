@@ -8,17 +8,18 @@
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
-#include "hall/smoke.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 SnorkKind g_snork = kSnorkAtLoad;
 
@@ -48,12 +49,6 @@ static_assert(kSnorkAtLoad.current_sequence < kSequenceCount);
 static constexpr unsigned kPuffingSequence = 0;
 static constexpr int kPuffingCostume = 0;
 
-// Costume order: Disco first (also every value outside 1 to 4), MrPants last.
-static constexpr const char* kCostumePaths[kSnorkCostumes] = {
-    "c:/Glimmerax/gfx/Snork/Disco.tga",   "c:/Glimmerax/gfx/Snork/Tuxedo.tga",
-    "c:/Glimmerax/gfx/Snork/DukeS.tga",   "c:/Glimmerax/gfx/Snork/Harryit.tga",
-    "c:/Glimmerax/gfx/Snork/MrPants.tga",
-};
 static constexpr int kAttachedCostume = kSnorkCostumes - 1;  // MrPants gives the model its skin size
 static constexpr int kSkinAlphaMode = 255;
 
@@ -78,7 +73,7 @@ static constexpr float kScale = 0.3f;
 
 static int CostumeOf(int costume) { return costume >= 1 && costume < kSnorkCostumes ? costume : 0; }
 
-const char* SnorkCostumePath(int costume) { return kCostumePaths[CostumeOf(costume)]; }
+const char* SnorkCostumePath(int costume) { return kSnorkCostumePaths[CostumeOf(costume)]; }
 
 void SnorkNextSequence(Edict* self) {
   SnorkKind& k = g_snork;
@@ -98,9 +93,9 @@ void SnorkPuff(Edict* self, VisModule* module) {
                        self->origin[2] + kPuffForward};
   Edict* puff = SpawnSmoke(at, kPuffSpeed, kPuffColour, kPuffAlpha);
   if (!puff) return;
-  puff->velocity[0] = up[0] * g_beat_level;
-  puff->velocity[1] = up[1] * g_beat_level * kPuffRiseShare;
-  puff->velocity[2] = up[2] * g_beat_level;
+  puff->velocity[0] = up[0] * g_level.beat_level;
+  puff->velocity[1] = up[1] * g_level.beat_level * kPuffRiseShare;
+  puff->velocity[2] = up[2] * g_level.beat_level;
 }
 
 void DrawSnork(Edict* self) {
@@ -117,14 +112,7 @@ void DrawSnork(Edict* self) {
 void SnorkOrbitView(Edict* self) {
   SnorkKind& k = g_snork;
   const float camera_angles[3] = {kCameraPitch, static_cast<float>(k.orbit_angle) + kCameraYawOffset, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + forward[a] * kCameraDistance;
-    to_target[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kCameraDistance);
   LoadView();
   k.orbit_angle = static_cast<int>(static_cast<float>(k.orbit_angle) + kCameraYawStep);
 }
@@ -138,9 +126,9 @@ static void LoadCostumes(Edict* e) {
   bool kept[kSnorkCostumes] = {};
   for (int c = 0; c < kSnorkCostumes; ++c) {
     records[c] = new Skin();
-    kept[c] = SpawnSkin(kCostumePaths[c], records[c]) != -1;
-    if (LoadTGA(kCostumePaths[c], &records[c]->pixels, &records[c]->width, &records[c]->height) != 1)
-      ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kCostumePaths[c]);
+    kept[c] = SpawnSkin(kSnorkCostumePaths[c], records[c]) != -1;
+    if (LoadTGA(kSnorkCostumePaths[c], &records[c]->pixels, &records[c]->width, &records[c]->height) != 1)
+      ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kSnorkCostumePaths[c]);
     k.costume_textures[c] = Texture_Upload(records[c], kSkinAlphaMode, GL_CLAMP);
   }
   e->texture = static_cast<std::uint32_t>(k.costume_textures[0]);
@@ -161,7 +149,7 @@ Edict* SpawnSnork() {
     LoadCostumes(e);
 
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   for (float& c : e->color) c = 1.0f;
   for (float& s : e->spin) s = 0.0f;
   e->angles[0] = 0.0f;

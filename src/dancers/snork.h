@@ -2,12 +2,18 @@
 // drawn at random; the lone Snork in costume 0 puffs smoke in sequence 0.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 struct VisModule;
 
 constexpr int kSnorkCostumes = 5;
+// Costume order: Disco first (also every value outside 1 to 4), MrPants last.
+constexpr const char* kSnorkCostumePaths[kSnorkCostumes] = {
+    "c:/Glimmerax/gfx/Snork/Disco.tga",   "c:/Glimmerax/gfx/Snork/Tuxedo.tga",
+    "c:/Glimmerax/gfx/Snork/DukeS.tga",   "c:/Glimmerax/gfx/Snork/Harryit.tga",
+    "c:/Glimmerax/gfx/Snork/MrPants.tga",
+};
 
 // The Snorks' kind statics. They last as long as the library is loaded; no
 // world setup returns them to their values at load. The Snorks keep no

@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-#include "entities/beat_level.h"
 #include "entities/edict.h"
-#include "entities/kept.h"
 #include "entities/motion.h"
+#include "entities/orbit.h"
 #include "entities/random.h"
 #include "entities/room_shared.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
-#include "hall/smoke.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 ZumlinKind g_zumlin = kZumlinAtLoad;
 
@@ -81,21 +81,7 @@ static constexpr float kScale = 0.3f;
 
 // The lift's climb; nothing when world setup could not keep a lift.
 static void SetLiftSpeed(float speed) {
-  if (g_kept.lift) g_kept.lift->velocity[1] = speed;
-}
-
-// View origin `distance` along the angles' forward from `target`, looking
-// back at it, and the whole view loaded.
-static void CircleView(const float target[3], const float angles[3], float distance) {
-  float forward[3];
-  DirectionsFromAngles(angles, forward, nullptr, nullptr);
-  float to_target[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = target[a] + forward[a] * distance;
-    to_target[a] = target[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_target, g_view_angles);
-  LoadView();
+  if (g_level.kept.lift) g_level.kept.lift->velocity[1] = speed;
 }
 
 static void PlayLoop(Edict* self, const ZumlinLoop& loop) {
@@ -106,8 +92,8 @@ static void PlayLoop(Edict* self, const ZumlinLoop& loop) {
 
 void ZumlinTint(Edict* self, VisModule* module) {
   (void)module;
-  self->color[0] = g_beat_level + kTintBase;
-  self->color[2] = kTintTop - g_beat_level;
+  self->color[0] = g_level.beat_level + kTintBase;
+  self->color[2] = kTintTop - g_level.beat_level;
 }
 
 void ZumlinRise(Edict* self) {
@@ -129,8 +115,8 @@ static void ThrowSmokeRing(const Edict* self) {
     float f[3];
     DirectionsFromAngles(angles, f, nullptr, nullptr);
     float at[3];
-    for (int a = 0; a < 3; ++a) at[a] = self->origin[a] + kRingRadius * f[a];
-    Edict* puff = SpawnSmoke(at, kPuffSpeed, g_disco_colour, kPuffAlpha);
+    VectorMA(self->origin, kRingRadius, f, at);
+    Edict* puff = SpawnSmoke(at, kPuffSpeed, g_level.disco_colour, kPuffAlpha);
     if (!puff) continue;
     puff->origin[1] = kPuffHeight;
     puff->speed = kPuffGrowth;
@@ -160,7 +146,8 @@ void ZumlinRiseView(Edict* self) {
   const float angles[3] = {kRiseViewPitch, k.rise_view_angle, 0.0f};
   k.rise_view_angle += kViewAngleStep;
   const float landing[3] = {self->origin[0], kLandingHeight, self->origin[2]};
-  CircleView(landing, angles, kRiseViewDistance);
+  OrbitCamera(landing, angles, kRiseViewDistance);
+  LoadView();
 }
 
 void ZumlinWalk(Edict* self) {
@@ -172,7 +159,7 @@ void ZumlinWalk(Edict* self) {
 
 void ZumlinNextGoal(Edict* self) {
   const Corner& c = kTriangle[self->state];
-  for (int a = 0; a < 3; ++a) self->goal[a] = c.goal[a];
+  VectorCopy(c.goal, self->goal);
   self->state = c.next_state;
   const int r = Random();
   self->end_frame = kDanceLoop.last;
@@ -185,7 +172,8 @@ void ZumlinWalkView(Edict* self) {
   ZumlinKind& k = g_zumlin;
   const float angles[3] = {kWalkViewPitch, k.walk_view_angle, 0.0f};
   k.walk_view_angle += kViewAngleStep;
-  CircleView(self->origin, angles, kWalkViewDistance);
+  OrbitCamera(self->origin, angles, kWalkViewDistance);
+  LoadView();
 }
 
 Edict* SpawnZumlin() {
@@ -198,7 +186,7 @@ Edict* SpawnZumlin() {
   e->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
   e->goal[0] = kFirstGoal[0];
   e->goal[2] = kFirstGoal[2];
-  for (int a = 0; a < 3; ++a) e->origin[a] = kSpawnOrigin[a];
+  VectorCopy(kSpawnOrigin, e->origin);
   e->color[1] = kGreen;
   e->end_frame = kDanceLoop.last;
   e->scale = kScale;

@@ -2,7 +2,7 @@
 // opening on the centre lift, then walking a triangle of the hall.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 struct VisModule;

@@ -43,8 +43,8 @@ void DrawEffectEdicts() {
     glPushMatrix();
     glTranslatef(e->origin[0], e->origin[1], e->origin[2]);
     if (e->flags & kEdictFaceCamera) {
-      glRotatef(g_view_angles[1], 0.0f, 1.0f, 0.0f);
-      glRotatef(g_view_angles[0], 1.0f, 0.0f, 0.0f);
+      glRotatef(g_level.view_angles[1], 0.0f, 1.0f, 0.0f);
+      glRotatef(g_level.view_angles[0], 1.0f, 0.0f, 0.0f);
     } else {
       glRotatef(e->angles[0], 1.0f, 0.0f, 0.0f);
       glRotatef(e->angles[1], 0.0f, 1.0f, 0.0f);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 EdictList g_edicts;
 EdictList g_effects;

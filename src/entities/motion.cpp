@@ -12,7 +12,7 @@ void TimerPass() {
   for (int i = 0; i < g_edicts.count; ++i) {
     Edict* e = &g_edicts.slots[i];
     if (!e->inuse) continue;
-    if (e->timer_at != 0 && TimeAfter(g_world_time, e->timer_at)) {
+    if (e->timer_at != 0 && TimeAfter(g_level.world_time, e->timer_at)) {
       e->timer_at = 0;  // cleared first, so on_timer may arm it again
       if (e->on_timer) e->on_timer(e);
     }
@@ -21,18 +21,18 @@ void TimerPass() {
 
 static void BallisticStep(Edict* e) {
   e->velocity[1] -= e->gravity;
-  for (int k = 0; k < 3; ++k) e->origin[k] += e->velocity[k];
-  for (int k = 0; k < 3; ++k) e->angles[k] += e->spin[k];
+  VectorAdd(e->origin, e->velocity, e->origin);
+  VectorAdd(e->angles, e->spin, e->angles);
 }
 
 // Direction to the goal, normalized; returns the distance.
 static float DirectionToGoal(const Edict* e, float d[3]) {
-  for (int k = 0; k < 3; ++k) d[k] = e->goal[k] - e->origin[k];
+  VectorSubtract(e->goal, e->origin, d);
   return NormalizeVector(d);
 }
 
 static void HeadFor(Edict* e, const float d[3]) {
-  for (int k = 0; k < 3; ++k) e->velocity[k] = d[k] * e->speed;
+  VectorScale(d, e->speed, e->velocity);
   AnglesFromVector(e->velocity, e->angles);
 }
 
@@ -51,7 +51,7 @@ static void MoveList(EdictList& list, void (*free_edict)(Edict*), bool steer) {
   for (int i = 0; i < list.count; ++i) {
     Edict* e = &list.slots[i];
     if (!e->inuse) continue;
-    if (e->free_at != 0 && TimeAfter(g_world_time, e->free_at)) {
+    if (e->free_at != 0 && TimeAfter(g_level.world_time, e->free_at)) {
       free_edict(e);
       continue;
     }

@@ -9,6 +9,6 @@ enum OverlayFlag : std::uint32_t {
   kShowSpectrumBars = 0x2,
   kShowWaveform = 0x4,
 };
-constexpr std::uint32_t kInitialOverlayFlags = 0x2;
+constexpr std::uint32_t kInitialOverlayFlags = kShowSpectrumBars;
 
 inline std::uint32_t g_overlay_flags = kInitialOverlayFlags;

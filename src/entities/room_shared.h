@@ -2,9 +2,7 @@
 // chrome texture.
 #pragma once
 
-// The disco colour (red, green, blue), stepped by the room's colour cycle;
-// world setup returns it to black.
-inline float g_disco_colour[3] = {0.0f, 0.0f, 0.0f};
+#include "shell/level.h"  // the disco colour is the level's
 
 // GL texture name of the wall image uploaded a second time as "Chrome";
 // bound by the spectrum pane and the lift.

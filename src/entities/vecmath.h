@@ -11,6 +11,39 @@ constexpr float kDegreesToRadians = 0.017453283f;
 // Radians to degrees, slightly above 180/pi.
 constexpr double kRadiansToDegrees = 57.295808356330845;
 
+// The three components at once; any output may be an input.
+inline void VectorCopy(const float in[3], float out[3]) {
+  out[0] = in[0];
+  out[1] = in[1];
+  out[2] = in[2];
+}
+// out = a + b
+inline void VectorAdd(const float a[3], const float b[3], float out[3]) {
+  out[0] = a[0] + b[0];
+  out[1] = a[1] + b[1];
+  out[2] = a[2] + b[2];
+}
+// out = a - b
+inline void VectorSubtract(const float a[3], const float b[3], float out[3]) {
+  out[0] = a[0] - b[0];
+  out[1] = a[1] - b[1];
+  out[2] = a[2] - b[2];
+}
+// out = in * scale
+inline void VectorScale(const float in[3], float scale, float out[3]) {
+  out[0] = in[0] * scale;
+  out[1] = in[1] * scale;
+  out[2] = in[2] * scale;
+}
+// out = start + scale * dir: the point `scale` along dir from start.
+inline void VectorMA(const float start[3], float scale, const float dir[3], float out[3]) {
+  out[0] = start[0] + scale * dir[0];
+  out[1] = start[1] + scale * dir[1];
+  out[2] = start[2] + scale * dir[2];
+}
+// a . b, summed from x to z.
+inline float DotProduct(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 // Writes forward = R(0,0,-1), right = R(1,0,0), up = R(0,1,0); any output may
 // be null, and any output may be the angles vector itself.
 void DirectionsFromAngles(const float angles[3], float forward[3], float right[3], float up[3]);

@@ -24,7 +24,7 @@ static void SpectrumMode(const VisModule* module) {
   const float hit = static_cast<float>(a) * kByteScale;
   if (a > kHitThreshold && g_working_level < hit) g_working_level = hit;
   if (g_working_level > kDecayAbove) g_working_level -= kDecay;
-  g_beat_level = g_working_level;
+  g_level.beat_level = g_working_level;
 }
 
 // Sum of the steps between waveform bytes 1 to 15 (from 0): no decay, and

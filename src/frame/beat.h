@@ -1,7 +1,7 @@
 // The beat level and the think dispatch.
 #pragma once
 
-#include "entities/beat_level.h"
+#include "shell/level.h"
 
 struct VisModule;
 

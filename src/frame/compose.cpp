@@ -4,7 +4,6 @@
 
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "entities/kept.h"
 #include "frame/beat.h"
 #include "frame/director.h"
 #include "hall/room.h"
@@ -14,6 +13,7 @@
 #include "platform/platform.h"
 #include "shell/camera.h"
 #include "shell/display.h"
+#include "shell/level.h"
 
 float g_fade_value = 1.0f;
 
@@ -46,13 +46,13 @@ void ComposeFrame(VisModule* module) {
 
   // The camera edict flies the view; without one (or without its view
   // operation) the free camera serves.
-  if (g_camera_edict && g_camera_edict->on_view)
-    g_camera_edict->on_view(g_camera_edict);
+  if (g_level.camera_edict && g_level.camera_edict->on_view)
+    g_level.camera_edict->on_view(g_level.camera_edict);
   else
     LoadView();
 
-  if (flags & kShowRoom) DrawRoom(module);
-  if (flags & kCycleColour) CycleDiscoColour(module);
+  if (flags & kShowRoom) DrawRoom();
+  if (flags & kCycleColour) CycleDiscoColour();
 
   DrawWorldEdicts();
 
@@ -72,7 +72,7 @@ void ComposeFrame(VisModule* module) {
   float alpha = 0.0f;
   bool darken = false;
   if (flags & kGlobalLighting) {
-    alpha = 1.0f - g_beat_level;
+    alpha = 1.0f - g_level.beat_level;
     darken = true;
   } else if (g_fade_value > 0.0f) {
     g_fade_value -= kFadeStep;
@@ -111,7 +111,7 @@ void HandleKeyDown(unsigned virtual_key) {
     case plat::kVkF6: g_display_flags ^= kShowSoundOverlay; break;
     case plat::kVkF7: g_display_flags ^= kGlobalLighting; break;
     case plat::kVkF8:
-      if (g_kept.ginny) g_kept.ginny->flags ^= kEdictVisible;
+      if (g_level.kept.ginny) g_level.kept.ginny->flags ^= kEdictVisible;
       break;
     default: break;
   }

@@ -2,9 +2,9 @@
 #include "frame/director.h"
 
 #include "entities/edict.h"
-#include "entities/kept.h"
 #include "frame/display_flags.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 namespace {
 
@@ -38,25 +38,25 @@ static constexpr std::int32_t kCycleEnd = 8;  // past it the counter starts agai
 static constexpr std::int32_t kZumlinsStanza = 7;
 static_assert(sizeof kStanzas / sizeof kStanzas[0] == kLastStanza);
 
-bool StanzaDue() { return g_next_stanza_time != 0 && TimeAfter(g_world_time, g_next_stanza_time); }
+bool StanzaDue() { return g_level.next_stanza_time != 0 && TimeAfter(g_level.world_time, g_level.next_stanza_time); }
 
 // Zumlin's entrance, unless a timer of his is armed; then the articulated
 // dancer hides. Either may be missing.
 static void ZumlinsStanza() {
-  Edict* zumlin = g_kept.zumlin;
+  Edict* zumlin = g_level.kept.zumlin;
   if (zumlin && zumlin->timer_at == 0 && zumlin->on_timer) zumlin->on_timer(zumlin);
-  if (g_kept.ginny) g_kept.ginny->flags &= ~kEdictVisible;
+  if (g_level.kept.ginny) g_level.kept.ginny->flags &= ~kEdictVisible;
 }
 
 void AdvanceStanza() {
-  g_stanza_counter += 1;
-  if (g_stanza_counter >= 1 && g_stanza_counter <= kLastStanza) {
-    const Stanza& s = kStanzas[g_stanza_counter - 1];
-    if (g_stanza_counter == kZumlinsStanza) ZumlinsStanza();
-    if (s.camera) g_camera_edict = g_kept.*s.camera;
-    if (s.lasts_ms != 0) g_next_stanza_time = WorldTimeIn(s.lasts_ms);
+  g_level.stanza_counter += 1;
+  if (g_level.stanza_counter >= 1 && g_level.stanza_counter <= kLastStanza) {
+    const Stanza& s = kStanzas[g_level.stanza_counter - 1];
+    if (g_level.stanza_counter == kZumlinsStanza) ZumlinsStanza();
+    if (s.camera) g_level.camera_edict = g_level.kept.*s.camera;
+    if (s.lasts_ms != 0) g_level.next_stanza_time = WorldTimeIn(s.lasts_ms);
     if (s.lighting == Lighting::kOff) g_display_flags &= ~kGlobalLighting;
     if (s.lighting == Lighting::kOn) g_display_flags |= kGlobalLighting;
   }
-  if (g_stanza_counter > kCycleEnd) g_stanza_counter = 0;
+  if (g_level.stanza_counter > kCycleEnd) g_level.stanza_counter = 0;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "entities/direction.h"
+#include "shell/level.h"
 
 // True when the next stanza time is set (not 0) and the world time has
 // passed it.

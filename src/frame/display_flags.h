@@ -16,6 +16,8 @@ enum DisplayFlag : std::uint32_t {
   kShowHelp = 0x080,
   kGlobalLighting = 0x100,   // darken by one minus the beat level
 };
-constexpr std::uint32_t kInitialDisplayFlags = 0x7E;
+constexpr std::uint32_t kInitialDisplayFlags =
+    kShowRoom | kEmptyHook | kCycleColour | kShowSoundOverlay | kClearColour | kShowHud;
+static_assert(kInitialDisplayFlags == 0x7E);
 
 inline std::uint32_t g_display_flags = kInitialDisplayFlags;

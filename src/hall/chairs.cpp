@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "entities/edict.h"
+#include "entities/orbit.h"
 #include "entities/vecmath.h"
 #include "shell/camera.h"
 
 ChairKind g_chair = kChairAtLoad;
-FrameKind g_frame = kFrameAtLoad;
+PictureFrameKind g_picture_frame = kPictureFrameAtLoad;
 
 static constexpr std::uint32_t kPropFlags = kEdictSpawned | kEdictVisible;
 static constexpr float kChairScale = 0.25f;
@@ -37,29 +38,22 @@ Edict* SpawnChair() {
 }
 
 Edict* SpawnFrame() {
-  Edict* e = SpawnMD2Figure(g_frame.md2);
+  Edict* e = SpawnMD2Figure(g_picture_frame.md2);
   if (!e) return nullptr;
   SetProp(e, kFrameScale);
-  for (int a = 0; a < 3; ++a) e->origin[a] = kFrameOrigin[a];
+  VectorCopy(kFrameOrigin, e->origin);
   e->angles[1] = kFrameYaw;
   e->on_view = FrameSweepView;
   return e;
 }
 
 void FrameSweepView(Edict* self) {
-  FrameKind& k = g_frame;
+  PictureFrameKind& k = g_picture_frame;
   const float yaw = k.sweep_yaw;
   k.sweep_yaw += k.sweep_step;
   if (k.sweep_yaw < kSweepLeast || k.sweep_yaw > kSweepMost) k.sweep_step = -k.sweep_step;
 
   const float camera_angles[3] = {kSweepPitch, yaw, 0.0f};
-  float forward[3];
-  DirectionsFromAngles(camera_angles, forward, nullptr, nullptr);
-  float to_frame[3];
-  for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = self->origin[a] + kSweepDistance * forward[a];
-    to_frame[a] = self->origin[a] - g_view_origin[a];
-  }
-  AnglesFromVector(to_frame, g_view_angles);
+  OrbitCamera(self->origin, camera_angles, kSweepDistance);
   LoadView();  // the roll is 0, so its turn is the free camera's
 }

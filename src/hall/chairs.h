@@ -2,7 +2,7 @@
 // camera that sweeps in front of it.
 #pragma once
 
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
 struct Edict;
 
@@ -20,13 +20,13 @@ constexpr ChairKind kChairAtLoad = {
 
 // The picture frame's statics; world setup leaves them alone, so the sweep
 // goes on where the frame's last stanza left it.
-struct FrameKind {
+struct PictureFrameKind {
   MD2Kind md2;
   float sweep_yaw;   // degrees
   float sweep_step;  // degrees per view call; its sign flips past a bound
 };
 
-constexpr FrameKind kFrameAtLoad = {
+constexpr PictureFrameKind kPictureFrameAtLoad = {
     .md2 = {.model_path = "c:/Glimmerax/gfx/Frame/tris.md2",
             .skin_path = "c:/Glimmerax/gfx/Frame/frame0.tga",
             .model_message = "SpawnFrame: Error reading Alias md2 '%s'",
@@ -36,7 +36,7 @@ constexpr FrameKind kFrameAtLoad = {
 };
 
 extern ChairKind g_chair;
-extern FrameKind g_frame;
+extern PictureFrameKind g_picture_frame;
 
 // A chair at the origin for world setup to place; none when no edict or no
 // CMD2 slot can be had.

@@ -3,15 +3,14 @@
 
 #include <cstdint>
 
-#include "assets/tga.h"
+#include "assets/kind_texture.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
+#include "entities/vecmath.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
-#include "shell/display.h"
-#include "shell/settings.h"
 
 LiftKind g_lift = kLiftAtLoad;
 
@@ -28,6 +27,8 @@ static constexpr float kSheenAlpha = 0.22f;
 static constexpr float kHalfSide = 20.0f;    // local units: 8 world units, the opening's half-width
 static constexpr float kSheenHeight = 1.0f;  // above the platform
 
+static constexpr KindTexture kLiftTexture = {kLiftPath, kLiftAlphaMode, GL_CLAMP, kMissingSkinMessage, nullptr};
+
 static constexpr Strip kPlatform = {
     {0, 0, -kHalfSide, 0, kHalfSide}, {1, 0, kHalfSide, 0, kHalfSide}, {0, 1, -kHalfSide, 0, -kHalfSide},
     {1, 1, kHalfSide, 0, -kHalfSide}};
@@ -35,36 +36,18 @@ static constexpr Strip kPlatform = {
 Edict* SpawnLift() {
   Edict* e = AllocEdict();
   if (!e) return nullptr;
-  const int cached = CachedTexture(g_lift.texture_cache);
-  if (cached != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(cached);
-  } else {
-    e->skin = FindSkin(kLiftPath);
-    if (e->skin != -1) {
-      e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
-    } else {
-      Skin* record = new Skin();
-      e->skin = SpawnSkin(kLiftPath, record);
-      if (LoadTGA(kLiftPath, &record->pixels, &record->width, &record->height) != 1)
-        ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kLiftPath);
-      const int name = Texture_Upload(record, kLiftAlphaMode, GL_CLAMP);
-      e->texture = static_cast<std::uint32_t>(name);
-      KeepTexture(g_lift.texture_cache, name);
-      ApplyDefaultGLState();
-      if (e->skin == -1) FreeSkin(record);  // the full library did not take it
-    }
-  }
+  e->texture = TextureForKind(kLiftTexture, g_lift.texture_cache, e->skin);
   e->flags = kLiftFlags;
   for (float& c : e->color) c = 1.0f;
-  for (int a = 0; a < 3; ++a) e->origin[a] = kRestingOrigin[a];
+  VectorCopy(kRestingOrigin, e->origin);
   e->scale = kScale;
   e->on_draw = DrawLift;
   return e;
 }
 
 void DrawLift(Edict* self) {
-  const float s0 = g_view_origin[0] * kSheenPerUnit;
-  const float t0 = g_view_origin[2] * -kSheenPerUnit;
+  const float s0 = g_level.view_origin[0] * kSheenPerUnit;
+  const float t0 = g_level.view_origin[2] * -kSheenPerUnit;
   if (static_cast<int>(self->texture) != g_last_bound_texture) glBindTexture(GL_TEXTURE_2D, self->texture);
   glEnable(GL_DEPTH_TEST);
   DrawStrip(kPlatform);

@@ -4,11 +4,11 @@
 
 #include "assets/skin.h"
 #include "assets/tga.h"
-#include "entities/beat_level.h"
 #include "entities/random.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 float g_disco_light_angle = 0.0f;
 DiscoCycle g_disco_cycle = kDiscoCycleAtLoad;
@@ -79,8 +79,7 @@ static constexpr Strip kWalls[] = {
 static constexpr Strip kDiscoLight = {
     {0, 1, -400, 0, 400}, {1, 1, 400, 0, 400}, {0, 0, -400, 0, -400}, {1, 0, 400, 0, -400}};
 
-void DrawRoom(VisModule* module) {
-  (void)module;
+void DrawRoom() {
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   glEnable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_floor_texture));
@@ -95,7 +94,7 @@ void DrawRoom(VisModule* module) {
   glPushMatrix();
   glRotatef(g_disco_light_angle, 0.0f, 1.0f, 0.0f);
   glScalef(kDiscoLightScale, kDiscoLightScale, kDiscoLightScale);
-  glColor4f(g_disco_colour[0], g_disco_colour[1], g_disco_colour[2], g_beat_level);
+  glColor4f(g_level.disco_colour[0], g_level.disco_colour[1], g_level.disco_colour[2], g_level.beat_level);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_disco_light_texture));
   DrawStrip(kDiscoLight);
   glPopMatrix();
@@ -113,8 +112,7 @@ static void StepComponent(float& value, float& step) {
   }
 }
 
-void CycleDiscoColour(VisModule* module) {
-  (void)module;
+void CycleDiscoColour() {
   DiscoCycle& c = g_disco_cycle;
   if (c.red == kDiscoCycleNotStarted) {
     c.red = static_cast<float>(Random() & 1);
@@ -124,7 +122,7 @@ void CycleDiscoColour(VisModule* module) {
   StepComponent(c.red, c.red_step);
   StepComponent(c.green, c.green_step);
   StepComponent(c.blue, c.blue_step);
-  g_disco_colour[0] = c.red;
-  g_disco_colour[1] = c.green;
-  g_disco_colour[2] = c.blue;
+  g_level.disco_colour[0] = c.red;
+  g_level.disco_colour[1] = c.green;
+  g_level.disco_colour[2] = c.blue;
 }

@@ -3,7 +3,6 @@
 
 #include "entities/room_shared.h"
 
-struct VisModule;
 
 // Degrees the disco light is turned about the y axis; 0 at load, 2 more per
 // drawn room, never reset and never wrapped.
@@ -24,8 +23,7 @@ extern DiscoCycle g_disco_cycle;
 // room's own and uploads them, reporting each image that cannot be read.
 void LoadRoomTextures();
 // Floor with its opening, the walls facing in, and the disco light at the
-// beat level's opacity. Leaves the depth test off. The sound data are unused.
-void DrawRoom(VisModule* module);
-// One step of the colour cycle, stored as the disco colour. The sound data
-// are unused.
-void CycleDiscoColour(VisModule* module);
+// beat level's opacity. Leaves the depth test off.
+void DrawRoom();
+// One step of the colour cycle, stored as the disco colour.
+void CycleDiscoColour();

@@ -4,21 +4,20 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "assets/kind_texture.h"
 #include "assets/tga.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
-#include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 SpeakerKind g_speaker = kSpeakerAtLoad;
 
 static constexpr const char* kBoxPath = "C:/Glimmerax/gfx/Speaker/box.tga";
 static constexpr const char* kFrontPath = "C:/Glimmerax/gfx/Speaker/boxfront.tga";
 static constexpr const char* kWooferPath = "C:/Glimmerax/gfx/Speaker/sub.tga";
-static constexpr const char* kMissingImage = "TGA LOAD: Skin '%s' could not be loaded.\n";
 static constexpr int kBoxAlphaMode = 0;
 static constexpr int kFrontAlphaMode = 0;
 
@@ -52,37 +51,23 @@ static int UploadImage(Skin& record, const char* path, int alpha_mode) {
   delete[] record.pixels;
   delete[] record.upload;
   record = Skin{};
-  if (LoadTGA(path, &record.pixels, &record.width, &record.height) != 1) ReportFatalError(kMissingImage, path);
+  if (LoadTGA(path, &record.pixels, &record.width, &record.height) != 1) ReportFatalError(kMissingSkinMessage, path);
   return Texture_Upload(&record, alpha_mode, GL_CLAMP);
 }
 
-// The three textures of the kind, in the order front, woofer, box.
-static void MakeSpeakerTextures(Edict* e) {
+// The front and woofer images, uploaded before a new box record: the
+// kind's textures come in the order front, woofer, box.
+static void MakeFrontAndWoofer() {
   KeepTexture(g_speaker.front_texture, UploadImage(g_front_skin, kFrontPath, kFrontAlphaMode));
   KeepTexture(g_speaker.woofer_texture, UploadImage(g_woofer_skin, kWooferPath, kAlphaCutBlack));
-  Skin* box = new Skin();
-  e->skin = SpawnSkin(kBoxPath, box);
-  if (LoadTGA(kBoxPath, &box->pixels, &box->width, &box->height) != 1) ReportFatalError(kMissingImage, kBoxPath);
-  const int name = Texture_Upload(box, kBoxAlphaMode, GL_CLAMP);
-  e->texture = static_cast<std::uint32_t>(name);
-  KeepTexture(g_speaker.texture_cache, name);
-  ApplyDefaultGLState();
-  if (e->skin == -1) FreeSkin(box);  // the full library did not take it
 }
+
+static constexpr KindTexture kBoxTexture = {kBoxPath, kBoxAlphaMode, GL_CLAMP, kMissingSkinMessage, MakeFrontAndWoofer};
 
 Edict* SpawnSpeaker() {
   Edict* e = AllocEdict();
   if (!e) return nullptr;
-  const int cached = CachedTexture(g_speaker.texture_cache);
-  if (cached != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(cached);
-  } else {
-    e->skin = FindSkin(kBoxPath);
-    if (e->skin != -1)
-      e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
-    else
-      MakeSpeakerTextures(e);
-  }
+  e->texture = TextureForKind(kBoxTexture, g_speaker.texture_cache, e->skin);
   e->flags = kSpeakerFlags;
   for (float& c : e->color) c = 1.0f;
   e->loop_frame = -1;
@@ -122,5 +107,5 @@ void DrawSpeaker(Edict* self) {
 void UpdateWoofer(Edict* self, VisModule* module) {
   (void)self;
   (void)module;
-  g_speaker.woofer_scale = kWooferLargest * std::min(1.0f, kWooferAtRest + kWooferPerBeat * g_beat_level);
+  g_speaker.woofer_scale = kWooferLargest * std::min(1.0f, kWooferAtRest + kWooferPerBeat * g_level.beat_level);
 }

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "assets/tga.h"
+#include "assets/kind_texture.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
-#include "shell/display.h"
-#include "shell/settings.h"
 
 StagePieceKind g_stage_piece = kStagePieceAtLoad;
 
@@ -87,29 +85,7 @@ static void BuildMesh(StagePieceMesh& mesh) {
   }
 }
 
-// The wood image: the cached name, the skin library's record, or a new
-// record loaded and uploaded.
-static void GiveWoodTexture(Edict* e) {
-  const int cached = CachedTexture(g_stage_piece.texture_cache);
-  if (cached != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(cached);
-    return;
-  }
-  e->skin = FindSkin(kWoodPath);
-  if (e->skin != -1) {
-    e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
-    return;
-  }
-  Skin* record = new Skin();
-  e->skin = SpawnSkin(kWoodPath, record);
-  if (LoadTGA(kWoodPath, &record->pixels, &record->width, &record->height) != 1)
-    ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kWoodPath);
-  const int name = Texture_Upload(record, kWoodAlphaMode, GL_REPEAT);
-  e->texture = static_cast<std::uint32_t>(name);
-  KeepTexture(g_stage_piece.texture_cache, name);
-  ApplyDefaultGLState();
-  if (e->skin == -1) FreeSkin(record);  // the full library did not take it
-}
+static constexpr KindTexture kWoodTexture = {kWoodPath, kWoodAlphaMode, GL_REPEAT, kMissingSkinMessage, nullptr};
 
 Edict* SpawnStagePiece() {
   Edict* e = AllocEdict();
@@ -118,7 +94,7 @@ Edict* SpawnStagePiece() {
     BuildMesh(g_stage_piece.mesh);
     g_stage_piece.mesh_to_build = false;
   }
-  GiveWoodTexture(e);
+  e->texture = TextureForKind(kWoodTexture, g_stage_piece.texture_cache, e->skin);
   e->flags = kStagePieceFlags;
   for (float& c : e->color) c = 1.0f;
   e->scale = kScale;

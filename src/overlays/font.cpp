@@ -9,7 +9,7 @@
 #include "assets/tga.h"
 #include "platform/gl.h"
 #include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 Skin g_font_texture;
 Skin g_console_texture;

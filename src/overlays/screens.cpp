@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "overlays/font.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/version.h"
 
 float g_console_spin = 0.0f;
@@ -82,8 +82,8 @@ void DrawConsole(float beat_level) {
 // Seconds until the next stanza, rounded down; 0 once its time has come or
 // passed, where the unsigned difference would wrap round.
 static std::uint32_t SecondsToNextStanza() {
-  if (!TimeAfter(g_next_stanza_time, g_world_time)) return 0;
-  return (g_next_stanza_time - g_world_time) / kMsPerSecond;
+  if (!TimeAfter(g_level.next_stanza_time, g_level.world_time)) return 0;
+  return (g_level.next_stanza_time - g_level.world_time) / kMsPerSecond;
 }
 
 void DrawHUD() {

@@ -42,8 +42,8 @@ void DrawSoundOverlay(VisModule* module) {
 // The bars stand in the hall in world space, under the camera of the frame,
 // whatever matrix they are handed.
 void DrawSpectrumBars(VisModule* module) {
-  const float s0 = g_view_origin[0] * kPaneSlide;
-  const float t0 = g_view_origin[2] * -kPaneSlide;
+  const float s0 = g_level.view_origin[0] * kPaneSlide;
+  const float t0 = g_level.view_origin[2] * -kPaneSlide;
 
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);

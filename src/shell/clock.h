@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-inline std::uint32_t g_world_time = 0;      // ms; changed only by world setup and the 50 ms tick
+#include "shell/level.h"
+
+// The world time and the animation phase are the level's (g_level).
 inline std::uint32_t g_next_tick_time = 0;  // ms; the reading after which the next tick runs
-inline float g_animation_phase = 0.0f;      // MD2 key-frame blend, 0 after world setup
 
 // Whether the time `a` lies after the time `b`. The clock wraps every 49.7
 // days, so the order is the sign of their 32-bit difference: right across
@@ -16,6 +17,6 @@ constexpr bool TimeAfter(std::uint32_t a, std::uint32_t b) { return static_cast<
 // The world time `ms` from now, as a field that keeps a time stores it: 0
 // means none there, so a sum that wraps onto 0 is taken a millisecond later.
 inline std::uint32_t WorldTimeIn(std::uint32_t ms) {
-  const std::uint32_t at = g_world_time + ms;
+  const std::uint32_t at = g_level.world_time + ms;
   return at != 0 ? at : 1;
 }

@@ -9,13 +9,10 @@
 
 #include "platform/gl.h"
 #include "shell/camera.h"
+#include "shell/fatal.h"
 #include "shell/hooks.h"
 #include "shell/records.h"
 #include "shell/settings.h"
-
-plat::Handle g_window = nullptr;
-plat::Handle g_device_context = nullptr;
-plat::Handle g_gl_context = nullptr;
 
 // Just under a quarter turn, as single precision holds 0.78539777.
 static constexpr float kHalfFieldOfView = 0.7853977680206299f;
@@ -87,7 +84,7 @@ void CreateGLContext(plat::Handle window, plat::Handle device_context) {
   MakeGLContextCurrent(device_context);
   g_plugin_hooks.setup_world();
   SetProjection();
-  g_view_origin[1] = kInitialViewHeight;
+  g_level.view_origin[1] = kInitialViewHeight;
 }
 
 void ApplyDefaultGLState() {
@@ -107,13 +104,6 @@ void ApplyDefaultGLState() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_ALPHA_TEST);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-void ReleaseGLContext(plat::Handle window, plat::Handle device_context, plat::Handle gl_context) {
-  const auto& p = plat::Platform();
-  p.make_current(nullptr, nullptr);
-  p.delete_gl_context(gl_context);
-  p.release_dc(window, device_context);
 }
 
 // Set by a Render that found the context held by the window's thread, until

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "shell/camera.h"
+#include "shell/context.h"
 
 struct VisModule;
 
@@ -12,11 +13,6 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kScreenBits = 16;
 
-// Handles valid from Init to Quit (none outside a run).
-extern plat::Handle g_window;
-extern plat::Handle g_device_context;
-extern plat::Handle g_gl_context;
-
 bool RegisterPluginWindowClass(VisModule* module);
 void EnterFullScreenMode();
 plat::Handle CreatePluginWindow(VisModule* module);
@@ -24,7 +20,6 @@ plat::Handle CreatePluginWindow(VisModule* module);
 // sets the projection and the camera's starting height.
 void CreateGLContext(plat::Handle window, plat::Handle device_context);
 void ApplyDefaultGLState();
-void ReleaseGLContext(plat::Handle window, plat::Handle device_context, plat::Handle gl_context);
 
 // The context follows the thread that calls Render. TakeGLContext makes it
 // current there (nothing to do when it already is); where the window's thread

@@ -1,7 +1,7 @@
 // The work of the layers above the shell that its entries and its window
 // procedure run, each at its place in their order. The shell includes no
-// header of those layers: the frame installs the hooks when the library
-// loads, before the host can call an entry.
+// header of those layers: the library's export, which the frame defines,
+// installs them before it hands the host the header record.
 #pragma once
 
 struct VisModule;
@@ -14,7 +14,7 @@ struct PluginHooks {
   void (*key_down)(unsigned virtual_key);    // the window procedure: WM_KEYDOWN
 };
 
-// Until the frame installs its own, every hook does nothing.
+// Until the export has installed the frame's, every hook does nothing.
 extern PluginHooks g_plugin_hooks;
 
 void InstallPluginHooks(const PluginHooks& hooks);

@@ -8,12 +8,6 @@
 #include "shell/settings.h"
 #include "shell/version.h"
 
-#ifdef _WIN32
-#define GLIMMERAX_EXPORT __declspec(dllexport)
-#else
-#define GLIMMERAX_EXPORT __attribute__((visibility("default")))
-#endif
-
 static constexpr const char* kPluginTitle = "Quorvane - Glimmerax";
 static constexpr std::uint32_t kFirstTickDelay = 500;
 static constexpr std::uint32_t kTickInterval = 50;
@@ -39,7 +33,7 @@ static VisModule g_module = {
 
 static VisHeader g_header = {kVisHeaderVersion, kPluginTitle, GetModule};
 
-extern "C" GLIMMERAX_EXPORT VisHeader* winampVisGetHeader() { return &g_header; }
+VisHeader* PluginHeader() { return &g_header; }
 
 VisModule* GetModule(int index) { return index == 0 ? &g_module : nullptr; }
 
@@ -80,7 +74,7 @@ int Init(VisModule* module) {
   p.set_focus(window);
   p.show_cursor(false);
   ApplyDefaultGLState();
-  g_next_tick_time = g_world_time + kFirstTickDelay;
+  g_next_tick_time = g_level.world_time + kFirstTickDelay;
   // Render may come from another thread: only one can hold the context.
   LeaveGLContext();
   return 0;
@@ -90,14 +84,14 @@ int Render(VisModule* module) {
   TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
   if (TimeAfter(now, g_next_tick_time)) {
-    g_world_time = now;
+    g_level.world_time = now;
     g_next_tick_time = now + kTickInterval;
     g_plugin_hooks.timer_pass();
   }
   g_plugin_hooks.motion_pass();
-  g_animation_phase += 0.5f;
+  g_level.animation_phase += 0.5f;
   g_plugin_hooks.compose_frame(module);
-  if (g_animation_phase >= 1.0f) g_animation_phase = 0.0f;
+  if (g_level.animation_phase >= 1.0f) g_level.animation_phase = 0.0f;
   HandBackGLContext();
   return 0;
 }

@@ -5,8 +5,11 @@
 #include "shell/clock.h"
 #include "shell/records.h"
 
-// The library's one export. Undecorated, cdecl.
+// The library's one export. Undecorated, cdecl. The frame defines it: it
+// installs the frame's hooks (shell/hooks.h), then returns PluginHeader().
 extern "C" VisHeader* winampVisGetHeader();
+// The header record, for the export to return.
+VisHeader* PluginHeader();
 
 VisModule* GetModule(int index);
 void Config(VisModule* module);

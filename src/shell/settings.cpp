@@ -1,17 +1,13 @@
-// Settings file beside the library, and the fatal error report.
+// Settings file beside the library.
 #include "shell/settings.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "shell/display.h"
 #include "shell/records.h"
 
 int g_saved_x = 50;
 int g_saved_y = 50;
-char g_report_text[kReportTextSize];
-unsigned char g_report_guard = 0;
 
 static constexpr unsigned kModuleNameSize = 260;
 
@@ -40,29 +36,4 @@ void WriteSettings(VisModule* module) {
   p.profile_write_string(module->description, "Screen_x", text, path.c_str());
   std::snprintf(text, sizeof text, "%d", g_saved_y);
   p.profile_write_string(module->description, "Screen_y", text, path.c_str());
-}
-
-void ReportFatalError(const char* format, ...) {
-  if (g_report_guard) return;
-
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(g_report_text, sizeof g_report_text, format, args);
-  va_end(args);
-
-  const auto& p = plat::Platform();
-  ReleaseGLContext(g_window, g_device_context, g_gl_context);
-  // Released once: Quit must not delete the context or release the DC again.
-  g_gl_context = nullptr;
-  g_device_context = nullptr;
-  p.restore_display_mode();
-  p.show_cursor(true);
-  p.message_box(g_window, g_report_text, kErrorCaption);
-  g_report_guard = 1;
-  // The host pumps the window's thread: a report raised by a Render on
-  // another thread posts the quit message there.
-  if (g_window && !p.on_window_thread(g_window))
-    p.post_message(g_window, plat::kWmPostQuit);
-  else
-    p.post_quit();
 }

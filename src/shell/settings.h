@@ -1,4 +1,4 @@
-// The settings file beside the library, and the fatal error report.
+// The settings file beside the library: the saved window position.
 #pragma once
 
 #include <string>
@@ -6,8 +6,6 @@
 struct VisModule;
 
 constexpr const char* kSettingsFileName = "plugin.ini";
-constexpr const char* kErrorCaption = "Plug-In: ERROR";
-constexpr int kReportTextSize = 1024;
 
 // Saved window position; 50, 50 at load.
 extern int g_saved_x;
@@ -16,13 +14,3 @@ extern int g_saved_y;
 std::string SettingsPath(VisModule* module);
 void ReadSettings(VisModule* module);
 void WriteSettings(VisModule* module);
-
-// Formats like printf, and, the first time in the loaded library only,
-// closes the display, shows the text in a box and posts the quit message.
-// Returns to the caller, which carries on.
-void ReportFatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The last formatted report, and the guard: 0 at load, 1 once a report was
-// shown; nothing in the plug-in clears it.
-extern char g_report_text[kReportTextSize];
-extern unsigned char g_report_guard;

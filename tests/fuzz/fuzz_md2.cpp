@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   edict.end_frame = pick(2);
   edict.loop_frame = pick(3);
   for (float phase : {0.5f, 1.0f, 1.0f, 0.5f}) {
-    g_animation_phase = phase;
+    g_level.animation_phase = phase;
     DrawCMD2(&edict);
     DrawCMD2Shadow(&edict);
   }
-  g_animation_phase = 0.0f;
+  g_level.animation_phase = 0.0f;
   return 0;
 }

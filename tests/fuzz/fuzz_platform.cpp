@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "fake_platform.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace fuzz {
 

@@ -8,9 +8,12 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "assets/md2.h"
 #include "assets/tga.h"
+#include "frame/cast.h"
 #include "gfx_test_util.h"
 #include "tool_platform.h"
 
@@ -62,6 +65,25 @@ TEST(Pack, HoldsEveryPathTheSourcesOpen) {
   }
   EXPECT_FALSE(seen.empty()) << "no fixed path found under src/: the pattern no longer matches the code";
   RecordProperty("paths", static_cast<int>(seen.size()));
+}
+
+// Every model and skin of every row of the cast is a file of the pack: a new
+// member of the cast needs its art unit in the pack before the show can run.
+TEST(Pack, HoldsTheArtOfEveryRowOfTheCast) {
+  const std::string prefix = "c:/Glimmerax/gfx/";
+  int files = 0;
+  for (const CastMember& row : Cast()) {
+    std::vector<const char*> paths(std::begin(row.art.skins), std::end(row.art.skins));
+    paths.push_back(row.art.model);
+    for (const char* path : paths) {
+      if (!path) continue;
+      const std::string p = path;
+      ASSERT_EQ(p.substr(0, prefix.size()), prefix) << row.name << ": " << p;
+      EXPECT_NE(gfxtest::FindFile(p.substr(prefix.size())), nullptr) << row.name << ": no " << p << " in the pack";
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 2 * 8) << "every MD2 kind has at least a model and a skin";
 }
 
 TEST(Pack, PathsAreUnique) {

@@ -4,10 +4,14 @@
 // and review the new PNG files under tests/render/golden/ before committing.
 // On a mismatch the frame and a difference image are written to
 // build/<preset>/tests/render/output/.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
-#include "platform/gl.h"
 #include "golden.h"
+#include "platform/gl.h"
 #include "scene.h"
 
 namespace render {
@@ -44,15 +48,50 @@ class GoldenTest : public SceneTest {};
 TEST_F(GoldenTest, SoundOverlayWithRampSineAndCheckerGlass) {
   MakeCheckerChrome();
   g_overlay_flags = kShowSpectrumBars | kShowWaveform;
-  g_view_origin[0] = 21.5f;  // the glass shows the checker moved by 0.05
-  g_view_origin[1] = 24.0f;
-  g_view_origin[2] = -105.0f;
-  g_view_angles[0] = -4.0f;  // looking down a little and to the left
-  g_view_angles[1] = 10.0f;
+  g_level.view_origin[0] = 21.5f;  // the glass shows the checker moved by 0.05
+  g_level.view_origin[1] = 24.0f;
+  g_level.view_origin[2] = -105.0f;
+  g_level.view_angles[0] = -4.0f;  // looking down a little and to the left
+  g_level.view_angles[1] = 10.0f;
   FillSyntheticSound(Module(), 250);
   for (int i = 0; i < 10; ++i) Module()->spectrum_data[0][i] = static_cast<unsigned char>(25 * i + 10);
   const Frame& frame = RenderFrame();
   ExpectMatchesGolden(frame, "sound_overlay.png");
+}
+
+// The update mode keeps an image that still matches byte for byte, and
+// rewrites one that is missing or no longer matches.
+TEST(GoldenUpdateTest, RewritesOnlyTheImagesWhoseComparisonFails) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "glimmerax-golden-update";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "scene.png").string();
+  std::filesystem::remove(path);
+  auto bytes = [&path] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  Frame frame;
+  frame.width = 8;
+  frame.height = 8;
+  frame.rgba.assign(8 * 8 * 4, 100);
+  std::string error;
+
+  EXPECT_EQ(UpdateImage(frame, path, &error), GoldenUpdate::kWritten) << "no image yet";
+  const std::string written = bytes();
+  ASSERT_FALSE(written.empty());
+
+  Frame close = frame;  // within the tolerance everywhere
+  for (std::size_t i = 0; i < close.rgba.size(); i += 4) close.rgba[i] += kChannelTolerance;
+  EXPECT_EQ(UpdateImage(close, path, &error), GoldenUpdate::kKept);
+  EXPECT_EQ(bytes(), written);
+
+  Frame changed = frame;  // one pixel beyond it
+  changed.rgba[4 * 9 + 1] = 100 + kChannelTolerance + 1;
+  EXPECT_EQ(UpdateImage(changed, path, &error), GoldenUpdate::kWritten);
+  EXPECT_NE(bytes(), written);
+  EXPECT_TRUE(CompareWithImage(changed, path).Matches());
+  EXPECT_EQ(CompareWithImage(frame, path).bad, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/posix/posix.h"
 #include "saved_globals.h"
 #include "scene.h"
+#include "shell/settings.h"
 
 namespace render {
 namespace {
@@ -212,13 +213,13 @@ Frame FixedRun(bool again) {
   options.start_clock = 777;
   EXPECT_EQ(again ? StartAgain() : Start(options), 0);
   ResetEdictLists();
-  g_kept = KeptEdicts{};
+  g_level.kept = KeptEdicts{};
   g_fade_value = 0.0f;
   g_display_flags = kClearColour | kShowSoundOverlay;
   g_overlay_flags = kShowSpectrumBars | kShowWaveform;
-  g_view_origin[0] = 3.0f;
-  g_view_origin[1] = 22.0f;
-  g_view_origin[2] = -115.0f;
+  g_level.view_origin[0] = 3.0f;
+  g_level.view_origin[1] = 22.0f;
+  g_level.view_origin[2] = -115.0f;
   for (int n = 1; n <= 5; ++n) {
     FillSyntheticSound(Module(), static_cast<std::uint32_t>(n * FrameMs()));
     RenderFrame();

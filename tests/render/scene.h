@@ -15,7 +15,6 @@
 #include "platform/gl.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace render {
 
@@ -70,7 +69,7 @@ class SceneTest : public ::testing::Test {
     ASSERT_EQ(Start(options), 0);
     ASSERT_TRUE(plat::offscreen::ContextCurrent());
     ResetEdictLists();
-    g_kept = KeptEdicts{};
+    g_level.kept = KeptEdicts{};
     g_fade_value = 0.0f;
     MakePlainGlass();
     g_display_flags = kClearColour | kShowSoundOverlay;
@@ -87,10 +86,10 @@ class SceneTest : public ::testing::Test {
   }
 
   static void PlaceCamera(float x, float y, float z) {
-    g_view_origin[0] = x;
-    g_view_origin[1] = y;
-    g_view_origin[2] = z;
-    g_view_angles[0] = g_view_angles[1] = g_view_angles[2] = 0.0f;
+    g_level.view_origin[0] = x;
+    g_level.view_origin[1] = y;
+    g_level.view_origin[2] = z;
+    g_level.view_angles[0] = g_level.view_angles[1] = g_level.view_angles[2] = 0.0f;
   }
 
   static Rgb At(const Frame& frame, double x, double y) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "golden.h"
@@ -15,6 +14,7 @@
 #include "saved_globals.h"
 #include "scene.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -24,11 +24,11 @@ class ScreensRenderTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     g_console_spin = 0.0f;
-    g_next_stanza_time = 0;
+    g_level.next_stanza_time = 0;
   }
   void TearDown() override {
     SceneTest::TearDown();
-    g_next_stanza_time = 0;
+    g_level.next_stanza_time = 0;
   }
 
   // One frame with the beat level of the frame given (silence keeps it).
@@ -103,7 +103,7 @@ TEST_F(ScreensRenderTest, ConsoleAtLevelOneHasTheFlowerOverTheWindow) {
 TEST_F(ScreensRenderTest, HudShowsItsFourLinesInTheTwoLeftCorners) {
   g_display_flags = kClearColour | kShowHud;
   for (int i = 0; i < 26; ++i) AllocEdict();  // the hall's count, none drawn
-  g_next_stanza_time = g_world_time + 12500;   // "-12 sec"
+  g_level.next_stanza_time = g_level.world_time + 12500;   // "-12 sec"
   const Frame& frame = RenderFrame();
   ExpectMatchesGolden(frame, "hud.png");
 

@@ -2,17 +2,20 @@
 #include "saved_globals.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "assets/skin.h"
-#include "entities/direction.h"
 #include "entities/draw.h"
 #include "frame/beat.h"
+#include "frame/cast.h"
 #include "frame/compose.h"
 #include "overlays/font.h"
 #include "overlays/screens.h"
 #include "shell/display.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
+#include "shell/settings.h"
 
 namespace support {
 
@@ -26,12 +29,11 @@ void CopyArray(const T (&from)[N], T (&to)[N]) {
 }  // namespace
 
 SavedGlobals::SavedGlobals()
-    : window_(g_window),
+    : level_(g_level),
+      window_(g_window),
       device_context_(g_device_context),
       gl_context_(g_gl_context),
-      world_time_(g_world_time),
       next_tick_time_(g_next_tick_time),
-      animation_phase_(g_animation_phase),
       saved_x_(g_saved_x),
       saved_y_(g_saved_y),
       report_guard_(g_report_guard),
@@ -39,45 +41,27 @@ SavedGlobals::SavedGlobals()
       overlay_flags_(g_overlay_flags),
       fade_value_(g_fade_value),
       working_level_(g_working_level),
-      beat_level_(g_beat_level),
-      kept_(g_kept),
-      camera_edict_(g_camera_edict),
-      stanza_counter_(g_stanza_counter),
-      next_stanza_time_(g_next_stanza_time),
       last_bound_texture_(g_last_bound_texture),
       texture_name_counter_(g_texture_name_counter),
       disco_light_angle_(g_disco_light_angle),
       disco_cycle_(g_disco_cycle),
       chrome_texture_(g_chrome_texture),
       console_spin_(g_console_spin),
-      bobafett_(g_bobafett),
-      snork_(g_snork),
-      smoke_(g_smoke),
-      speaker_(g_speaker),
-      stage_piece_(g_stage_piece),
-      chair_(g_chair),
-      frame_(g_frame),
-      lift_(g_lift),
-      jupiter_(g_jupiter),
-      martian_(g_martian),
-      ninja_(g_ninja),
-      zumlin_(g_zumlin) {
-  CopyArray(g_view_origin, view_origin_);
-  CopyArray(g_view_angles, view_angles_);
+      smoke_(g_smoke) {
+  for (const CastMember& row : Cast()) {
+    const auto* bytes = static_cast<const std::uint8_t*>(row.statics.record);
+    cast_statics_.emplace_back(bytes, bytes + row.statics.size);
+  }
   CopyArray(g_report_text, report_text_);
-  CopyArray(g_disco_colour, disco_colour_);
   CopyArray(g_text_cursor, text_cursor_);
 }
 
 SavedGlobals::~SavedGlobals() {
+  g_level = level_;
   g_window = window_;
   g_device_context = device_context_;
   g_gl_context = gl_context_;
-  g_world_time = world_time_;
   g_next_tick_time = next_tick_time_;
-  g_animation_phase = animation_phase_;
-  CopyArray(view_origin_, g_view_origin);
-  CopyArray(view_angles_, g_view_angles);
   g_saved_x = saved_x_;
   g_saved_y = saved_y_;
   g_report_guard = report_guard_;
@@ -86,31 +70,19 @@ SavedGlobals::~SavedGlobals() {
   g_overlay_flags = overlay_flags_;
   g_fade_value = fade_value_;
   g_working_level = working_level_;
-  g_beat_level = beat_level_;
-  g_kept = kept_;
-  g_camera_edict = camera_edict_;
-  g_stanza_counter = stanza_counter_;
-  g_next_stanza_time = next_stanza_time_;
   g_last_bound_texture = last_bound_texture_;
   g_texture_name_counter = texture_name_counter_;
-  CopyArray(disco_colour_, g_disco_colour);
   g_disco_light_angle = disco_light_angle_;
   g_disco_cycle = disco_cycle_;
   g_chrome_texture = chrome_texture_;
   g_console_spin = console_spin_;
   CopyArray(text_cursor_, g_text_cursor);
-  g_bobafett = bobafett_;
-  g_snork = snork_;
   g_smoke = smoke_;
-  g_speaker = speaker_;
-  g_stage_piece = stage_piece_;
-  g_chair = chair_;
-  g_frame = frame_;
-  g_lift = lift_;
-  g_jupiter = jupiter_;
-  g_martian = martian_;
-  g_ninja = ninja_;
-  g_zumlin = zumlin_;
+  std::size_t row_index = 0;
+  for (const CastMember& row : Cast()) {
+    const std::vector<std::uint8_t>& saved = cast_statics_[row_index++];
+    if (!saved.empty()) std::memcpy(row.statics.record, saved.data(), saved.size());
+  }
 }
 
 }  // namespace support

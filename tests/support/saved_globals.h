@@ -11,22 +11,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "dancers/bobafett.h"
-#include "dancers/jupiter.h"
-#include "dancers/martian.h"
-#include "dancers/ninja.h"
-#include "dancers/snork.h"
-#include "dancers/zumlin.h"
+#include "entities/smoke.h"
 #include "frame/world.h"
-#include "hall/chairs.h"
-#include "hall/lift.h"
+#include "shell/level.h"
 #include "hall/room.h"
-#include "hall/smoke.h"
-#include "hall/speakers.h"
-#include "hall/stage.h"
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace support {
 
@@ -38,46 +30,31 @@ class SavedGlobals {
   SavedGlobals& operator=(const SavedGlobals&) = delete;
 
  private:
-  // Shell: window handles, clock values, the camera, settings, report.
+  // The level: world time, camera, disco colour, beat level, kept edicts, director.
+  Level level_;
+  // Shell: window handles, the tick time, settings, report.
   plat::Handle window_, device_context_, gl_context_;
-  std::uint32_t world_time_, next_tick_time_;
-  float animation_phase_;
-  float view_origin_[3], view_angles_[3];
+  std::uint32_t next_tick_time_;
   int saved_x_, saved_y_;
   unsigned char report_guard_;
   char report_text_[kReportTextSize];
-  // Frame: toggles, fade, levels, kept edicts, the director.
+  // Frame: toggles, fade, the working level.
   std::uint32_t display_flags_, overlay_flags_;
   float fade_value_;
-  float working_level_, beat_level_;
-  KeptEdicts kept_;
-  Edict* camera_edict_;
-  std::int32_t stanza_counter_;
-  std::uint32_t next_stanza_time_;
+  float working_level_;
   // Entities and assets: the last bound texture and the texture name counter.
   int last_bound_texture_;
   std::int32_t texture_name_counter_;
-  // Hall: the disco colour and its cycle, the light's angle, the chrome texture.
-  float disco_colour_[3];
+  // Hall: the colour cycle, the light's angle, the chrome texture.
   float disco_light_angle_;
   DiscoCycle disco_cycle_;
   int chrome_texture_;
   // Overlays: the console's spin and the text cursor.
   float console_spin_;
   float text_cursor_[3];
-  // Kind statics.
-  BobaFettKind bobafett_;
-  SnorkKind snork_;
+  // Kind statics: the smoke's, and each row's of the cast.
   SmokeKind smoke_;
-  SpeakerKind speaker_;
-  StagePieceKind stage_piece_;
-  ChairKind chair_;
-  FrameKind frame_;
-  LiftKind lift_;
-  JupiterKind jupiter_;
-  MartianKind martian_;
-  NinjaKind ninja_;
-  ZumlinKind zumlin_;
+  std::vector<std::vector<std::uint8_t>> cast_statics_;
 };
 
 }  // namespace support

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "asset_files.h"
+#include "assets/names.h"
 #include "fake_platform.h"
+#include "frame/cast.h"
 #include "glrec.h"
 #include "platform/posix/posix.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/plugin.h"
 
 namespace world_art {
 
@@ -124,7 +127,42 @@ inline std::vector<assetfiles::KVXPart> GinnyParts() {
           piece("RightArm", "Neck"), piece("Head", "Neck")};
 }
 
-// Writes every file world setup opens under `root`'s gfx/.
+// The skins of the cast with a colour of their own; any other skin of a
+// cast member is a plain grey of kFigureSkinSide.
+struct SkinPicture {
+  const char* file;  // under gfx/
+  Rgba colour;
+  int side;
+};
+inline constexpr SkinPicture kSkinPictures[] = {
+    {"BobaFett/ESB_Fett.tga", kBobaFettColour, kFigureSkinSide},
+    {kSnorkCostumeFiles[0], kSnorkCostumeColours[0], kFigureSkinSide},
+    {kSnorkCostumeFiles[1], kSnorkCostumeColours[1], kFigureSkinSide},
+    {kSnorkCostumeFiles[2], kSnorkCostumeColours[2], kFigureSkinSide},
+    {kSnorkCostumeFiles[3], kSnorkCostumeColours[3], kFigureSkinSide},
+    {kSnorkCostumeFiles[4], kSnorkCostumeColours[4], kMrPantsSide},
+    {"SlingShot/slingshot.tga", kSlingShotColour, kFigureSkinSide},
+    {"Frame/frame0.tga", kFrameColour, kFigureSkinSide},
+    {"Chair/chair0.tga", kChairColour, kFigureSkinSide},
+    {"Jupiter/Jupiter0.tga", kJupiterColour, kFigureSkinSide},
+    {"martian0.tga", kMartianColour, kFigureSkinSide},
+    {"ninja1.tga", kNinjaColour, kFigureSkinSide},
+    {"zumlin0.tga", kZumlinColour, kFigureSkinSide},
+};
+constexpr Rgba kAnySkinColour = {128, 128, 128, 255};
+
+// The name under gfx/ of a fixed path of the cast's art.
+inline std::string UnderGfx(const char* path) {
+  const std::string p = path;
+  const std::string prefix = "c:/glimmerax/gfx/";
+  std::string folded = p.substr(0, prefix.size());
+  for (char& c : folded) c = FoldAsciiCase(c);
+  return folded == prefix ? p.substr(prefix.size()) : p;
+}
+
+// Writes every file world setup opens under `root`'s gfx/: the room's, the
+// overlays' and the hall pieces' pictures, Ginny's hierarchy, and the model
+// and skins of every row of the cast.
 inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("conchars.tga", TGA(16, 16, FontPixels(), 24));
   root.Write("console.tga", SolidTGA(2, 2, kConsoleColour, 24));
@@ -132,34 +170,24 @@ inline void WriteWorldArt(const assetfiles::TempRoot& root) {
   root.Write("floor7.tga", SolidTGA(4, 4, kFloorColour, 24));
   root.Write("wall.tga", SolidTGA(2, 2, kWallColour, 32));
   root.Write("discolight.tga", TGA(4, 4, DiscoLightPixels(), 24));
-  root.Write("BobaFett/tris.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("BobaFett/ESB_Fett.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kBobaFettColour, 32));
-  root.Write("Snork/tris.md2", assetfiles::EncodeMD2(FigureModel()));
-  for (int c = 0; c < 5; ++c) {
-    const int side = c == 4 ? kMrPantsSide : kFigureSkinSide;
-    root.Write(kSnorkCostumeFiles[c], SolidTGA(side, side, kSnorkCostumeColours[c], 32));
-  }
   root.Write("smoke0.tga", SolidTGA(4, 4, kSmokeColour, 32));
-  root.Write("SlingShot/tris.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("SlingShot/slingshot.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kSlingShotColour, 32));
   root.Write("ginny.kvx", assetfiles::EncodeKVX(GinnyParts()));
   root.Write("Speaker/boxfront.tga", SolidTGA(2, 2, kSpeakerFrontColour, 24));
   root.Write("Speaker/sub.tga", TGA(4, 4, WooferPixels(), 32));
   root.Write("Speaker/box.tga", SolidTGA(2, 2, kSpeakerBoxColour, 24));
   root.Write("wood.tga", SolidTGA(4, 4, kWoodColour, 24));
-  root.Write("Frame/tris.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("Frame/frame0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kFrameColour, 32));
   root.Write("floor2.tga", SolidTGA(4, 4, kLiftColour, 24));
-  root.Write("Chair/tris.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("Chair/chair0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kChairColour, 32));
-  root.Write("Jupiter/tris.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("Jupiter/Jupiter0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kJupiterColour, 32));
-  root.Write("martian.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("martian0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kMartianColour, 32));
-  root.Write("ninja.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("ninja1.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kNinjaColour, 32));
-  root.Write("zumlin.md2", assetfiles::EncodeMD2(FigureModel()));
-  root.Write("zumlin0.tga", SolidTGA(kFigureSkinSide, kFigureSkinSide, kZumlinColour, 32));
+  for (const CastMember& row : Cast()) {
+    if (row.art.model) root.Write(UnderGfx(row.art.model), assetfiles::EncodeMD2(FigureModel()));
+    for (const char* skin : row.art.skins) {
+      if (!skin) continue;
+      const std::string file = UnderGfx(skin);
+      SkinPicture picture = {nullptr, kAnySkinColour, kFigureSkinSide};
+      for (const SkinPicture& p : kSkinPictures)
+        if (file == p.file) picture = p;
+      root.Write(file, SolidTGA(picture.side, picture.side, picture.colour, 32));
+    }
+  }
 }
 
 // The world's art, written once per test process and removed when it ends.
@@ -174,9 +202,11 @@ inline const std::string& WorldArtRoot() {
 inline void UseWorldArt() { plat::posix::SetRoot(WorldArtRoot()); }
 
 // A fresh plug-in for a test: the fake platform installed anew, the world
-// art as its files, nothing recorded by GL, and no report shown yet.
+// art as its files, nothing recorded by GL, no report shown yet, and the
+// header fetched as a host does first (which installs the frame's hooks).
 inline fake::State& FreshPlugin() {
   fake::State& state = fake::Install();
+  winampVisGetHeader();
   UseWorldArt();
   glrec::Reset();
   g_report_guard = 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace gfx {
 

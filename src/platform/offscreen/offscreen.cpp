@@ -48,7 +48,7 @@ static bool g_cursor_shown = true;
 static int g_quits = 0;
 static int g_contexts_created = 0, g_contexts_deleted = 0;
 static std::vector<Box> g_boxes;
-static Frame g_frame;
+static Frame g_last_frame;
 static std::function<void(const Frame&)> g_sink;
 
 static Window* AsWindow(Handle h) { return (h && h == g_window.get()) ? g_window.get() : nullptr; }
@@ -254,14 +254,14 @@ static void ReadRows(GLenum format, std::size_t bytes_per_pixel, std::uint8_t* d
 static void SwapBuffers(Handle dc) {
   Window* w = AsWindow(dc);
   if (!w || !g_current || g_current_dc != w) return;
-  ++g_frame.number;
+  ++g_last_frame.number;
   if (!g_options.keep_frames) return;
   const std::size_t row = static_cast<std::size_t>(w->picture_width) * 4;
-  g_frame.width = w->picture_width;
-  g_frame.height = w->picture_height;
-  g_frame.rgba.resize(row * static_cast<std::size_t>(w->picture_height));
-  ReadRows(GL_RGBA, 4, g_frame.rgba.data(), row);
-  if (g_sink) g_sink(g_frame);
+  g_last_frame.width = w->picture_width;
+  g_last_frame.height = w->picture_height;
+  g_last_frame.rgba.resize(row * static_cast<std::size_t>(w->picture_height));
+  ReadRows(GL_RGBA, 4, g_last_frame.rgba.data(), row);
+  if (g_sink) g_sink(g_last_frame);
 }
 
 // --- the rest -------------------------------------------------------------------------
@@ -332,7 +332,7 @@ void Install(const Options& options) {
   g_quits = 0;
   g_contexts_created = g_contexts_deleted = 0;
   g_boxes.clear();
-  g_frame = Frame();
+  g_last_frame = Frame();
   g_sink = nullptr;
   SetPlatform(&kServices);
 }
@@ -349,8 +349,8 @@ bool SendWindowMessage(unsigned message, std::uintptr_t wparam, std::intptr_t lp
 
 bool InjectKey(unsigned virtual_key) { return SendWindowMessage(kWmKeyDown, virtual_key, 0); }
 
-const Frame& LastFrame() { return g_frame; }
-std::uint64_t FrameCount() { return g_frame.number; }
+const Frame& LastFrame() { return g_last_frame; }
+std::uint64_t FrameCount() { return g_last_frame.number; }
 void SetFrameSink(std::function<void(const Frame&)> sink) { g_sink = std::move(sink); }
 
 int PictureWidth() { return g_window ? g_window->picture_width : 0; }

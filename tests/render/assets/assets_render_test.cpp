@@ -17,8 +17,8 @@
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "platform/offscreen/offscreen.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -70,13 +70,13 @@ class AssetsRender : public ::testing::Test {
     ResetSkinLibrary();
     ResetTextureNameCounter();
     ResetCMD2Library();
-    g_animation_phase = 0.0f;
+    g_level.animation_phase = 0.0f;
   }
   void TearDown() override {
     ResetSkinLibrary();
     ResetTextureNameCounter();
     ResetCMD2Library();
-    g_animation_phase = 0.0f;
+    g_level.animation_phase = 0.0f;
     g_report_guard = 0;
   }
   // Orthographic unit square, blending by source alpha, texture modulated by white.
@@ -313,7 +313,7 @@ TEST_F(AssetsRender, MD2BlendsBetweenTwoKeyFrames) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, edict.texture);
     glColor4f(1, 1, 1, 1);
-    g_animation_phase = phase;
+    g_level.animation_phase = phase;
     DrawCMD2(&edict);
   };
   // Screen x of model x: 2 pixels per unit, 0 at the middle.

@@ -2,11 +2,9 @@
 // pieces adding the disco colour to the picture behind them.
 #include <filesystem>
 
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
-#include "entities/kept.h"
 #include "golden.h"
 #include "hall/room.h"
 #include "host.h"
@@ -14,6 +12,7 @@
 #include "platform/platform.h"
 #include "saved_globals.h"
 #include "scene.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -29,7 +28,7 @@ class GinnyRenderTest : public ::testing::Test {
       GTEST_SKIP() << "no gfx pack under " << RootFolder();
     }
     ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
-    ASSERT_NE(g_kept.ginny, nullptr);
+    ASSERT_NE(g_level.kept.ginny, nullptr);
     g_fade_value = 0.0f;
   }
   void TearDown() override { Stop(); }
@@ -49,8 +48,8 @@ class GinnyRenderTest : public ::testing::Test {
     EXPECT_EQ(StartAgain(), 0);
     g_fade_value = 0.0f;
     // The free camera and no director: both runs see the same hall.
-    g_camera_edict = nullptr;
-    g_next_stanza_time = 0;
+    g_level.camera_edict = nullptr;
+    g_level.next_stanza_time = 0;
     while (FramesRendered() < n) {
       if (show && FramesRendered() == n - 1) HandleKeyDown(plat::kVkF8);
       FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
@@ -65,7 +64,7 @@ class GinnyRenderTest : public ::testing::Test {
 TEST_F(GinnyRenderTest, F8ShowsHerGlowingOverTheHall) {
   const Frame hidden = FrameOfRun(8, false);
   const Frame shown = FrameOfRun(8, true);
-  ASSERT_TRUE(g_kept.ginny->flags & kEdictVisible);
+  ASSERT_TRUE(g_level.kept.ginny->flags & kEdictVisible);
   // She only adds light: no pixel gets darker, and a figure's worth brightens
   // in the middle of the screen, where she stands straight ahead.
   int brighter = 0, middle = 0, darker = 0;

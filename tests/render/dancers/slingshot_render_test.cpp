@@ -4,18 +4,17 @@
 #include <functional>
 
 #include "dancers/slingshot.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "frame/beat.h"
 #include "frame/compose.h"
-#include "entities/kept.h"
 #include "golden.h"
 #include "hall/room.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
 #include "saved_globals.h"
 #include "scene.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -34,10 +33,10 @@ class SlingShotRenderTest : public ::testing::Test {
       GTEST_SKIP() << "no gfx pack under " << RootFolder();
     }
     ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
-    ASSERT_NE(g_kept.slingshot, nullptr);
+    ASSERT_NE(g_level.kept.slingshot, nullptr);
     g_fade_value = 0.0f;
-    g_next_stanza_time = 0;  // no director: SlingShot keeps the view
-    g_camera_edict = g_kept.slingshot;
+    g_level.next_stanza_time = 0;  // no director: SlingShot keeps the view
+    g_level.camera_edict = g_level.kept.slingshot;
   }
   void TearDown() override {
     Stop();
@@ -47,7 +46,7 @@ class SlingShotRenderTest : public ::testing::Test {
   // Airborne over its corner, the flight set up with the mode that the draw
   // modulo 10 gives.
   static void TakeOff(int mode_draw) {
-    Edict* e = g_kept.slingshot;
+    Edict* e = g_level.kept.slingshot;
     e->origin[1] = 40.0f;
     e->on_timer = SlingShotAct;  // as the timer leaves it for the act
     g_slingshot.current_sequence = 1;
@@ -87,20 +86,20 @@ class SlingShotRenderTest : public ::testing::Test {
 
 TEST_F(SlingShotRenderTest, MidFlightThroughItsRidingCamera) {
   TakeOff(5);  // a plain glide
-  Edict* e = g_kept.slingshot;
+  Edict* e = g_level.kept.slingshot;
   const Frame& frame = RenderUntil(400, [e] { return e->origin[0] > -40.0f && g_slingshot.flight_mode == kFlightGlide; });
   // The camera rides at its origin, looking where it flies: along the hall.
-  EXPECT_EQ(g_view_origin[0], e->origin[0]);
-  EXPECT_EQ(g_view_angles[1], e->angles[1]);
+  EXPECT_EQ(g_level.view_origin[0], e->origin[0]);
+  EXPECT_EQ(g_level.view_angles[1], e->angles[1]);
   ExpectMatchesGolden(frame, "slingshot_riding.png");
 }
 
 TEST_F(SlingShotRenderTest, ARollWatchedFromTheMiddle) {
   TakeOff(1);  // glide with roll
-  Edict* e = g_kept.slingshot;
+  Edict* e = g_level.kept.slingshot;
   const Frame& frame =
       RenderUntil(400, [e] { return e->origin[0] > -60.0f && (g_slingshot.flight_mode & kFlightRoll) != 0; });
-  EXPECT_EQ(g_view_origin[1], 5.0f);
+  EXPECT_EQ(g_level.view_origin[1], 5.0f);
   EXPECT_NE(e->angles[2], 0.0f);  // rolled
   // It is looked at: the middle of the picture shows it.
   EXPECT_GT(LitInMiddle(frame), 200);
@@ -109,7 +108,7 @@ TEST_F(SlingShotRenderTest, ARollWatchedFromTheMiddle) {
 
 TEST_F(SlingShotRenderTest, HalfwayThroughTheLoops) {
   TakeOff(8);  // glide with loop
-  Edict* e = g_kept.slingshot;
+  Edict* e = g_level.kept.slingshot;
   const Frame& frame = RenderUntil(800, [e] { return e->angles[0] >= 270.0f; });
   EXPECT_TRUE(g_slingshot.flight_mode & kFlightLoop);
   EXPECT_GT(e->origin[1], 40.0f);  // over the top of the first loop and on

@@ -19,7 +19,6 @@
 #include "dancers/ninja.h"
 #include "dancers/snork.h"
 #include "dancers/zumlin.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/overlay_flags.h"
 #include "entities/random.h"
@@ -36,7 +35,8 @@
 #include "saved_globals.h"
 #include "scene.h"
 #include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -74,8 +74,8 @@ class HallRenderTest : public ::testing::Test {
       GTEST_SKIP() << "no gfx pack under " << RootFolder();
     }
     ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
-    ASSERT_NE(g_kept.bobafett, nullptr);
-    ASSERT_NE(g_kept.lone_snork, nullptr);
+    ASSERT_NE(g_level.kept.bobafett, nullptr);
+    ASSERT_NE(g_level.kept.lone_snork, nullptr);
     StopDirector();
     g_fade_value = 0.0f;  // the picture itself, not its fade-in
   }
@@ -87,7 +87,7 @@ class HallRenderTest : public ::testing::Test {
     g_bobafett = kBobaFettAtLoad;
     g_snork = kSnorkAtLoad;
     g_speaker = kSpeakerAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
     g_jupiter = kJupiterAtLoad;
     g_martian = kMartianAtLoad;
     g_ninja = kNinjaAtLoad;
@@ -100,8 +100,8 @@ class HallRenderTest : public ::testing::Test {
   // No stanza changes the camera during a scene, and none flies it unless the
   // scene makes an edict the camera edict.
   static void StopDirector() {
-    g_next_stanza_time = 0;
-    g_camera_edict = nullptr;
+    g_level.next_stanza_time = 0;
+    g_level.camera_edict = nullptr;
   }
 
   // A second Init of the loaded library from the same values as the first.
@@ -116,10 +116,10 @@ class HallRenderTest : public ::testing::Test {
   static void LookFrom(const float camera[3], const float target[3]) {
     float to_target[3];
     for (int a = 0; a < 3; ++a) {
-      g_view_origin[a] = camera[a];
+      g_level.view_origin[a] = camera[a];
       to_target[a] = target[a] - camera[a];
     }
-    AnglesFromVector(to_target, g_view_angles);
+    AnglesFromVector(to_target, g_level.view_angles);
   }
 
   // Renders up to frame n (15 ms apart) with the host's synthetic beat, the
@@ -182,7 +182,7 @@ TEST_F(HallRenderTest, BobaFettIsDrawnWhereHisCornerProjects) {
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   // The same frames without him.
   const Frame& without = RenderUpTo(40, [] {
-    g_kept.bobafett->flags &= ~kEdictVisible;
+    g_level.kept.bobafett->flags &= ~kEdictVisible;
     LookFrom(kOverviewCamera, kBobaFettOrigin);
   });
   // He is looked at: the pixels he covers lie round the middle of the screen.
@@ -200,7 +200,7 @@ TEST_F(HallRenderTest, BobaFettIsDrawnWhereHisCornerProjects) {
 }
 
 TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
-  Edict* boba = g_kept.bobafett;
+  Edict* boba = g_level.kept.bobafett;
   const Frame& frame = RenderUpTo(60, [boba] { BobaFettOrbitView(boba); });
   ExpectMatchesGolden(frame, "hall_bobafett_orbit.png");
   // He fills the middle of his own view.
@@ -209,8 +209,8 @@ TEST_F(HallRenderTest, BobaFettsOrbitCamera) {
 }
 
 TEST_F(HallRenderTest, TheLoneSnorksOrbitCamera) {
-  Edict* snork = g_kept.lone_snork;
-  g_camera_edict = snork;
+  Edict* snork = g_level.kept.lone_snork;
+  g_level.camera_edict = snork;
   const Frame& frame = RenderUpTo(330, [] {});
   EXPECT_EQ(g_snork.orbit_angle, 330);
   ExpectMatchesGolden(frame, "hall_snork_orbit.png");
@@ -233,7 +233,7 @@ std::uint32_t SeedForSequenceZero() {
 }
 
 TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
-  Edict* snork = g_kept.lone_snork;
+  Edict* snork = g_level.kept.lone_snork;
   SeedRandom(SeedForSequenceZero());
   SnorkNextSequence(snork);
   ASSERT_EQ(snork->on_frame, &SnorkPuff);
@@ -244,7 +244,7 @@ TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
   // The same frame without the puffs: they brighten what lies behind them.
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   SeedRandom(SeedForSequenceZero());
-  SnorkNextSequence(g_kept.lone_snork);
+  SnorkNextSequence(g_level.kept.lone_snork);
   const Frame& without = RenderUpTo(50, [] {
     for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
     LookFrom(kSmokeCamera, kSmokeTarget);
@@ -264,7 +264,7 @@ TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
 // Close beside the lone Snork's column of smoke, looking across it: many
 // puffs lie over each other, yet no stack of them turns the picture white.
 TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
-  Edict* snork = g_kept.lone_snork;
+  Edict* snork = g_level.kept.lone_snork;
   SeedRandom(SeedForSequenceZero());
   SnorkNextSequence(snork);
   ASSERT_EQ(snork->on_frame, &SnorkPuff);
@@ -274,7 +274,7 @@ TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
   // The same frame without the puffs.
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   SeedRandom(SeedForSequenceZero());
-  SnorkNextSequence(g_kept.lone_snork);
+  SnorkNextSequence(g_level.kept.lone_snork);
   const Frame& without = RenderUpTo(60, [] {
     for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
     LookFrom(kNearColumn, kUpTheColumn);
@@ -310,7 +310,7 @@ TEST_F(HallRenderTest, TheLiftRestsInItsOpening) {
   ExpectMatchesGolden(with, "hall_lift_opening.png");
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   const Frame& without = RenderUpTo(30, [] {
-    g_kept.lift->flags &= ~kEdictVisible;
+    g_level.kept.lift->flags &= ~kEdictVisible;
     LookFrom(kLiftCamera, kLiftMiddle);
   });
   // Under the opening only the lift lights the picture; the disco light
@@ -319,10 +319,10 @@ TEST_F(HallRenderTest, TheLiftRestsInItsOpening) {
 }
 
 TEST_F(HallRenderTest, ThePictureFramesCamera) {
-  Edict* frame_edict = g_kept.picture_frame;
+  Edict* frame_edict = g_level.kept.picture_frame;
   ASSERT_NE(frame_edict, nullptr);
   const Frame& frame = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
-  EXPECT_NEAR(g_frame.sweep_yaw, 198.0f, 1e-3);
+  EXPECT_NEAR(g_picture_frame.sweep_yaw, 198.0f, 1e-3);
   ExpectMatchesGolden(frame, "hall_picture_frame_view.png");
   // The frame's origin is looked at: the middle of the picture shows it.
   EXPECT_FALSE(IsBlack(PixelAt(frame, kWidth / 2, kHeight / 2)));
@@ -331,10 +331,10 @@ TEST_F(HallRenderTest, ThePictureFramesCamera) {
 // Screen position of a world point seen from the current view origin and angles.
 ScreenPoint ProjectThroughView(const float p[3]) {
   float forward[3], right[3], up[3];
-  DirectionsFromAngles(g_view_angles, forward, right, up);
+  DirectionsFromAngles(g_level.view_angles, forward, right, up);
   double e[3] = {0, 0, 0};
   for (int a = 0; a < 3; ++a) {
-    const double d = p[a] - g_view_origin[a];
+    const double d = p[a] - g_level.view_origin[a];
     e[0] += d * right[a];
     e[1] += d * up[a];
     e[2] -= d * forward[a];
@@ -345,7 +345,7 @@ ScreenPoint ProjectThroughView(const float p[3]) {
 // F2 in the picture frame's stanza: the bars and their pane stand in front
 // of the painting, inside the frame's opening.
 TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
-  Edict* frame_edict = g_kept.picture_frame;
+  Edict* frame_edict = g_level.kept.picture_frame;
   ASSERT_NE(frame_edict, nullptr);
   ASSERT_TRUE(g_overlay_flags & kShowSpectrumBars);
   const Frame with = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
@@ -363,7 +363,7 @@ TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   HandleKeyDown(plat::kVkF2);
   ASSERT_FALSE(g_overlay_flags & kShowSpectrumBars);
-  const Frame& without = RenderUpTo(60, [frame_edict = g_kept.picture_frame] { FrameSweepView(frame_edict); });
+  const Frame& without = RenderUpTo(60, [frame_edict = g_level.kept.picture_frame] { FrameSweepView(frame_edict); });
   int inside = 0, changed = 0, bar_coloured = 0;
   for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 2; ++y)
     for (int x = static_cast<int>(x0) + 2; x < static_cast<int>(x1) - 2; ++x) {
@@ -379,7 +379,7 @@ TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
 }
 
 TEST_F(HallRenderTest, JupitersFollowCamera) {
-  Edict* jupiter = g_kept.jupiter;
+  Edict* jupiter = g_level.kept.jupiter;
   ASSERT_NE(jupiter, nullptr);
   // Running off from his spawn, seen from behind and above at the follow yaw.
   const Frame& frame = RenderUpTo(60, [jupiter] { jupiter->on_view(jupiter); });
@@ -391,7 +391,7 @@ TEST_F(HallRenderTest, JupitersFollowCamera) {
 }
 
 TEST_F(HallRenderTest, TheMartiansOrbitCamera) {
-  Edict* martian = g_kept.martian;
+  Edict* martian = g_level.kept.martian;
   ASSERT_NE(martian, nullptr);
   // Dancing where it spawned, glowing with the synthetic beat, seen from the
   // orbit camera a quarter of a turn round.
@@ -404,9 +404,9 @@ TEST_F(HallRenderTest, TheMartiansOrbitCamera) {
 }
 
 TEST_F(HallRenderTest, TheNinjasSwingingView) {
-  Edict* ninja = g_kept.ninja;
+  Edict* ninja = g_level.kept.ninja;
   ASSERT_NE(ninja, nullptr);
-  g_camera_edict = ninja;
+  g_level.camera_edict = ninja;
   const Frame& frame = RenderUpTo(60, [] {});
   EXPECT_NEAR(g_ninja.camera_yaw, 135.0f + 60 * 0.3f, 1e-3);
   ExpectMatchesGolden(frame, "hall_ninja_view.png");
@@ -419,22 +419,22 @@ TEST_F(HallRenderTest, TheNinjasSwingingView) {
 
 // Zumlin's entrance as the director starts it, under its own rising camera.
 TEST_F(HallRenderTest, ZumlinHalfwayUpTheLiftWithItsRingOfSmoke) {
-  Edict* z = g_kept.zumlin;
+  Edict* z = g_level.kept.zumlin;
   ASSERT_NE(z, nullptr);
-  ASSERT_NE(g_kept.lift, nullptr);
+  ASSERT_NE(g_level.kept.lift, nullptr);
   ZumlinRise(z);
-  g_camera_edict = z;
+  g_level.camera_edict = z;
   const Frame& frame = RenderUpTo(120, [] {});
   EXPECT_NEAR(z->origin[1], -5.0f, 0.01f);
-  EXPECT_NEAR(g_kept.lift->origin[1], -12.0f, 0.01f);
+  EXPECT_NEAR(g_level.kept.lift->origin[1], -12.0f, 0.01f);
   // The camera circles the landing point, 30 units from it.
-  const double dx = g_view_origin[0], dy = g_view_origin[1] - 7.0, dz = g_view_origin[2];
+  const double dx = g_level.view_origin[0], dy = g_level.view_origin[1] - 7.0, dz = g_level.view_origin[2];
   EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 30.0, 1e-3);
   ExpectMatchesGolden(frame, "hall_zumlin_rising.png");
 }
 
 TEST_F(HallRenderTest, ZumlinRisingSeenFromAboveTheOpening) {
-  ZumlinRise(g_kept.zumlin);
+  ZumlinRise(g_level.kept.zumlin);
   const Frame frame = RenderUpTo(120, [] { LookFrom(kRisingCamera, kRisingTarget); });
   ASSERT_GE(g_effects.count, 9);
   ExpectMatchesGolden(frame, "hall_zumlin_halfway.png");
@@ -442,7 +442,7 @@ TEST_F(HallRenderTest, ZumlinRisingSeenFromAboveTheOpening) {
   // The same frame without the puffs: the rings brighten the shaft and the
   // floor round the opening.
   ASSERT_EQ(RunAgainAsLoaded(), 0);
-  ZumlinRise(g_kept.zumlin);
+  ZumlinRise(g_level.kept.zumlin);
   const Frame& without = RenderUpTo(120, [] {
     for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
     LookFrom(kRisingCamera, kRisingTarget);
@@ -462,9 +462,9 @@ TEST_F(HallRenderTest, ZumlinRisingSeenFromAboveTheOpening) {
 // From the start through the landing and the 5000 ms it stands, then on its
 // way to the first corner under its close circling camera.
 TEST_F(HallRenderTest, ZumlinsWalkingView) {
-  Edict* z = g_kept.zumlin;
+  Edict* z = g_level.kept.zumlin;
   ZumlinRise(z);
-  g_camera_edict = z;
+  g_level.camera_edict = z;
   int walking = 0;
   const Frame& frame = RenderUpTo(590, [z, &walking] { walking += (z->flags & kEdictSeeking) != 0; });
   ASSERT_TRUE(z->flags & kEdictSeeking);

@@ -16,7 +16,7 @@
 #include "entities/random.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "asset_files.h"
 #include "assets/skin.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ class MD2Test : public ::testing::Test {
     glrec::Reset();
     g_report_guard = 0;
     ResetCMD2Library();
-    g_animation_phase = 0.0f;
+    g_level.animation_phase = 0.0f;
   }
   void TearDown() override {
     ResetCMD2Library();
     g_report_guard = 0;
-    g_animation_phase = 0.0f;
+    g_level.animation_phase = 0.0f;
   }
 
   int Load(const Bytes& file, CMD2* model) {
@@ -350,7 +350,7 @@ class MD2DrawTest : public MD2Test {
 
 TEST_F(MD2DrawTest, HalfPhaseBlendsHalfway) {
   SetFrames(0, 2, 5, 0);
-  g_animation_phase = 0.5f;
+  g_level.animation_phase = 0.5f;
   SetVertices(model_->frames[2], {2, 4, 6, 0, 0, 0, 0, 0, 0});
   DrawCMD2(&edict_);
   EXPECT_EQ(glrec::Count("glBegin"), 1);
@@ -397,7 +397,7 @@ TEST_F(MD2DrawTest, EveryCornerTakesItsVertexBlendToTheBit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "phase " << c.phase << " frames " << c.frame << ", " << c.next);
     SetFrames(c.frame, c.next, kFrames - 1, 0);
-    g_animation_phase = c.phase;
+    g_level.animation_phase = c.phase;
     glrec::Reset();
     DrawCMD2(&edict_);
     ASSERT_EQ(glrec::Vertices().size(), 3 * corners.size());
@@ -417,12 +417,12 @@ TEST_F(MD2DrawTest, EveryCornerTakesItsVertexBlendToTheBit) {
 
 TEST_F(MD2DrawTest, FullPhaseAdvancesAndDrawsOnTheNewFrame) {
   SetFrames(3, 4, 8, -1);
-  g_animation_phase = 1.0f;
+  g_level.animation_phase = 1.0f;
   DrawCMD2(&edict_);
   EXPECT_EQ(edict_.frame, 4);
   EXPECT_EQ(edict_.next_frame, 5);
   EXPECT_EQ(Corner0(), (std::array<double, 3>{4, 8, 12}));
-  EXPECT_EQ(g_animation_phase, 1.0f);  // Render resets the phase, not the drawing
+  EXPECT_EQ(g_level.animation_phase, 1.0f);  // Render resets the phase, not the drawing
 }
 
 TEST_F(MD2DrawTest, AdvanceRulesGiveTheSequences) {
@@ -441,7 +441,7 @@ TEST_F(MD2DrawTest, AdvanceRulesGiveTheSequences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetFrames(c.frame, c.next, c.end, c.loop);
-    g_animation_phase = 1.0f;
+    g_level.animation_phase = 1.0f;
     for (const auto& pair : c.pairs) {
       DrawCMD2(&edict_);
       EXPECT_EQ(edict_.frame, pair[0]);
@@ -452,7 +452,7 @@ TEST_F(MD2DrawTest, AdvanceRulesGiveTheSequences) {
 
 TEST_F(MD2DrawTest, NoSkinOrNoModelDrawsNothingAndKeepsTheFrames) {
   SetFrames(1, 2, 5, 0);
-  g_animation_phase = 1.0f;
+  g_level.animation_phase = 1.0f;
   edict_.skin = -1;
   DrawCMD2(&edict_);
   DrawCMD2Shadow(&edict_);
@@ -470,7 +470,7 @@ TEST_F(MD2DrawTest, NoSkinOrNoModelDrawsNothingAndKeepsTheFrames) {
 TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
   CMD2* small = CountingModel(2);
   edict_.model = small;
-  g_animation_phase = 0.5f;
+  g_level.animation_phase = 0.5f;
   SetFrames(123, 127, 134, -1);
   DrawCMD2(&edict_);
   EXPECT_EQ(Corner0(), (std::array<double, 3>{1, 2, 3}));
@@ -480,7 +480,7 @@ TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
   DrawCMD2Shadow(&edict_);  // frame -4 shows frame 0
   EXPECT_EQ(Corner0(), (std::array<double, 3>{0, -23, 24}));
   SetFrames(40, 41, 45, 40);
-  g_animation_phase = 1.0f;
+  g_level.animation_phase = 1.0f;
   DrawCMD2(&edict_);
   EXPECT_EQ(edict_.frame, 41);  // the edict's own sequence runs on
   EXPECT_EQ(Corner0(), (std::array<double, 3>{1, 2, 3}));
@@ -524,7 +524,7 @@ TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetFrames(c.frame, c.next, 11, 0);
-    g_animation_phase = c.phase;
+    g_level.animation_phase = c.phase;
     glrec::Reset();
     // The view and the edict's placement: any turn and scale, then the eye's point moved to the origin.
     glRotatef(37.0f, 0.3f, 1.0f, 0.2f);
@@ -540,7 +540,7 @@ TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
   // A model built in code, its boxes not known, is drawn wherever the eye is.
   model_->bounds.clear();
   SetFrames(0, 0, 11, 0);
-  g_animation_phase = 0.5f;
+  g_level.animation_phase = 0.5f;
   glrec::Reset();
   glTranslatef(0, -5, 0);
   DrawCMD2(&edict_);
@@ -570,8 +570,8 @@ TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetFrames(0, 0, 11, 0);
-    g_animation_phase = 0.5f;
-    g_camera_edict = c.camera_edict ? &edict_ : nullptr;
+    g_level.animation_phase = 0.5f;
+    g_level.camera_edict = c.camera_edict ? &edict_ : nullptr;
     glrec::Reset();
     glMatrixMode(GL_PROJECTION);
     glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
@@ -582,7 +582,7 @@ TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
     DrawCMD2(&edict_);
     EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
   }
-  g_camera_edict = nullptr;
+  g_level.camera_edict = nullptr;
   // Without a perspective projection there is no near plane to keep away from.
   glrec::Reset();
   glScalef(kScale, kScale, kScale);
@@ -594,7 +594,7 @@ TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
 TEST_F(MD2DrawTest, ShadowFlattensTheCurrentFrame) {
   SetVertices(model_->frames[1], {5, 10, -2, 0, 0, 0, 0, 0, 0});
   SetFrames(1, 2, 5, 0);
-  g_animation_phase = 0.5f;  // ignored: the shadow shows `frame`
+  g_level.animation_phase = 0.5f;  // ignored: the shadow shows `frame`
   glEnable(GL_TEXTURE_2D);
   DrawCMD2Shadow(&edict_);
   ASSERT_EQ(glrec::Vertices().size(), 3u);

@@ -10,7 +10,7 @@
 
 #include "fake_platform.h"
 #include "glrec.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace {
 

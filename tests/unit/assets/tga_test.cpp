@@ -11,7 +11,7 @@
 
 #include "asset_files.h"
 #include "fake_platform.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace {
 

@@ -11,19 +11,18 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/bobafett.h"
-#include "dancers/md2_family.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "frame/beat.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -44,7 +43,7 @@ class BobaFettTest : public support::CastTest {
 };
 
 TEST_F(BobaFettTest, SpawnsOnHisSpeakerFacingTheMiddle) {
-  g_world_time = 20000;
+  g_level.world_time = 20000;
   Edict* e = SpawnBobaFett();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
@@ -95,19 +94,19 @@ TEST_F(BobaFettTest, TheTimerPlaysTheFourSequencesInACycle) {
                         {3, 8000, 0, 39, false},    {0, 5000, 123, 127, false}, {1, 6000, 112, 118, false}};
   Edict e = Dancer();
   e.loop_frame = 17;
-  g_world_time = 1000;
+  g_level.world_time = 1000;
   for (const Step& s : cycle) {
     SCOPED_TRACE(s.sequence);
     BobaFettNextSequence(&e);
     EXPECT_EQ(g_bobafett.current_sequence, s.sequence);
-    EXPECT_EQ(e.timer_at, g_world_time + s.ms);
+    EXPECT_EQ(e.timer_at, g_level.world_time + s.ms);
     EXPECT_EQ(e.frame, s.frame);
     EXPECT_EQ(e.next_frame, s.frame);
     EXPECT_EQ(e.end_frame, s.end_frame);
     EXPECT_EQ(e.loop_frame, -1);
     EXPECT_EQ(e.on_frame, s.rocks ? &BobaFettRock : &BobaFettBeatStep);
     e.loop_frame = 17;
-    g_world_time = e.timer_at + 1;
+    g_level.world_time = e.timer_at + 1;
   }
 }
 
@@ -121,7 +120,7 @@ TEST_F(BobaFettTest, UnderTheClockEachSequenceLastsItsSeconds) {
   fake_->clock = 10000;
   ASSERT_EQ(Init(module), 0);
   ASSERT_TRUE(fake_->boxes.empty());
-  Edict* boba = g_kept.bobafett;
+  Edict* boba = g_level.kept.bobafett;
   ASSERT_NE(boba, nullptr);
 
   struct Change {
@@ -137,7 +136,7 @@ TEST_F(BobaFettTest, UnderTheClockEachSequenceLastsItsSeconds) {
     Render(module);
     if (g_bobafett.current_sequence != last) {
       last = g_bobafett.current_sequence;
-      changes.push_back({g_world_time, last, boba->end_frame});
+      changes.push_back({g_level.world_time, last, boba->end_frame});
     }
   }
   Quit(module);
@@ -178,7 +177,7 @@ TEST_P(BeatTableTest, ByBeatAndBeatState) {
   const BeatCase& c = GetParam();
   g_bobafett.current_sequence = 1;
   g_bobafett.beat_state = c.state;
-  g_beat_level = c.beat;
+  g_level.beat_level = c.beat;
   Edict e = Dancer();
   e.frame = 115;
   e.end_frame = 200;
@@ -218,10 +217,10 @@ CMD2* DanceModel(int frames) {
 // Runs on_frame and the drawing's frame advance for one Render call, as the
 // frame does; returns the key frame advanced to (drawn at phase 0), or -1.
 int DanceStep(Edict* e, float beat, float& phase) {
-  g_beat_level = beat;
+  g_level.beat_level = beat;
   e->on_frame(e, nullptr);
   phase += 0.5f;
-  g_animation_phase = phase;
+  g_level.animation_phase = phase;
   glrec::Reset();
   DrawCMD2(e);
   const bool advanced = phase >= 1.0f;
@@ -234,7 +233,7 @@ TEST_F(BobaFettTest, ABeatStartsTheMoveWhichLoopsWhileItLastsAndEndsOnTheLastFra
   Edict e = Dancer();
   e.model = model;
   g_bobafett.current_sequence = 0;  // 123 .. 127 short, .. 134 full
-  g_world_time = 5000;
+  g_level.world_time = 5000;
   BobaFettNextSequence(&e);  // sequence 1: 112, 118, 122
   ASSERT_EQ(g_bobafett.current_sequence, 1u);
   float phase = 0.0f;
@@ -276,7 +275,7 @@ TEST_P(RockTest, OneStepAndItsTurns) {
   const RockCase& c = GetParam();
   g_bobafett.current_sequence = 2;
   g_bobafett.rock_direction = c.direction;
-  g_beat_level = c.beat;
+  g_level.beat_level = c.beat;
   Edict e = Dancer();
   e.frame = c.frame;
   e.next_frame = 50;
@@ -340,7 +339,7 @@ class OrbitTest : public BobaFettTest {
   }
   double ViewDistance() const {
     double d = 0;
-    for (int a = 0; a < 3; ++a) d += (g_view_origin[a] - boba_.origin[a]) * (g_view_origin[a] - boba_.origin[a]);
+    for (int a = 0; a < 3; ++a) d += (g_level.view_origin[a] - boba_.origin[a]) * (g_level.view_origin[a] - boba_.origin[a]);
     return std::sqrt(d);
   }
   Edict boba_;
@@ -354,7 +353,7 @@ TEST_F(OrbitTest, TheViewLooksAtHimFromTheDistanceBeforeTheStep) {
   // The first call puts the camera in front of him, at his facing.
   float forward[3];
   DirectionsFromAngles(boba_.angles, forward, nullptr, nullptr);
-  for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_view_origin[a], boba_.origin[a] + 16.0 * forward[a], 1e-3);
+  for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_level.view_origin[a], boba_.origin[a] + 16.0 * forward[a], 1e-3);
   EXPECT_FLOAT_EQ(g_bobafett.camera_yaw, boba_.angles[1] + 2.0f);
   EXPECT_EQ(g_bobafett.camera_pitch, 0.0f);
   // The modelview is the whole view: his origin lies straight ahead.

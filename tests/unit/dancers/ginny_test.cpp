@@ -11,19 +11,17 @@
 #include <vector>
 
 #include "assets/kvx.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
 #include "fake_platform.h"
 #include "frame/compose.h"
-#include "entities/kept.h"
 #include "frame/world.h"
 #include "glrec.h"
 #include "platform/platform.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
-#include "shell/settings.h"
+#include "shell/level.h"
 #include "world_art.h"
 
 namespace {
@@ -87,10 +85,10 @@ TEST_F(GinnyTest, TheBeatBringsHerNearerAndBendsTheJoint) {
   EXPECT_EQ(joint, FindPart("Head"));
   joint->rotation[kAboutZ] = 7.0f;
   const float disco[3] = {0.25f, 0.5f, 0.75f};
-  for (int c = 0; c < 3; ++c) g_disco_colour[c] = disco[c];
+  for (int c = 0; c < 3; ++c) g_level.disco_colour[c] = disco[c];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.beat);
-    g_beat_level = c.beat;
+    g_level.beat_level = c.beat;
     GinnyBeat(e, nullptr);
     EXPECT_EQ(e->origin[2], c.depth);
     EXPECT_EQ(joint->rotation[kAboutX], c.about_x);
@@ -110,7 +108,7 @@ TEST_F(GinnyTest, WithoutTheJointsChainTheBeatMovesNoPiece) {
   for (Part* p : {&root, &first, &below})
     for (float& r : p->rotation) r = 3.0f;
   Edict none{};
-  g_beat_level = 1.0f;
+  g_level.beat_level = 1.0f;
   GinnyBeat(&none, nullptr);  // no hierarchy at all
   e.root_part = &root;
   GinnyBeat(&e, nullptr);
@@ -124,8 +122,8 @@ TEST_F(GinnyTest, DrawsStraightAheadWhateverTheCameraAndPutsTheStateBack) {
   ASSERT_NE(e, nullptr);
   e->flags |= kEdictVisible;
   e->origin[2] = -90.0f;
-  g_view_origin[0] = 50.0f;
-  g_view_angles[1] = 70.0f;
+  g_level.view_origin[0] = 50.0f;
+  g_level.view_angles[1] = 70.0f;
   glrec::Reset();
   glShadeModel(GL_SMOOTH);
   glEnable(GL_POLYGON_SMOOTH);
@@ -168,13 +166,13 @@ TEST_F(GinnyTest, DrawsStraightAheadWhateverTheCameraAndPutsTheStateBack) {
 
 TEST_F(GinnyTest, F8ShowsAndHidesHer) {
   SetupWorld();
-  ASSERT_NE(g_kept.ginny, nullptr);
-  EXPECT_FALSE(g_kept.ginny->flags & kEdictVisible);
+  ASSERT_NE(g_level.kept.ginny, nullptr);
+  EXPECT_FALSE(g_level.kept.ginny->flags & kEdictVisible);
   HandleKeyDown(plat::kVkF8);
-  EXPECT_TRUE(g_kept.ginny->flags & kEdictVisible);
+  EXPECT_TRUE(g_level.kept.ginny->flags & kEdictVisible);
   HandleKeyDown(plat::kVkF8);
-  EXPECT_FALSE(g_kept.ginny->flags & kEdictVisible);
-  EXPECT_EQ(g_kept.ginny->flags, kEdictSpawned);
+  EXPECT_FALSE(g_level.kept.ginny->flags & kEdictVisible);
+  EXPECT_EQ(g_level.kept.ginny->flags, kEdictSpawned);
 }
 
 }  // namespace

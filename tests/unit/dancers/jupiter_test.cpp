@@ -12,20 +12,19 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/jupiter.h"
-#include "dancers/md2_family.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -54,7 +53,7 @@ std::uint32_t SeedFor(int residue, std::uint32_t from = 1) {
 }
 
 TEST_F(JupiterTest, SpawnsRunningOffWithHisFirstGoalInTheBackCorner) {
-  g_world_time = 3000;
+  g_level.world_time = 3000;
   g_jupiter.follow_yaw = 777.0f;
   Edict* e = SpawnJupiter();
   ASSERT_NE(e, nullptr);
@@ -157,7 +156,7 @@ TEST_F(JupiterTest, AGestureIsDrawnByTheGeneratorAndLoopsForItsSeconds) {
     SCOPED_TRACE(c.residue);
     const std::uint32_t seed = SeedFor(c.residue);
     SeedRandom(seed);
-    g_world_time = 40000;
+    g_level.world_time = 40000;
     Edict e = Walker();
     e.frame = 42;
     JupiterNextWaypoint(&e);
@@ -220,12 +219,12 @@ class JupiterShowTest : public JupiterTest {
     fake_->clock = start;
     ASSERT_EQ(Init(module), 0);
     ASSERT_TRUE(fake_->boxes.empty());
-    jupiter_ = g_kept.jupiter;
+    jupiter_ = g_level.kept.jupiter;
     ASSERT_NE(jupiter_, nullptr);
     ASSERT_EQ(jupiter_, &g_edicts.slots[0]);  // the first of the hall
     // No director: the view below is the only call of his views.
-    g_next_stanza_time = 0;
-    g_camera_edict = nullptr;
+    g_level.next_stanza_time = 0;
+    g_level.camera_edict = nullptr;
     bool seeking = false;
     while (fake_->clock < start + static_cast<std::uint32_t>(seconds) * 1000) {
       fake_->clock += 15;
@@ -251,8 +250,8 @@ class JupiterShowTest : public JupiterTest {
   }
 
   void Record(Event::Kind kind) {
-    Event ev{kind, g_world_time, {}, jupiter_->state, jupiter_->loop_frame, jupiter_->end_frame,
-             jupiter_->timer_at ? jupiter_->timer_at - g_world_time : 0};
+    Event ev{kind, g_level.world_time, {}, jupiter_->state, jupiter_->loop_frame, jupiter_->end_frame,
+             jupiter_->timer_at ? jupiter_->timer_at - g_level.world_time : 0};
     for (int a = 0; a < 3; ++a) ev.origin[a] = jupiter_->origin[a];
     events_.push_back(ev);
   }
@@ -334,8 +333,8 @@ class JupiterViewTest : public JupiterTest {
   }
   // The camera's place relative to him.
   std::array<double, 3> Offset() const {
-    return {g_view_origin[0] - jupiter_.origin[0], g_view_origin[1] - jupiter_.origin[1],
-            g_view_origin[2] - jupiter_.origin[2]};
+    return {g_level.view_origin[0] - jupiter_.origin[0], g_level.view_origin[1] - jupiter_.origin[1],
+            g_level.view_origin[2] - jupiter_.origin[2]};
   }
   Edict jupiter_;
 };
@@ -348,7 +347,7 @@ TEST_F(JupiterViewTest, TheFollowViewLooksDownAtHimFromTheFollowYaw) {
   EXPECT_NEAR(off[0], 0.0, 1e-3);
   EXPECT_NEAR(off[1], 17.5, 1e-3);
   EXPECT_NEAR(off[2], 35.0 * std::cos(30.0 * M_PI / 180.0), 1e-3);
-  EXPECT_NEAR(g_view_angles[0], -30.0, 1e-3);
+  EXPECT_NEAR(g_level.view_angles[0], -30.0, 1e-3);
   // The whole view is loaded: he lies straight ahead, 35 away.
   const auto eye = glrec::Transform(glrec::Modelview(), jupiter_.origin[0], jupiter_.origin[1], jupiter_.origin[2]);
   EXPECT_NEAR(eye[0], 0.0, 1e-3);

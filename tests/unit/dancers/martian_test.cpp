@@ -13,22 +13,21 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/martian.h"
-#include "dancers/md2_family.h"
-#include "entities/beat_level.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "entities/random.h"
 #include "entities/room_shared.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "hall/smoke.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -63,7 +62,7 @@ std::uint32_t SeedFor(int bits) {
 }
 
 TEST_F(MartianTest, SpawnsDancingInTheMiddleWithItsFirstGoalOnTheRight) {
-  g_world_time = 2000;
+  g_level.world_time = 2000;
   g_martian.orbit_yaw = 250.0f;
   Edict* e = SpawnMartian();
   ASSERT_NE(e, nullptr);
@@ -106,7 +105,7 @@ TEST_F(MartianTest, TheFirstPassGoesThroughKeyFramesZeroToOneHundredAndTenThenLo
   ASSERT_NE(e, nullptr);
   std::vector<int> frames;
   for (int step = 0; step < 125; ++step) {
-    g_animation_phase = 1.0f;  // one key-frame step per draw
+    g_level.animation_phase = 1.0f;  // one key-frame step per draw
     DrawCMD2(e);
     frames.push_back(e->frame);
   }
@@ -158,7 +157,7 @@ TEST_F(MartianTest, TheLowThreeBitsOfADrawChooseTheMove) {
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(c.bits);
     SeedRandom(SeedFor(c.bits));
-    g_world_time = 30000;
+    g_level.world_time = 30000;
     Edict e = Walker();
     e.frame = 43;
     e.velocity[0] = 0.5f;
@@ -182,7 +181,7 @@ TEST_F(MartianTest, ItsGreyFollowsTheBeatAndLeavesTheAlpha) {
     SCOPED_TRACE(c[0]);
     Edict e = Walker();
     e.color[3] = 0.6f;
-    g_beat_level = c[0];
+    g_level.beat_level = c[0];
     MartianGlow(&e, nullptr);
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(e.color[k], c[1]);
     EXPECT_EQ(e.color[3], 0.6f);
@@ -195,11 +194,11 @@ TEST_F(MartianTest, InSilenceAPuffLeavesItsMouthInTheDiscoColourAndOnlyRises) {
   e.origin[1] = 7.0f;
   e.origin[2] = -70.0f;
   e.angles[1] = 90.0f;
-  g_disco_colour[0] = 0.2f;
-  g_disco_colour[1] = 0.6f;
-  g_disco_colour[2] = 0.9f;
-  g_beat_level = 0.0f;
-  g_world_time = 4000;
+  g_level.disco_colour[0] = 0.2f;
+  g_level.disco_colour[1] = 0.6f;
+  g_level.disco_colour[2] = 0.9f;
+  g_level.beat_level = 0.0f;
+  g_level.world_time = 4000;
   MartianPuff(&e, nullptr);
   for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(e.color[k], 0.3f);
   ASSERT_EQ(PuffsAlive(), 1);
@@ -221,7 +220,7 @@ TEST_F(MartianTest, OnABeatThePuffShootsForwardWithHalfTheRise) {
   Edict e = Walker();
   e.angles[0] = 20.0f;  // tilted, so the forward has a height
   e.angles[1] = 135.0f;
-  g_beat_level = 0.8f;
+  g_level.beat_level = 0.8f;
   MartianPuff(&e, nullptr);
   ASSERT_EQ(PuffsAlive(), 1);
   const Edict& puff = g_effects.slots[0];
@@ -236,7 +235,7 @@ TEST_F(MartianTest, OnABeatThePuffShootsForwardWithHalfTheRise) {
 TEST_F(MartianTest, WithTheEffectListFullItStillGlowsAndMakesNoPuff) {
   for (int i = 0; i < kMaxEdicts; ++i) ASSERT_NE(AllocEffect(), nullptr);
   Edict e = Walker();
-  g_beat_level = 0.4f;
+  g_level.beat_level = 0.4f;
   MartianPuff(&e, nullptr);
   for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(e.color[k], 0.7f);
   EXPECT_EQ(g_effects.count, kMaxEdicts);
@@ -276,9 +275,9 @@ TEST_F(MartianTest, TheOrbitCameraCirclesItOnceEveryTwelveHundredCalls) {
   glrec::Reset();
   MartianOrbitView(&e);
   // The yaw before the step: 180, on its +z side, 12.5 up and 21.65 out.
-  EXPECT_NEAR(g_view_origin[0] - e.origin[0], 0.0, 1e-3);
-  EXPECT_NEAR(g_view_origin[1] - e.origin[1], 12.5, 1e-3);
-  EXPECT_NEAR(g_view_origin[2] - e.origin[2], 25.0 * std::cos(30.0 * M_PI / 180.0), 1e-3);
+  EXPECT_NEAR(g_level.view_origin[0] - e.origin[0], 0.0, 1e-3);
+  EXPECT_NEAR(g_level.view_origin[1] - e.origin[1], 12.5, 1e-3);
+  EXPECT_NEAR(g_level.view_origin[2] - e.origin[2], 25.0 * std::cos(30.0 * M_PI / 180.0), 1e-3);
   EXPECT_FLOAT_EQ(g_martian.orbit_yaw, 180.3f);
   const auto eye = glrec::Transform(glrec::Modelview(), e.origin[0], e.origin[1], e.origin[2]);
   EXPECT_NEAR(eye[0], 0.0, 1e-3);
@@ -288,11 +287,11 @@ TEST_F(MartianTest, TheOrbitCameraCirclesItOnceEveryTwelveHundredCalls) {
   EXPECT_EQ(glrec::CallNames(), calls);
   // A quarter turn after 300 calls, a whole one after 1200; never wrapped.
   for (int i = 1; i < 301; ++i) MartianOrbitView(&e);
-  const double qx = g_view_origin[0] - e.origin[0], qz = g_view_origin[2] - e.origin[2];
+  const double qx = g_level.view_origin[0] - e.origin[0], qz = g_level.view_origin[2] - e.origin[2];
   EXPECT_NEAR(std::atan2(qx, qz) * 180.0 / M_PI, 90.0, 0.05);
   for (int i = 301; i < 1201; ++i) MartianOrbitView(&e);
-  EXPECT_NEAR(g_view_origin[0] - e.origin[0], 0.0, 0.05);
-  EXPECT_GT(g_view_origin[2] - e.origin[2], 21.0);
+  EXPECT_NEAR(g_level.view_origin[0] - e.origin[0], 0.0, 0.05);
+  EXPECT_GT(g_level.view_origin[2] - e.origin[2], 21.0);
   EXPECT_NEAR(g_martian.orbit_yaw, 180.0 + 0.3 * 1201, 0.05);
 }
 
@@ -303,7 +302,7 @@ class MartianShowTest : public MartianTest {
     fake_->clock = at;
     ASSERT_EQ(Init(module_), 0);
     ASSERT_TRUE(fake_->boxes.empty());
-    martian_ = g_kept.martian;
+    martian_ = g_level.kept.martian;
     ASSERT_NE(martian_, nullptr);
   }
   void Step() {
@@ -336,10 +335,10 @@ TEST_F(MartianShowTest, ItRunsTheCircuitAndStopsFiveSecondsAtEachPoint) {
     Step();
     const bool now = martian_->flags & kEdictSeeking;
     if (now && !seeking) {
-      if (first_set_off == 0) first_set_off = g_world_time;
-      if (!stops.empty()) stops.back().left = g_world_time;
+      if (first_set_off == 0) first_set_off = g_level.world_time;
+      if (!stops.empty()) stops.back().left = g_level.world_time;
     }
-    if (seeking && !now) stops.push_back({g_world_time, 0, {martian_->origin[0], martian_->origin[1], martian_->origin[2]},
+    if (seeking && !now) stops.push_back({g_level.world_time, 0, {martian_->origin[0], martian_->origin[1], martian_->origin[2]},
                                           martian_->state});
     seeking = now;
     heights_ok = heights_ok && martian_->origin[1] == 7.0f;
@@ -381,8 +380,8 @@ TEST_F(MartianShowTest, ASmokingMoveMakesOnePuffAFrameForFiveSeconds) {
     ASSERT_LT(frames, 1000);
   }
   // The timer ended it on the first tick past five seconds.
-  EXPECT_GT(g_world_time, until);
-  EXPECT_LE(g_world_time, until + 50);
+  EXPECT_GT(g_level.world_time, until);
+  EXPECT_LE(g_level.world_time, until + 50);
   EXPECT_NEAR(frames, 5000 / 15, 8);
   // A puff lives about a second: about a second's worth of frames of them.
   EXPECT_GE(most, 1000 / 15 - 4);

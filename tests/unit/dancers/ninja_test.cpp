@@ -13,20 +13,19 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "dancers/md2_family.h"
+#include "cast_test.h"
 #include "dancers/ninja.h"
-#include "entities/direction.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "entities/kept.h"
+#include "entities/md2_family.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -39,7 +38,7 @@ class NinjaTest : public support::CastTest {
   void SetUp() override {
     CastTest::SetUp();
     g_ninja = kNinjaAtLoad;
-    g_camera_edict = nullptr;
+    g_level.camera_edict = nullptr;
   }
 
   // An edict holding only what the operations read, in his corner.
@@ -52,7 +51,7 @@ class NinjaTest : public support::CastTest {
   // The bearing of the camera seen from the Ninja, in degrees, as the
   // orbit's yaw names it.
   static double CameraBearing(const Edict& e) {
-    const float from_him[3] = {g_view_origin[0] - e.origin[0], 0.0f, g_view_origin[2] - e.origin[2]};
+    const float from_him[3] = {g_level.view_origin[0] - e.origin[0], 0.0f, g_level.view_origin[2] - e.origin[2]};
     double yaw = YawOfVector(from_him);
     while (yaw < 0.0) yaw += 360.0;
     return yaw;
@@ -61,11 +60,11 @@ class NinjaTest : public support::CastTest {
 };
 
 TEST_F(NinjaTest, SpawnsInHisCornerDancingOneLoopAndTakesTheView) {
-  g_world_time = 30000;
+  g_level.world_time = 30000;
   Edict* e = SpawnNinja();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
-  EXPECT_EQ(g_camera_edict, e);
+  EXPECT_EQ(g_level.camera_edict, e);
   EXPECT_EQ(e->flags, 0x03u);  // not ballistic
   for (int a = 0; a < 3; ++a) EXPECT_EQ(e->origin[a], kCorner[a]) << a;
   EXPECT_EQ(e->angles[0], 0.0f);
@@ -98,7 +97,7 @@ TEST_F(NinjaTest, AModelThatCannotBeReadIsReportedWithHisOwnMessage) {
   ASSERT_NE(e, nullptr);
   ASSERT_FALSE(fake_->boxes.empty());
   EXPECT_EQ(fake_->boxes[0].text, "SpawnNinja: Error reading Alias md2 'c:/Glimmerax/gfx/ninja.md2'");
-  EXPECT_EQ(g_camera_edict, e);
+  EXPECT_EQ(g_level.camera_edict, e);
 }
 
 TEST_F(NinjaTest, NoEdictLeavesTheViewToTheFreeCamera) {
@@ -106,12 +105,12 @@ TEST_F(NinjaTest, NoEdictLeavesTheViewToTheFreeCamera) {
   }
   fake_->boxes.clear();
   EXPECT_EQ(SpawnNinja(), nullptr);
-  EXPECT_EQ(g_camera_edict, nullptr);
+  EXPECT_EQ(g_level.camera_edict, nullptr);
 }
 
 TEST_F(NinjaTest, TheRestartComesTenSecondsAndUpTo4095MsLater) {
   Edict e = Dancer();
-  g_world_time = 60000;
+  g_level.world_time = 60000;
   // Against the generator drawn here: the low twelve bits of one draw.
   for (std::uint32_t seed : {1u, 77u, 4096u, 123456789u}) {
     SCOPED_TRACE(seed);
@@ -126,8 +125,8 @@ TEST_F(NinjaTest, TheRestartComesTenSecondsAndUpTo4095MsLater) {
   std::uint32_t earliest = UINT32_MAX, latest = 0;
   for (int i = 0; i < 20000; ++i) {
     NinjaRestart(&e);
-    earliest = std::min(earliest, e.timer_at - g_world_time);
-    latest = std::max(latest, e.timer_at - g_world_time);
+    earliest = std::min(earliest, e.timer_at - g_level.world_time);
+    latest = std::max(latest, e.timer_at - g_level.world_time);
   }
   EXPECT_EQ(earliest, 10000u);
   EXPECT_EQ(latest, 14095u);
@@ -145,13 +144,13 @@ TEST_F(NinjaTest, ARestartAnywhereInTheLoopJumpsToFrameSixAtTheNextStep) {
     EXPECT_EQ(e->frame, at);  // untouched until the step
     EXPECT_EQ(e->loop_frame, 6);
     EXPECT_EQ(e->end_frame, 68);
-    g_animation_phase = 1.0f;
+    g_level.animation_phase = 1.0f;
     glrec::Reset();
     DrawMD2Edict(e);
     EXPECT_EQ(e->frame, 6);
     EXPECT_EQ(e->next_frame, 7);
   }
-  g_animation_phase = 0.0f;
+  g_level.animation_phase = 0.0f;
 }
 
 // Through Init and Render on the fake clock: the first timer 5000 ms after
@@ -162,7 +161,7 @@ TEST_F(NinjaTest, UnderTheClockTheRestartsFollowTheirTimers) {
   fake_->clock = 10000;
   ASSERT_EQ(Init(module), 0);
   ASSERT_TRUE(fake_->boxes.empty());
-  Edict* ninja = g_kept.ninja;
+  Edict* ninja = g_level.kept.ninja;
   ASSERT_NE(ninja, nullptr);
   std::vector<std::uint32_t> restarts;
   std::uint32_t armed = ninja->timer_at;
@@ -173,12 +172,12 @@ TEST_F(NinjaTest, UnderTheClockTheRestartsFollowTheirTimers) {
     Render(module);
     if (ninja->timer_at != armed) {
       // Each restart fires on the first tick past the time armed before it.
-      EXPECT_GT(g_world_time, armed);
-      EXPECT_LE(g_world_time, armed + 65);
-      const std::uint32_t ahead = ninja->timer_at - g_world_time;
+      EXPECT_GT(g_level.world_time, armed);
+      EXPECT_LE(g_level.world_time, armed + 65);
+      const std::uint32_t ahead = ninja->timer_at - g_level.world_time;
       EXPECT_GE(ahead, 10000u);
       EXPECT_LE(ahead, 14095u);
-      restarts.push_back(g_world_time);
+      restarts.push_back(g_level.world_time);
       armed = ninja->timer_at;
     }
     // The loop never leaves frames 6 to 68.
@@ -199,9 +198,9 @@ TEST_F(NinjaTest, TheViewLooksUpAtHimFrom25UnitsAndThirtyDegreesBelow) {
   EXPECT_FLOAT_EQ(g_ninja.camera_yaw, 135.3f);
   EXPECT_EQ(g_ninja.camera_yaw_step, 0.3f);
   double distance = 0;
-  for (int a = 0; a < 3; ++a) distance += (g_view_origin[a] - e.origin[a]) * (g_view_origin[a] - e.origin[a]);
+  for (int a = 0; a < 3; ++a) distance += (g_level.view_origin[a] - e.origin[a]) * (g_level.view_origin[a] - e.origin[a]);
   EXPECT_NEAR(std::sqrt(distance), 25.0, 1e-4);
-  EXPECT_NEAR(g_view_origin[1] - e.origin[1], -12.5, 1e-4);
+  EXPECT_NEAR(g_level.view_origin[1] - e.origin[1], -12.5, 1e-4);
   // The whole view is loaded: his origin straight ahead, the world's up up.
   const auto eye = glrec::Transform(glrec::Modelview(), e.origin[0], e.origin[1], e.origin[2]);
   EXPECT_NEAR(eye[0], 0.0, 1e-3);
@@ -210,7 +209,7 @@ TEST_F(NinjaTest, TheViewLooksUpAtHimFrom25UnitsAndThirtyDegreesBelow) {
   const auto above = glrec::Transform(glrec::Modelview(), e.origin[0], e.origin[1] + 1.0, e.origin[2]);
   EXPECT_NEAR(above[0], 0.0, 1e-3);
   EXPECT_GT(above[1], 0.8);
-  EXPECT_EQ(g_view_angles[2], 0.0f);
+  EXPECT_EQ(g_level.view_angles[2], 0.0f);
   // The roll first, then the pitch and the yaw.
   const std::vector<std::string> calls = {"glLoadIdentity", "glRotatef", "glRotatef", "glRotatef", "glTranslatef"};
   EXPECT_EQ(glrec::CallNames(), calls);
@@ -269,27 +268,27 @@ TEST_F(NinjaTest, TheFirstFramesOfARunShowHisView) {
   fake_->clock = 8000;
   ASSERT_EQ(Init(module), 0);
   ASSERT_TRUE(fake_->boxes.empty());
-  Edict* ninja = g_kept.ninja;
+  Edict* ninja = g_level.kept.ninja;
   ASSERT_NE(ninja, nullptr);
-  EXPECT_EQ(g_camera_edict, ninja);
+  EXPECT_EQ(g_level.camera_edict, ninja);
   int frames = 0;
   for (; fake_->clock + 10 <= 8500; ++frames) {
     fake_->clock += 10;
     glrec::Reset();
     Render(module);
     SCOPED_TRACE(frames);
-    ASSERT_EQ(g_camera_edict, ninja);
+    ASSERT_EQ(g_level.camera_edict, ninja);
     // The frame's view is his, one step of the swing further each frame.
     EXPECT_NEAR(CameraBearing(*ninja), 135.0 + 0.3 * frames, 1e-2);
-    EXPECT_NEAR(g_view_origin[1], ninja->origin[1] - 12.5f, 1e-3);
+    EXPECT_NEAR(g_level.view_origin[1], ninja->origin[1] - 12.5f, 1e-3);
   }
   EXPECT_EQ(frames, 50);
   EXPECT_NEAR(g_ninja.camera_yaw, 135.0f + 0.3f * 50, 1e-3);
   // The first tick starts stanza 1: the picture frame's view.
   fake_->clock += 10;
   Render(module);
-  EXPECT_EQ(g_stanza_counter, 1);
-  EXPECT_EQ(g_camera_edict, g_kept.picture_frame);
+  EXPECT_EQ(g_level.stanza_counter, 1);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.picture_frame);
   Quit(module);
 }
 

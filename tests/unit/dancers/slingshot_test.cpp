@@ -14,27 +14,25 @@
 #include <random>
 #include <vector>
 
+#include "asset_files.h"
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "entities/beat_level.h"
+#include "cast_test.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
+#include "entities/motion.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
-#include "entities/kept.h"
-#include "entities/motion.h"
+#include "frame/compose.h"
+#include "frame/world.h"
 #include "glrec.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 #include "world_art.h"
-#include "dancers/md2_family.h"
-#include "frame/compose.h"
-#include "frame/world.h"
-#include "entities/direction.h"
-#include "asset_files.h"
 
 namespace {
 
@@ -89,7 +87,7 @@ class SlingShotTest : public support::CastTest {
 };
 
 TEST_F(SlingShotTest, SpawnsInItsCornerFacingTheMiddleWithTheOrbitYawTheSame) {
-  g_world_time = 20000;
+  g_level.world_time = 20000;
   Edict* e = SpawnSlingShot();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
@@ -128,7 +126,7 @@ TEST_F(SlingShotTest, TheTimerPicksADanceOrTheActByTheDrawModuloFour) {
     e.on_timer = SlingShotNextSequence;
     e.frame = 50;
     e.loop_frame = 7;
-    g_world_time = 3000;
+    g_level.world_time = 3000;
     SeedForNext(4, c.r);
     SlingShotNextSequence(&e);
     EXPECT_EQ(g_slingshot.current_sequence, c.sequence);
@@ -145,7 +143,7 @@ TEST_F(SlingShotTest, TheTimerPicksADanceOrTheActByTheDrawModuloFour) {
 TEST_F(SlingShotTest, ItDancesOnTheBeatWithItsOwnState) {
   Edict e = Flyer(kSpawn[0], kSpawn[1], kSpawn[2]);
   g_slingshot.current_sequence = 5;  // 72, 77, 83
-  g_beat_level = 0.8f;
+  g_level.beat_level = 0.8f;
   SlingShotBeatStep(&e, nullptr);
   EXPECT_EQ(e.frame, 72);
   EXPECT_EQ(e.end_frame, 77);
@@ -153,7 +151,7 @@ TEST_F(SlingShotTest, ItDancesOnTheBeatWithItsOwnState) {
   SlingShotBeatStep(&e, nullptr);
   EXPECT_EQ(e.end_frame, 83);
   EXPECT_EQ(e.loop_frame, 72);
-  g_beat_level = 0.2f;
+  g_level.beat_level = 0.2f;
   SlingShotBeatStep(&e, nullptr);
   EXPECT_EQ(e.loop_frame, -1);
   EXPECT_EQ(g_slingshot.beat_state, 1);
@@ -170,7 +168,7 @@ TEST_F(SlingShotTest, ItShootsUpOnceTheLaunchFramesHavePlayedAndIsCheckedAt19) {
   EXPECT_EQ(e.velocity[1], 0.5f);
 
   // Still standing at 19: check again in 5 s.
-  g_world_time = 7000;
+  g_level.world_time = 7000;
   e.on_frame = nullptr;
   SlingShotAct(&e);
   EXPECT_EQ(g_slingshot.current_sequence, 1u);
@@ -493,7 +491,7 @@ TEST_F(SlingShotTest, AFlightFromBeyondTheSquareBouncesInwardsOnceThenCrossesAnd
 int Step(Edict* e, float& phase) {
   if (e->on_frame) e->on_frame(e, nullptr);
   phase += 0.5f;
-  g_animation_phase = phase;
+  g_level.animation_phase = phase;
   DrawCMD2(e);
   const bool advanced = phase >= 1.0f;
   if (advanced) phase = 0.0f;
@@ -507,7 +505,7 @@ TEST_F(SlingShotTest, AtTouchdownItStepsBackTo217AndPlays218To228) {
   g_slingshot.current_sequence = 3;
   SlingShotAct(e);
   ASSERT_EQ(e->on_frame, &SlingShotLand);
-  g_world_time = 40000;
+  g_level.world_time = 40000;
   float phase = 0.0f;
   std::vector<int> frames;
   for (int i = 0; i < 40; ++i) {
@@ -546,8 +544,8 @@ TEST_F(SlingShotTest, TheViewRidesWatchesOrOrbits) {
   k.orbit_yaw = 170.0f;
   SlingShotView(&e);
   for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(g_view_origin[a], e.origin[a]);
-    EXPECT_EQ(g_view_angles[a], e.angles[a]);
+    EXPECT_EQ(g_level.view_origin[a], e.origin[a]);
+    EXPECT_EQ(g_level.view_angles[a], e.angles[a]);
   }
   EXPECT_EQ(k.orbit_yaw, 170.0f);
   EXPECT_EQ(k.view_yaw_step, 0.5f);  // taken on the first call
@@ -555,13 +553,13 @@ TEST_F(SlingShotTest, TheViewRidesWatchesOrOrbits) {
   // Watching a roll from the middle of the hall.
   k.flight_mode = kFlightGlide | kFlightRoll;
   SlingShotView(&e);
-  EXPECT_EQ(g_view_origin[0], 0.0f);
-  EXPECT_EQ(g_view_origin[1], 5.0f);
-  EXPECT_EQ(g_view_origin[2], 0.0f);
+  EXPECT_EQ(g_level.view_origin[0], 0.0f);
+  EXPECT_EQ(g_level.view_origin[1], 5.0f);
+  EXPECT_EQ(g_level.view_origin[2], 0.0f);
   const float to_self[3] = {50.0f, 25.0f, -20.0f};
   float expected[3];
   AnglesFromVector(to_self, expected);
-  for (int a = 0; a < 3; ++a) EXPECT_EQ(g_view_angles[a], expected[a]);
+  for (int a = 0; a < 3; ++a) EXPECT_EQ(g_level.view_angles[a], expected[a]);
   // Its origin is straight ahead in eye space.
   const auto eye = glrec::Transform(glrec::Modelview(), 50.0, 30.0, -20.0);
   EXPECT_NEAR(eye[0], 0.0, 1e-3);
@@ -570,9 +568,9 @@ TEST_F(SlingShotTest, TheViewRidesWatchesOrOrbits) {
   // Orbiting 15 units out, sweeping 0.5 a call, turning back past 45.
   k.current_sequence = 0;
   SlingShotView(&e);
-  const float d[3] = {e.origin[0] - g_view_origin[0], e.origin[1] - g_view_origin[1], e.origin[2] - g_view_origin[2]};
+  const float d[3] = {e.origin[0] - g_level.view_origin[0], e.origin[1] - g_level.view_origin[1], e.origin[2] - g_level.view_origin[2]};
   EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 15.0f, 1e-4);
-  EXPECT_EQ(g_view_origin[1], 30.0f);
+  EXPECT_EQ(g_level.view_origin[1], 30.0f);
   EXPECT_EQ(k.orbit_yaw, 170.5f);
   k.orbit_yaw = 245.5f;  // 45.5 beyond its facing
   SlingShotView(&e);
@@ -615,9 +613,9 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   root.Write("zumlin.md2", assetfiles::EncodeMD2(BoxFigure()));
   fake_->clock = 1000;
   SetupWorld();
-  Edict* sling = g_kept.slingshot;
-  Edict* zumlin = g_kept.zumlin;
-  ASSERT_TRUE(sling && zumlin && g_kept.bobafett);
+  Edict* sling = g_level.kept.slingshot;
+  Edict* zumlin = g_level.kept.zumlin;
+  ASSERT_TRUE(sling && zumlin && g_level.kept.bobafett);
   SlingShotKind& k = g_slingshot;
   k.current_sequence = 2;
   k.flight_mode = kFlightGlide | kFlightRoll;
@@ -628,8 +626,8 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   zumlin->flags |= kEdictVisible;
   zumlin->on_draw = DrawMD2EdictWithShadow;  // risen and walking, as from his first landing
   zumlin->origin[0] = zumlin->origin[2] = 0.0f;
-  g_camera_edict = sling;
-  g_next_stanza_time = 0;
+  g_level.camera_edict = sling;
+  g_level.next_stanza_time = 0;
   VisModule module;
   std::memset(&module, 0, sizeof module);
 
@@ -659,10 +657,10 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
     glFrustum(-8.0 / 3, 8.0 / 3, -2.0, 2.0, 4.0, 4096.0);
     glMatrixMode(GL_MODELVIEW);
     ComposeFrame(&module);
-    EXPECT_EQ(g_view_origin[1], 5.0f) << "the roll is watched from the middle";
+    EXPECT_EQ(g_level.view_origin[1], 5.0f) << "the roll is watched from the middle";
     EXPECT_EQ(corners_of(zumlin), c.zumlin_drawn ? 36 : 0);
     EXPECT_GT(corners_of(sling), 0);
-    EXPECT_GT(corners_of(g_kept.bobafett), 0);
+    EXPECT_GT(corners_of(g_level.kept.bobafett), 0);
   }
 }
 
@@ -722,7 +720,7 @@ TEST_F(SlingShotTest, ManyActsEachLandInACornerAndStayWithinTheHall) {
   fake_->clock = 10000;
   ASSERT_EQ(Init(module), 0);
   ASSERT_TRUE(fake_->boxes.empty());
-  Edict* e = g_kept.slingshot;
+  Edict* e = g_level.kept.slingshot;
   ASSERT_NE(e, nullptr);
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> gap(10, 120), sound(0, 255);

@@ -13,20 +13,19 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "dancers/snork.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/random.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
-#include "entities/kept.h"
 #include "glrec.h"
-#include "hall/smoke.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -38,7 +37,7 @@ class SnorkTest : public support::CastTest {
     CastTest::SetUp();
     g_snork = kSnorkAtLoad;
     g_smoke = SmokeKind{};
-    g_world_time = 12000;
+    g_level.world_time = 12000;
   }
 
   static Edict Dancer(int costume) {
@@ -234,7 +233,7 @@ TEST_F(SnorkTest, ThePuffRisesFromItsHeadAsFastAsTheBeat) {
   e.origin[1] = 7.0f;
   e.origin[2] = -70.0f;
   e.angles[1] = 180.0f;
-  g_beat_level = 0.8f;
+  g_level.beat_level = 0.8f;
   SnorkPuff(&e, nullptr);
   ASSERT_EQ(g_effects.count, 1);
   const Edict& puff = g_effects.slots[0];
@@ -287,8 +286,8 @@ TEST_F(SnorkTest, TheOrbitCircles35AwayAndTenDegreesAboveLookingAtTheSnork) {
     glrec::Reset();
     SnorkOrbitView(&e);
     EXPECT_EQ(g_snork.orbit_angle, call + 1);
-    const double dx = g_view_origin[0] - e.origin[0], dy = g_view_origin[1] - e.origin[1],
-                 dz = g_view_origin[2] - e.origin[2];
+    const double dx = g_level.view_origin[0] - e.origin[0], dy = g_level.view_origin[1] - e.origin[1],
+                 dz = g_level.view_origin[2] - e.origin[2];
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 35.0, 1e-3);
     EXPECT_NEAR(dy, 35.0 * std::sin(10.0 * M_PI / 180.0), 1e-3);
     // The Snork's origin lies straight ahead in the loaded view.
@@ -299,13 +298,13 @@ TEST_F(SnorkTest, TheOrbitCircles35AwayAndTenDegreesAboveLookingAtTheSnork) {
     if (call == 0) {
       // Orbit angle 0 looks from +x (yaw -90).
       EXPECT_GT(dx, 30.0);
-      for (int a = 0; a < 3; ++a) start[a] = g_view_origin[a];
+      for (int a = 0; a < 3; ++a) start[a] = g_level.view_origin[a];
     }
     if (call == 90) {
       EXPECT_LT(dz, -30.0);
     }
     if (call == 360) {
-      for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_view_origin[a], start[a], 1e-3);
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_level.view_origin[a], start[a], 1e-3);
     }
   }
 }
@@ -326,10 +325,10 @@ TEST_F(SnorkTest, TheLoneSnorksPuffsStayFarBelowTheEffectTable) {
     g_snork = kSnorkAtLoad;
     fake_->clock = 30000;
     ASSERT_EQ(Init(module), 0);
-    Edict* lone = g_kept.lone_snork;
+    Edict* lone = g_level.kept.lone_snork;
     ASSERT_NE(lone, nullptr);
     // Only the lone Snork puffs: the Martian's smoke is its own test's.
-    if (g_kept.martian) FreeEdict(g_kept.martian);
+    if (g_level.kept.martian) FreeEdict(g_level.kept.martian);
     SeedRandom(SeedFor(0));
     SnorkNextSequence(lone);
     ASSERT_EQ(lone->on_frame, &SnorkPuff);

@@ -15,25 +15,23 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "dancers/md2_family.h"
+#include "cast_test.h"
 #include "dancers/zumlin.h"
-#include "entities/beat_level.h"
-#include "entities/direction.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "entities/kept.h"
+#include "entities/md2_family.h"
 #include "entities/motion.h"
 #include "entities/random.h"
 #include "entities/room_shared.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
 #include "frame/director.h"
 #include "glrec.h"
-#include "hall/smoke.h"
-#include "cast_test.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -45,9 +43,9 @@ class ZumlinTest : public support::CastTest {
     CastTest::SetUp();
     g_zumlin = kZumlinAtLoad;
     g_smoke = SmokeKind{};
-    g_kept = KeptEdicts{};
-    g_world_time = 30000;
-    g_animation_phase = 0.0f;
+    g_level.kept = KeptEdicts{};
+    g_level.world_time = 30000;
+    g_level.animation_phase = 0.0f;
   }
 
   // Zumlin spawned with a lift after it, as world setup keeps them.
@@ -58,8 +56,8 @@ class ZumlinTest : public support::CastTest {
       lift_->flags = kEdictSpawned | kEdictVisible | kEdictBallistic;
       lift_->origin[1] = -24.0f;
     }
-    g_kept.zumlin = z;
-    g_kept.lift = lift_;
+    g_level.kept.zumlin = z;
+    g_level.kept.lift = lift_;
     return z;
   }
 
@@ -150,7 +148,7 @@ TEST_F(ZumlinTest, TheTintGoesFromBlueToRedWithTheBeat) {
   const Case cases[] = {{0.0f, 0.5f, 1.5f}, {0.15f, 0.65f, 1.35f}, {0.5f, 1.0f, 1.0f}, {1.9f, 2.4f, -0.4f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.beat);
-    g_beat_level = c.beat;
+    g_level.beat_level = c.beat;
     ZumlinTint(e, nullptr);
     EXPECT_FLOAT_EQ(e->color[0], c.red);
     EXPECT_EQ(e->color[1], 0.5f);
@@ -168,8 +166,8 @@ TEST_F(ZumlinTest, UnderTheClockItWaitsUnseenThenRisesWithTheLiftToTheFloor) {
   fake_->clock = 10000;
   ASSERT_EQ(Init(module), 0);
   ASSERT_TRUE(fake_->boxes.empty());
-  Edict* z = g_kept.zumlin;
-  Edict* lift = g_kept.lift;
+  Edict* z = g_level.kept.zumlin;
+  Edict* lift = g_level.kept.lift;
   ASSERT_NE(z, nullptr);
   ASSERT_NE(lift, nullptr);
   const int zumlin_texture = static_cast<int>(z->texture);
@@ -190,7 +188,7 @@ TEST_F(ZumlinTest, UnderTheClockItWaitsUnseenThenRisesWithTheLiftToTheFloor) {
   for (int n = 0; n < 1333; ++n) {
     frame(n);
     SCOPED_TRACE(n);
-    ASSERT_NE(g_camera_edict, z);
+    ASSERT_NE(g_level.camera_edict, z);
     ASSERT_EQ(drawn_in_its_texture(), 0);
     ASSERT_EQ(z->origin[0], 0.0f);
     ASSERT_EQ(z->origin[1], -17.0f);
@@ -200,16 +198,16 @@ TEST_F(ZumlinTest, UnderTheClockItWaitsUnseenThenRisesWithTheLiftToTheFloor) {
     ASSERT_EQ(z->timer_at, 0u);
     ASSERT_EQ(lift->origin[1], -24.0f);
     // The tint follows the beat all the same.
-    ASSERT_FLOAT_EQ(z->color[0], g_beat_level + 0.5f);
+    ASSERT_FLOAT_EQ(z->color[0], g_level.beat_level + 0.5f);
   }
-  EXPECT_GE(g_stanza_counter, 2);
+  EXPECT_GE(g_level.stanza_counter, 2);
 
   // The eve of stanza 7: the next tick starts Zumlin.
-  g_stanza_counter = 6;
-  g_next_stanza_time = g_world_time;
+  g_level.stanza_counter = 6;
+  g_level.next_stanza_time = g_level.world_time;
   int n = 0;
-  while (g_camera_edict != z && n < 10) frame(n++);
-  ASSERT_EQ(g_camera_edict, z);
+  while (g_level.camera_edict != z && n < 10) frame(n++);
+  ASSERT_EQ(g_level.camera_edict, z);
   EXPECT_EQ(z->on_timer, &ZumlinWalk);
   EXPECT_FLOAT_EQ(lift->velocity[1], 0.1f);
 
@@ -233,7 +231,7 @@ TEST_F(ZumlinTest, UnderTheClockItWaitsUnseenThenRisesWithTheLiftToTheFloor) {
   EXPECT_EQ(lift->velocity[1], 0.0f);
   EXPECT_GT(lift_at_landing, -1e-3f);  // level with the floor, up to one step above
   EXPECT_LT(lift_at_landing, 0.1f + 1e-3f);
-  EXPECT_EQ(z->timer_at, g_world_time + 5000);
+  EXPECT_EQ(z->timer_at, g_level.world_time + 5000);
   EXPECT_GE(most_puffs, 9);  // rings of smoke on the way
 
   // Standing, then walking once the timer has run; the lift stays.
@@ -245,8 +243,8 @@ TEST_F(ZumlinTest, UnderTheClockItWaitsUnseenThenRisesWithTheLiftToTheFloor) {
       ASSERT_EQ(z->origin[1], 7.0f);
     }
   }
-  EXPECT_GT(g_world_time, walk_at);
-  EXPECT_LE(g_world_time, walk_at + 65);
+  EXPECT_GT(g_level.world_time, walk_at);
+  EXPECT_LE(g_level.world_time, walk_at + 65);
   EXPECT_TRUE(z->flags & kEdictSeeking);
   EXPECT_EQ(z->end_frame, 5);
   Quit(module);
@@ -316,8 +314,8 @@ TEST_F(ZumlinTest, WhileRisingItIsDrawnWithoutItsShadowAndDoesNotLandBelowSeven)
 TEST_F(ZumlinTest, WithoutALiftItRisesAndLandsAlone) {
   Edict* z = SpawnZumlin();
   ASSERT_NE(z, nullptr);
-  g_kept.zumlin = z;
-  g_kept.lift = nullptr;  // the lift could not be had
+  g_level.kept.zumlin = z;
+  g_level.kept.lift = nullptr;  // the lift could not be had
   ZumlinRise(z);
   EXPECT_EQ(z->on_draw, &ZumlinRisingDraw);
   int frames = 0;
@@ -328,7 +326,7 @@ TEST_F(ZumlinTest, WithoutALiftItRisesAndLandsAlone) {
   }
   EXPECT_NEAR(frames, 240, 1);
   EXPECT_EQ(z->origin[1], 7.0f);
-  EXPECT_EQ(z->timer_at, g_world_time + 5000);
+  EXPECT_EQ(z->timer_at, g_level.world_time + 5000);
 }
 
 TEST_F(ZumlinTest, OneRisingDrawInEightThrowsARingOfNinePuffs) {
@@ -337,9 +335,9 @@ TEST_F(ZumlinTest, OneRisingDrawInEightThrowsARingOfNinePuffs) {
   z->origin[0] = 3.0f;
   z->origin[1] = -4.0f;
   z->origin[2] = -2.0f;
-  g_disco_colour[0] = 0.2f;
-  g_disco_colour[1] = 0.7f;
-  g_disco_colour[2] = 0.9f;
+  g_level.disco_colour[0] = 0.2f;
+  g_level.disco_colour[1] = 0.7f;
+  g_level.disco_colour[2] = 0.9f;
   SeedRandom(SeedForRing(false));
   ZumlinRisingDraw(z);
   EXPECT_EQ(g_effects.count, 0);
@@ -367,7 +365,7 @@ TEST_F(ZumlinTest, OneRisingDrawInEightThrowsARingOfNinePuffs) {
     EXPECT_EQ(p.color[1], 0.7f);
     EXPECT_EQ(p.color[2], 0.9f);
     EXPECT_EQ(p.color[3], 0.4f);
-    EXPECT_EQ(p.free_at, g_world_time + 1000);
+    EXPECT_EQ(p.free_at, g_level.world_time + 1000);
   }
   // Over many calls, about one in eight.
   SeedRandom(99);
@@ -408,20 +406,20 @@ TEST_F(ZumlinTest, TheRiseViewCirclesTheLandingPointFromThirtyAbove) {
     glrec::Reset();
     ZumlinRiseView(z);
     EXPECT_EQ(g_zumlin.rise_view_angle, static_cast<float>(call + 1));
-    EXPECT_NEAR(Distance(g_view_origin, landing), 30.0, 1e-3);
-    EXPECT_NEAR(g_view_origin[1] - 7.0f, 15.0, 1e-3);  // 30 degrees above
+    EXPECT_NEAR(Distance(g_level.view_origin, landing), 30.0, 1e-3);
+    EXPECT_NEAR(g_level.view_origin[1] - 7.0f, 15.0, 1e-3);  // 30 degrees above
     const auto eye = glrec::Transform(glrec::Modelview(), landing[0], landing[1], landing[2]);
     EXPECT_NEAR(eye[0], 0.0, 1e-3);
     EXPECT_NEAR(eye[1], 0.0, 1e-3);
     EXPECT_NEAR(eye[2], -30.0, 1e-3);
     if (call == 0) {
-      for (int a = 0; a < 3; ++a) first[a] = g_view_origin[a];
+      for (int a = 0; a < 3; ++a) first[a] = g_level.view_origin[a];
     }
     if (call == 180) {
-      EXPECT_NEAR(Distance(g_view_origin, first), 2 * 30.0 * std::cos(30.0 * M_PI / 180.0), 1e-2);
+      EXPECT_NEAR(Distance(g_level.view_origin, first), 2 * 30.0 * std::cos(30.0 * M_PI / 180.0), 1e-2);
     }
     if (call == 360) {
-      EXPECT_NEAR(Distance(g_view_origin, first), 0.0, 1e-3);
+      EXPECT_NEAR(Distance(g_level.view_origin, first), 0.0, 1e-3);
     }
   }
   const std::vector<std::string> calls = {"glLoadIdentity", "glRotatef", "glRotatef", "glRotatef", "glTranslatef"};
@@ -439,8 +437,8 @@ TEST_F(ZumlinTest, TheWalkViewCirclesItCloseFromTwentyFiveBelow) {
     glrec::Reset();
     ZumlinWalkView(z);
     EXPECT_EQ(g_zumlin.walk_view_angle, 91.0f + static_cast<float>(call));
-    EXPECT_NEAR(Distance(g_view_origin, z->origin), 10.0, 1e-4);
-    EXPECT_NEAR(g_view_origin[1] - z->origin[1], -10.0 * std::sin(25.0 * M_PI / 180.0), 1e-4);
+    EXPECT_NEAR(Distance(g_level.view_origin, z->origin), 10.0, 1e-4);
+    EXPECT_NEAR(g_level.view_origin[1] - z->origin[1], -10.0 * std::sin(25.0 * M_PI / 180.0), 1e-4);
     const auto eye = glrec::Transform(glrec::Modelview(), z->origin[0], z->origin[1], z->origin[2]);
     EXPECT_NEAR(eye[0], 0.0, 1e-3);
     EXPECT_NEAR(eye[1], 0.0, 1e-3);
@@ -490,8 +488,8 @@ TEST_F(ZumlinTest, ItWalksTheTriangleAndDancesAtEachCorner) {
     // Arrived: the next corner, and a dance for 10000 ms and up to 4095 ms more.
     for (int a = 0; a < 3; ++a) EXPECT_EQ(z->goal[a], leg.next[a]);
     EXPECT_EQ(z->state, leg.state_after);
-    EXPECT_GE(z->timer_at, g_world_time + 10000);
-    EXPECT_LE(z->timer_at, g_world_time + 14095);
+    EXPECT_GE(z->timer_at, g_level.world_time + 10000);
+    EXPECT_LE(z->timer_at, g_level.world_time + 14095);
     EXPECT_EQ(z->loop_frame, 6);
     EXPECT_EQ(z->next_frame, 6);
     EXPECT_EQ(z->end_frame, 22);
@@ -513,7 +511,7 @@ TEST_F(ZumlinTest, TheRestLastsTenSecondsAndTheLowTwelveBitsOfADraw) {
     SeedRandom(seed);
     z->state = 0;
     ZumlinNextGoal(z);
-    EXPECT_EQ(z->timer_at, g_world_time + 10000 + static_cast<std::uint32_t>(r & 0xfff));
+    EXPECT_EQ(z->timer_at, g_level.world_time + 10000 + static_cast<std::uint32_t>(r & 0xfff));
   }
 }
 
@@ -536,9 +534,9 @@ TEST_F(ZumlinTest, ASecondStartWhileWalkingKeepsItsCourse) {
   const float at[3] = {z->origin[0], z->origin[1], z->origin[2]};
   ASSERT_EQ(z->timer_at, 0u);
 
-  g_stanza_counter = 6;
+  g_level.stanza_counter = 6;
   AdvanceStanza();
-  EXPECT_EQ(g_camera_edict, z);
+  EXPECT_EQ(g_level.camera_edict, z);
   EXPECT_EQ(z->on_view, &ZumlinWalkView);
   EXPECT_EQ(z->next_frame, 0);  // the walking frames from their start
   EXPECT_EQ(z->end_frame, 5);
@@ -556,7 +554,7 @@ TEST_F(ZumlinTest, ASecondStartWhileWalkingKeepsItsCourse) {
   EXPECT_EQ(z->goal[2], 60.0f);
   // Resting, its timer armed: a stanza 7 now leaves it alone.
   const Edict resting = *z;
-  g_stanza_counter = 6;
+  g_level.stanza_counter = 6;
   AdvanceStanza();
   EXPECT_EQ(z->timer_at, resting.timer_at);
   EXPECT_EQ(z->end_frame, 22);

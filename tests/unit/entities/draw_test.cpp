@@ -88,7 +88,7 @@ class DrawPassTest : public ::testing::Test {
     ResetEdictLists();
     glrec::Reset();
     g_seen.clear();
-    for (float& a : g_view_angles) a = 0.0f;
+    for (float& a : g_level.view_angles) a = 0.0f;
     g_last_bound_texture = 7;
   }
   void TearDown() override { ResetEdictLists(); }
@@ -169,14 +169,14 @@ TEST_F(DrawPassTest, WorldRollTurnsAboutTheObjectsOwnZAxisLast) {
 }
 
 TEST_F(DrawPassTest, FaceCameraEffectsShowTheirFaceToTheCamera) {
-  g_view_angles[0] = -25.0f;
-  g_view_angles[1] = 140.0f;
+  g_level.view_angles[0] = -25.0f;
+  g_level.view_angles[1] = 140.0f;
   const float eye[3] = {3, 40, -7};
   // The free camera's view, as the frame loads it.
   glLoadIdentity();
-  glRotatef(-g_view_angles[0], 1, 0, 0);
-  glRotatef(-g_view_angles[1], 0, 1, 0);
-  glRotatef(-g_view_angles[2], 0, 0, 1);
+  glRotatef(-g_level.view_angles[0], 1, 0, 0);
+  glRotatef(-g_level.view_angles[1], 0, 1, 0);
+  glRotatef(-g_level.view_angles[2], 0, 0, 1);
   glTranslatef(-eye[0], -eye[1], -eye[2]);
 
   Edict* a = Place(AllocEffect(), 20, 10, -50, kEdictSpawned | kEdictVisible | kEdictFaceCamera);

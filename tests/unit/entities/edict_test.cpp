@@ -7,7 +7,7 @@
 
 #include "entities/edict.h"
 #include "fake_platform.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ class MotionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEdictLists();
-    g_world_time = 10000;
+    g_level.world_time = 10000;
     fired.clear();
     arrivals = 0;
   }
@@ -35,12 +35,12 @@ int MotionTest::arrivals = 0;
 TEST_F(MotionTest, TimerFiresOnlyOnceTheWorldTimeHasPassedIt) {
   Edict* e = AllocEdict();
   e->on_timer = RecordTimer;
-  e->timer_at = g_world_time;
+  e->timer_at = g_level.world_time;
   TimerPass();
   EXPECT_TRUE(fired.empty());  // equal is not passed
-  EXPECT_EQ(e->timer_at, g_world_time);
+  EXPECT_EQ(e->timer_at, g_level.world_time);
 
-  g_world_time += 50;
+  g_level.world_time += 50;
   TimerPass();
   ASSERT_EQ(fired.size(), 1u);
   EXPECT_EQ(e->timer_at, 0u);  // cleared; the timer fires once
@@ -73,7 +73,7 @@ TEST_F(MotionTest, TimersAndExpiryKeepTheirOrderAcrossTheClockWrap) {
     timed->timer_at = c.at;
     Edict* ending = AllocEdict();
     ending->free_at = c.at;
-    g_world_time = c.world;
+    g_level.world_time = c.world;
     TimerPass();
     MotionPass();
     EXPECT_EQ(fired.size(), c.passed ? 1u : 0u);
@@ -99,7 +99,7 @@ TEST_F(MotionTest, TimerAtZeroFreeSlotsAndTheEffectListAreNotVisited) {
 // Re-arms one second ahead each time it runs.
 void Rearm(Edict* e) {
   e->state++;
-  e->timer_at = g_world_time + 1000;
+  e->timer_at = g_level.world_time + 1000;
 }
 
 TEST_F(MotionTest, ATimerThatRearmsRunsAboutOnceASecond) {
@@ -112,7 +112,7 @@ TEST_F(MotionTest, ATimerThatRearmsRunsAboutOnceASecond) {
 
   std::vector<std::uint32_t> fire_times;
   for (std::uint32_t t = 10000; t <= 13200; t += 50) {
-    g_world_time = t;
+    g_level.world_time = t;
     const int before = again->state;
     TimerPass();
     if (again->state != before) fire_times.push_back(t);
@@ -255,13 +255,13 @@ TEST_F(MotionTest, ExpiryComesBeforeMovementAndEqualIsNotPassed) {
   Edict* lives = AllocEdict();
   lives->flags = kEdictBallistic;
   lives->velocity[0] = 1.0f;
-  lives->free_at = g_world_time;
+  lives->free_at = g_level.world_time;
   Edict* expires = AllocEdict();
   expires->flags = kEdictBallistic | kEdictSeeking;
   expires->velocity[0] = 1.0f;
   expires->goal[0] = 1.0f;
   expires->on_arrive = CountArrival;
-  expires->free_at = g_world_time - 1;
+  expires->free_at = g_level.world_time - 1;
   MotionPass();
   EXPECT_EQ(lives->inuse, 1);
   EXPECT_EQ(lives->origin[0], 1.0f);
@@ -278,13 +278,13 @@ TEST_F(MotionTest, EffectsExpireAndMoveButAreNeverSteered) {
   puff->goal[0] = 100.0f;
   puff->speed = 3.0f;
   puff->on_arrive = CountArrival;
-  puff->free_at = g_world_time + 1000;
+  puff->free_at = g_level.world_time + 1000;
   MotionPass();
   EXPECT_EQ(puff->origin[1], 0.5f);
   EXPECT_EQ(puff->velocity[0], 0.0f);
   EXPECT_NE(puff->flags & kEdictSeeking, 0u);
 
-  g_world_time += 1001;
+  g_level.world_time += 1001;
   MotionPass();
   EXPECT_EQ(puff->inuse, 0);
   EXPECT_EQ(puff->origin[1], 0.5f);

@@ -235,4 +235,31 @@ TEST(VecmathTest, AnglesFromVectorTurnTheForwardDirectionOntoTheVector) {
   }
 }
 
+TEST(VecmathTest, ComponentHelpersSayWhatTheLoopsDidAndAllowAliasing) {
+  const float a[3] = {1.5f, -2.0f, 0.25f};
+  const float b[3] = {0.5f, 4.0f, -8.0f};
+  struct Case {
+    const char* name;
+    void (*apply)(const float a[3], const float b[3], float out[3]);
+    float expected[3];
+  };
+  const Case cases[] = {
+      {"copy", [](const float x[3], const float[3], float o[3]) { VectorCopy(x, o); }, {1.5f, -2.0f, 0.25f}},
+      {"add", [](const float x[3], const float y[3], float o[3]) { VectorAdd(x, y, o); }, {2.0f, 2.0f, -7.75f}},
+      {"subtract", [](const float x[3], const float y[3], float o[3]) { VectorSubtract(x, y, o); }, {1.0f, -6.0f, 8.25f}},
+      {"scale", [](const float x[3], const float[3], float o[3]) { VectorScale(x, -2.0f, o); }, {-3.0f, 4.0f, -0.5f}},
+      {"ma", [](const float x[3], const float y[3], float o[3]) { VectorMA(x, 0.5f, y, o); }, {1.75f, 0.0f, -3.75f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float out[3] = {9, 9, 9};
+    c.apply(a, b, out);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], c.expected[i]) << i;
+    float in_place[3] = {a[0], a[1], a[2]};
+    c.apply(in_place, b, in_place);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(in_place[i], c.expected[i]) << i;
+  }
+  EXPECT_EQ(DotProduct(a, b), 0.75f - 8.0f - 2.0f);
+}
+
 }  // namespace

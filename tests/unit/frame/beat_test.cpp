@@ -21,7 +21,7 @@ class BeatTest : public ::testing::Test {
   void SetUp() override {
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));
-    g_beat_level = 0.0f;
+    g_level.beat_level = 0.0f;
     log.clear();
     expected_module = &module_;
   }
@@ -61,7 +61,7 @@ TEST_F(BeatTest, SpectrumModeHitsAndDecay) {
     module_.spectrum_data[1][1] = 255;
     const float got = UpdateBeatAndThink(&module_, kSpectrumMode);
     EXPECT_FLOAT_EQ(got, c.published);
-    EXPECT_EQ(g_beat_level, got);
+    EXPECT_EQ(g_level.beat_level, got);
     EXPECT_EQ(g_working_level, got);
   }
 }
@@ -71,7 +71,7 @@ TEST_F(BeatTest, ScaleFactorsAreTheGivenSingles) {
   g_working_level = 0.0f;
   Spectrum(100, 93);
   EXPECT_EQ(UpdateBeatAndThink(&module_, kSpectrumMode), 193.0f * 0.003921569f - 0.1f);
-  EXPECT_FLOAT_EQ(g_beat_level, 0.6568628f);
+  EXPECT_FLOAT_EQ(g_level.beat_level, 0.6568628f);
 
   g_working_level = 0.0f;
   for (int i : {1, 3, 5, 7}) module_.waveform_data[0][i] = 254;  // sum 2032, v 127
@@ -101,8 +101,8 @@ TEST_F(BeatTest, SilenceAfterALoudHitSettlesAboveZero) {
     }
     previous = now;
   }
-  EXPECT_GT(g_beat_level, 0.1f);
-  EXPECT_LE(g_beat_level, 0.2f);
+  EXPECT_GT(g_level.beat_level, 0.1f);
+  EXPECT_LE(g_level.beat_level, 0.2f);
 }
 
 TEST_F(BeatTest, WaveformModeSumsStepsOfBytesOneToFifteenAndDoesNotPublish) {
@@ -125,12 +125,12 @@ TEST_F(BeatTest, WaveformModeSumsStepsOfBytesOneToFifteenAndDoesNotPublish) {
     std::memset(module_.waveform_data, 0, sizeof(module_.waveform_data));
     for (auto [i, b] : c.bytes) module_.waveform_data[0][i] = b;
     module_.waveform_data[1][1] = 255;  // channel 1 is not read
-    g_beat_level = 0.33f;
+    g_level.beat_level = 0.33f;
     g_working_level = 1.7f;
     const float got = UpdateBeatAndThink(&module_, kWaveformMode);
     EXPECT_EQ(got, static_cast<float>(c.v) * 0.007874016f);
     EXPECT_EQ(g_working_level, got);
-    EXPECT_EQ(g_beat_level, 0.33f);
+    EXPECT_EQ(g_level.beat_level, 0.33f);
   }
 }
 
@@ -140,11 +140,11 @@ TEST_F(BeatTest, OtherModesZeroTheWorkingLevelAndStillThink) {
     Edict* e = AllocEdict();
     e->on_frame = [](Edict* self, VisModule*) { self->state++; };
     g_working_level = 0.7f;
-    g_beat_level = 0.4f;
+    g_level.beat_level = 0.4f;
     Spectrum(255, 255);
     EXPECT_EQ(UpdateBeatAndThink(&module_, mode), 0.0f) << mode;
     EXPECT_EQ(g_working_level, 0.0f);
-    EXPECT_EQ(g_beat_level, 0.4f);
+    EXPECT_EQ(g_level.beat_level, 0.4f);
     EXPECT_EQ(e->state, 1);
   }
 }
@@ -154,7 +154,7 @@ void RecordFrame(Edict* self, VisModule* module) {
   const bool effect = self >= &g_effects.slots[0] && self < &g_effects.slots[kMaxEdicts];
   const int slot = static_cast<int>(self - (effect ? &g_effects.slots[0] : &g_edicts.slots[0]));
   log.push_back(std::string(effect ? "fx" : "ed") + std::to_string(slot) + "@" +
-                          std::to_string(static_cast<int>(g_beat_level * 10 + 0.5f)) +
+                          std::to_string(static_cast<int>(g_level.beat_level * 10 + 0.5f)) +
                           (module == expected_module ? "" : "?"));
 }
 

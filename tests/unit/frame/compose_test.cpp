@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "entities/direction.h"
+#include "../overlays/printed_text.h"
 #include "entities/edict.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
@@ -22,8 +22,8 @@
 #include "overlays/screens.h"
 #include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
-#include "../overlays/printed_text.h"
 
 namespace {
 
@@ -36,20 +36,21 @@ class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_ = &fake::Install();
+    winampVisGetHeader();  // as a host does first: the keys reach the frame through the hooks it installs
     glrec::Reset();
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));
     g_display_flags = kQuietFlags;
     g_overlay_flags = kInitialOverlayFlags;
-    g_kept = KeptEdicts{};
-    g_camera_edict = nullptr;  // the free camera, and no stanza due
-    g_next_stanza_time = 0;
+    g_level.kept = KeptEdicts{};
+    g_level.camera_edict = nullptr;  // the free camera, and no stanza due
+    g_level.next_stanza_time = 0;
     g_fade_value = 0.0f;  // fade over unless a test wants it
     g_working_level = 0.15f;
-    g_beat_level = 0.0f;
-    for (float& v : g_view_origin) v = 0.0f;
-    for (float& v : g_view_angles) v = 0.0f;
-    g_view_origin[1] = 40.0f;
+    g_level.beat_level = 0.0f;
+    for (float& v : g_level.view_origin) v = 0.0f;
+    for (float& v : g_level.view_angles) v = 0.0f;
+    g_level.view_origin[1] = 40.0f;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -95,8 +96,8 @@ TEST_F(ComposeTest, FadeEndsForGoodAfter250Frames) {
 
 TEST_F(ComposeTest, TheQuadCoversTheWindowAtZMinus4WithTexturingOff) {
   g_fade_value = 0.5f;
-  g_view_angles[1] = 77.0f;  // the view does not move the quad
-  g_view_origin[0] = 30.0f;
+  g_level.view_angles[1] = 77.0f;  // the view does not move the quad
+  g_level.view_origin[0] = 30.0f;
   Frame();
   std::vector<std::array<double, 4>> quad;
   for (const auto& v : glrec::Vertices())
@@ -149,7 +150,7 @@ TEST_F(ComposeTest, F7DuringTheFadeHoldsItAndReleasingResumes) {
   HandleKeyDown(plat::kVkF7);
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(g_fade_value, held);
-  EXPECT_NEAR(DarkeningAlpha(), 1.0 - g_beat_level, 1e-6);
+  EXPECT_NEAR(DarkeningAlpha(), 1.0 - g_level.beat_level, 1e-6);
   HandleKeyDown(plat::kVkF7);
   Frame();
   EXPECT_FLOAT_EQ(g_fade_value, held - 0.004f);
@@ -240,8 +241,8 @@ TEST_F(ComposeTest, FreeCameraRotatesByPitchYawRollThenTranslates) {
   const float origin[3] = {12, 40, -30};
   const float angles[3] = {-20, 135, 10};
   for (int k = 0; k < 3; ++k) {
-    g_view_origin[k] = origin[k];
-    g_view_angles[k] = angles[k];
+    g_level.view_origin[k] = origin[k];
+    g_level.view_angles[k] = angles[k];
   }
   // Three markers placed along the camera's own axes, ten units out.
   float forward[3], right[3], up[3];
@@ -294,7 +295,7 @@ void RecordEffectDraw(Edict*) { g_effect_seen = {glrec::Modelview(), glrec::Call
 TEST_F(ComposeTest, EffectsComeAfterTheSoundOverlayUnderTheViewItLeftAlone) {
   g_display_flags = kQuietFlags | kShowSoundOverlay;
   g_overlay_flags = kShowSpectrumBars | kShowWaveform;
-  g_view_angles[1] = 30.0f;
+  g_level.view_angles[1] = 30.0f;
   const float origin[3] = {5, 0, -20};
   Edict* world = AllocEdict();
   Edict* effect = AllocEffect();
@@ -375,14 +376,14 @@ TEST_F(ComposeTest, F4AlternatesBackdropAndClearingAndTwiceRestores) {
 
 TEST_F(ComposeTest, F8FlipsTheArticulatedDancerOnlyWhenItExists) {
   const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
-  g_kept.ginny = nullptr;
+  g_level.kept.ginny = nullptr;
   EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkF8, 0));
   EXPECT_EQ(g_display_flags, display);
   EXPECT_EQ(g_overlay_flags, overlay);
 
   Edict* ginny = AllocEdict();
   ginny->flags = kEdictSpawned;  // starts hidden
-  g_kept.ginny = ginny;
+  g_level.kept.ginny = ginny;
   HandleKeyDown(plat::kVkF8);
   EXPECT_EQ(ginny->flags, static_cast<std::uint32_t>(kEdictSpawned | kEdictVisible));
   HandleKeyDown(plat::kVkF8);
@@ -516,7 +517,7 @@ TEST_F(ComposeTest, HudAfterTheEffectsHelpAfterTheDarkeningThenTheSwap) {
 
 TEST_F(ComposeTest, WithTheHudOffTheHelpLandsInTheSamePlace) {
   ScreenTextures textures;
-  g_view_angles[1] = 40.0f;  // a view the identity must replace
+  g_level.view_angles[1] = 40.0f;  // a view the identity must replace
   g_display_flags = kQuietFlags | kShowHud | kShowHelp;
   Frame();
   auto with_hud = printed::Lines(ScreenTextures::kFont);

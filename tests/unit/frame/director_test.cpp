@@ -10,7 +10,6 @@
 
 #include "dancers/bobafett.h"
 #include "dancers/snork.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "frame/beat.h"
@@ -21,6 +20,7 @@
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -37,7 +37,7 @@ void RecordView(Edict* self) {
 int g_zumlin_starts = 0;
 void StartZumlin(Edict* self) {
   ++g_zumlin_starts;
-  self->timer_at = g_world_time + 50;
+  self->timer_at = g_level.world_time + 50;
 }
 
 // A cast of stand-ins for every kept edict.
@@ -57,7 +57,7 @@ struct Cast {
     return {&jupiter, &slingshot, &lone_snork, &bobafett, &martian, &ninja, &zumlin, &ginny, &picture_frame, &lift};
   }
   void Keep() {
-    g_kept = {.jupiter = &jupiter,
+    g_level.kept = {.jupiter = &jupiter,
               .slingshot = &slingshot,
               .lone_snork = &lone_snork,
               .bobafett = &bobafett,
@@ -78,10 +78,10 @@ class DirectorTest : public ::testing::Test {
     g_views.clear();
     g_zumlin_starts = 0;
     cast_.Keep();
-    g_stanza_counter = 0;
-    g_camera_edict = &cast_.ninja;
-    g_world_time = 100000;
-    g_next_stanza_time = 99999;
+    g_level.stanza_counter = 0;
+    g_level.camera_edict = &cast_.ninja;
+    g_level.world_time = 100000;
+    g_level.next_stanza_time = 99999;
     g_display_flags = kInitialDisplayFlags;
   }
   void TearDown() override { ResetEdictLists(); }
@@ -107,19 +107,19 @@ TEST_F(DirectorTest, TheTableRowByRow) {
   // Each row entered once with the lighting bit on and once with it off.
   for (bool lit : {false, true}) {
     SCOPED_TRACE(lit);
-    g_stanza_counter = 0;
+    g_level.stanza_counter = 0;
     int stanza = 0;
     for (const Row& r : rows) {
       ++stanza;
       SCOPED_TRACE(stanza);
-      g_world_time += 777;
-      const std::uint32_t before_time = g_next_stanza_time;
+      g_level.world_time += 777;
+      const std::uint32_t before_time = g_level.next_stanza_time;
       const std::uint32_t others = kShowRoom | kShowHud | kShowHelp | kShowConsole;
       g_display_flags = others | (lit ? kGlobalLighting : 0u);
       AdvanceStanza();
-      EXPECT_EQ(g_stanza_counter, r.counter_after);
-      EXPECT_EQ(g_camera_edict, r.camera);
-      EXPECT_EQ(g_next_stanza_time, r.lasts ? g_world_time + r.lasts : before_time);
+      EXPECT_EQ(g_level.stanza_counter, r.counter_after);
+      EXPECT_EQ(g_level.camera_edict, r.camera);
+      EXPECT_EQ(g_level.next_stanza_time, r.lasts ? g_level.world_time + r.lasts : before_time);
       const bool lit_after = r.lighting > 0 || (r.lighting == 0 && lit);
       EXPECT_EQ(g_display_flags, others | (lit_after ? kGlobalLighting : 0u));
     }
@@ -148,19 +148,19 @@ TEST_F(DirectorTest, ANextStanzaTimeAcrossTheClockWrapIsNeverZeroAndWaitsForItsT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_stanza_counter = 0;
-    g_world_time = c.world;
+    g_level.stanza_counter = 0;
+    g_level.world_time = c.world;
     AdvanceStanza();
-    ASSERT_EQ(g_stanza_counter, 1);
-    EXPECT_EQ(g_next_stanza_time, c.next);
+    ASSERT_EQ(g_level.stanza_counter, 1);
+    EXPECT_EQ(g_level.next_stanza_time, c.next);
     for (const Check& k : c.checks) {
-      g_world_time = k.world;
+      g_level.world_time = k.world;
       EXPECT_EQ(StanzaDue(), k.due) << k.world;
     }
-    g_world_time = c.checks.back().world;
+    g_level.world_time = c.checks.back().world;
     AdvanceStanza();
-    EXPECT_EQ(g_stanza_counter, 2);
-    EXPECT_EQ(g_next_stanza_time, g_world_time + 15000u);
+    EXPECT_EQ(g_level.stanza_counter, 2);
+    EXPECT_EQ(g_level.next_stanza_time, g_level.world_time + 15000u);
   }
 }
 
@@ -180,27 +180,27 @@ TEST_F(DirectorTest, AnF7PressHoldsThroughStanzasOneAndTwo) {
 
 TEST_F(DirectorTest, StanzaSevenStartsAnIdleZumlinAndHidesTheArticulatedDancer) {
   cast_.ginny.flags |= 0x40;
-  g_stanza_counter = 6;
+  g_level.stanza_counter = 6;
   AdvanceStanza();
   EXPECT_EQ(g_zumlin_starts, 1);
-  EXPECT_EQ(cast_.zumlin.timer_at, g_world_time + 50);
-  EXPECT_EQ(g_camera_edict, &cast_.zumlin);
+  EXPECT_EQ(cast_.zumlin.timer_at, g_level.world_time + 50);
+  EXPECT_EQ(g_level.camera_edict, &cast_.zumlin);
   EXPECT_EQ(cast_.ginny.flags, kEdictSpawned | 0x40u);  // only the visible bit cleared
 
   // A later stanza 7 with a timer of Zumlin's armed: no start, the camera all the same.
   cast_.ginny.flags |= kEdictVisible;
-  g_stanza_counter = 6;
-  g_camera_edict = nullptr;
+  g_level.stanza_counter = 6;
+  g_level.camera_edict = nullptr;
   AdvanceStanza();
   EXPECT_EQ(g_zumlin_starts, 1);
-  EXPECT_EQ(g_camera_edict, &cast_.zumlin);
+  EXPECT_EQ(g_level.camera_edict, &cast_.zumlin);
   EXPECT_FALSE(cast_.ginny.flags & kEdictVisible);
 
   // No other stanza touches either.
   cast_.zumlin.timer_at = 0;
   cast_.ginny.flags |= kEdictVisible;
   for (int i = 0; i < 9; ++i) {
-    if (g_stanza_counter == 6) g_stanza_counter = 7;
+    if (g_level.stanza_counter == 6) g_level.stanza_counter = 7;
     AdvanceStanza();
   }
   EXPECT_EQ(g_zumlin_starts, 1);
@@ -208,8 +208,8 @@ TEST_F(DirectorTest, StanzaSevenStartsAnIdleZumlinAndHidesTheArticulatedDancer) 
 }
 
 TEST_F(DirectorTest, AMemberWorldSetupDidNotGetLeavesTheCameraNone) {
-  g_kept = KeptEdicts{};
-  g_kept.lone_snork = &cast_.lone_snork;
+  g_level.kept = KeptEdicts{};
+  g_level.kept.lone_snork = &cast_.lone_snork;
   Edict no_timer = cast_.zumlin;
   no_timer.on_timer = nullptr;
   // Rows 1 to 9 with only the lone Snork: every other stanza has no camera
@@ -218,13 +218,13 @@ TEST_F(DirectorTest, AMemberWorldSetupDidNotGetLeavesTheCameraNone) {
   for (int stanza = 1; stanza <= 9; ++stanza) {
     SCOPED_TRACE(stanza);
     AdvanceStanza();
-    EXPECT_EQ(g_camera_edict, expected[stanza - 1]);
+    EXPECT_EQ(g_level.camera_edict, expected[stanza - 1]);
   }
   // A Zumlin without an on_timer is not called either.
-  g_kept.zumlin = &no_timer;
-  g_stanza_counter = 6;
+  g_level.kept.zumlin = &no_timer;
+  g_level.stanza_counter = 6;
   AdvanceStanza();
-  EXPECT_EQ(g_camera_edict, &no_timer);
+  EXPECT_EQ(g_level.camera_edict, &no_timer);
   EXPECT_EQ(g_zumlin_starts, 0);
 }
 
@@ -246,58 +246,58 @@ class DirectorFrameTest : public DirectorTest {
 
 TEST_F(DirectorFrameTest, TheNewCameraEdictSetsTheViewOfTheFrameOfTheChange) {
   g_display_flags = kClearColour;
-  g_view_origin[0] = 1.0f;
-  g_view_origin[1] = 40.0f;
-  g_view_origin[2] = 3.0f;
+  g_level.view_origin[0] = 1.0f;
+  g_level.view_origin[1] = 40.0f;
+  g_level.view_origin[2] = 3.0f;
   Frame();  // the time has passed: stanza 1
-  EXPECT_EQ(g_stanza_counter, 1);
+  EXPECT_EQ(g_level.stanza_counter, 1);
   ASSERT_EQ(g_views.size(), 1u);
   EXPECT_EQ(g_views[0], &cast_.picture_frame);
   EXPECT_FALSE(FreeCameraView());
   Frame();  // within the stanza
-  EXPECT_EQ(g_stanza_counter, 1);
+  EXPECT_EQ(g_level.stanza_counter, 1);
   EXPECT_EQ(g_views.size(), 2u);
 
   // Time 0 stops the director.
-  g_next_stanza_time = 0;
-  g_world_time += 1000000;
+  g_level.next_stanza_time = 0;
+  g_level.world_time += 1000000;
   Frame();
-  EXPECT_EQ(g_stanza_counter, 1);
+  EXPECT_EQ(g_level.stanza_counter, 1);
 
   // A time equal to the world time has not passed yet.
-  g_next_stanza_time = g_world_time;
+  g_level.next_stanza_time = g_level.world_time;
   Frame();
-  EXPECT_EQ(g_stanza_counter, 1);
-  g_world_time += 1;
+  EXPECT_EQ(g_level.stanza_counter, 1);
+  g_level.world_time += 1;
   Frame();
-  EXPECT_EQ(g_stanza_counter, 2);
+  EXPECT_EQ(g_level.stanza_counter, 2);
   EXPECT_EQ(g_views.back(), &cast_.martian);
 
   // No Jupiter: the free camera, from the view origin.
-  g_kept.jupiter = nullptr;
-  g_next_stanza_time = g_world_time - 1;
+  g_level.kept.jupiter = nullptr;
+  g_level.next_stanza_time = g_level.world_time - 1;
   const std::size_t views = g_views.size();
   Frame();
-  EXPECT_EQ(g_stanza_counter, 3);
-  EXPECT_EQ(g_camera_edict, nullptr);
+  EXPECT_EQ(g_level.stanza_counter, 3);
+  EXPECT_EQ(g_level.camera_edict, nullptr);
   EXPECT_EQ(g_views.size(), views);
   EXPECT_TRUE(FreeCameraView());
 
   // An edict without on_view as camera: the free camera too.
   cast_.slingshot.on_view = nullptr;
-  g_next_stanza_time = g_world_time - 1;
+  g_level.next_stanza_time = g_level.world_time - 1;
   Frame();
-  EXPECT_EQ(g_camera_edict, &cast_.slingshot);
+  EXPECT_EQ(g_level.camera_edict, &cast_.slingshot);
   EXPECT_EQ(g_views.size(), views);
   EXPECT_TRUE(FreeCameraView());
 }
 
 TEST_F(DirectorFrameTest, TheLightingChangeShowsFromTheNextFrame) {
   g_display_flags = kClearColour;
-  g_stanza_counter = 7;
+  g_level.stanza_counter = 7;
   g_fade_value = 0.0f;
   Frame();  // stanza 8 sets the bit after the frame took its copy of the flags
-  EXPECT_EQ(g_stanza_counter, 8);
+  EXPECT_EQ(g_level.stanza_counter, 8);
   EXPECT_TRUE(g_display_flags & kGlobalLighting);
   EXPECT_EQ(glrec::Count("glColor4f"), 0);  // no darkening yet
   Frame();
@@ -330,18 +330,18 @@ class DirectorClockTest : public ::testing::Test {
 TEST_F(DirectorClockTest, TheFirstStanzaStartsOnTheFirstTick) {
   fake_->clock = 20000;
   ASSERT_EQ(Init(module_), 0);
-  ASSERT_EQ(g_next_stanza_time, 20000u);
-  ASSERT_NE(g_kept.ninja, nullptr);
-  EXPECT_EQ(g_camera_edict, g_kept.ninja);  // his view until the first stanza
+  ASSERT_EQ(g_level.next_stanza_time, 20000u);
+  ASSERT_NE(g_level.kept.ninja, nullptr);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.ninja);  // his view until the first stanza
   // Until the first tick, 500 ms after the sample, the world time stays.
   for (std::uint32_t t = 20010; t <= 20500; t += 10) {
     RenderAt(t);
-    ASSERT_EQ(g_stanza_counter, 0) << t;
+    ASSERT_EQ(g_level.stanza_counter, 0) << t;
   }
   RenderAt(20510);
-  EXPECT_EQ(g_world_time, 20510u);
-  EXPECT_EQ(g_stanza_counter, 1);
-  EXPECT_EQ(g_next_stanza_time, 20510u + 15000u);
+  EXPECT_EQ(g_level.world_time, 20510u);
+  EXPECT_EQ(g_level.stanza_counter, 1);
+  EXPECT_EQ(g_level.next_stanza_time, 20510u + 15000u);
   Quit(module_);
 }
 
@@ -351,13 +351,13 @@ TEST_F(DirectorClockTest, TheFirstStanzaStartsOnTheFirstTick) {
 TEST_F(DirectorClockTest, AClockAtZeroStillStartsTheShowOnTheFirstTick) {
   fake_->clock = 0;
   ASSERT_EQ(Init(module_), 0);
-  EXPECT_NE(g_next_stanza_time, 0u);
-  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  EXPECT_NE(g_level.next_stanza_time, 0u);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.ninja);
   RenderAt(400);
-  EXPECT_EQ(g_stanza_counter, 0);
+  EXPECT_EQ(g_level.stanza_counter, 0);
   RenderAt(510);
-  EXPECT_EQ(g_stanza_counter, 1);
-  EXPECT_EQ(g_camera_edict, g_kept.picture_frame);
+  EXPECT_EQ(g_level.stanza_counter, 1);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.picture_frame);
   Quit(module_);
 }
 
@@ -376,14 +376,14 @@ TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
     bool lit;
   };
   std::vector<Change> changes;
-  std::int32_t last = g_stanza_counter;
+  std::int32_t last = g_level.stanza_counter;
   std::uint32_t clock = kStart;
   for (int frame = 0; clock - kStart < 2 * 115000 + 2000; ++frame) {
     clock += kFrameMs;
     RenderAt(clock);
-    if (g_stanza_counter != last) {
-      last = g_stanza_counter;
-      changes.push_back({g_world_time, frame, last, g_camera_edict, (g_display_flags & kGlobalLighting) != 0});
+    if (g_level.stanza_counter != last) {
+      last = g_level.stanza_counter;
+      changes.push_back({g_level.world_time, frame, last, g_level.camera_edict, (g_display_flags & kGlobalLighting) != 0});
     }
   }
   Quit(module_);
@@ -408,9 +408,9 @@ TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
     }
     // Each stanza's member of the cast, where world setup got one; stanza 9
     // (counter 0 after it) keeps the Ninja's view.
-    Edict* const by_stanza[] = {g_kept.ninja,       g_kept.picture_frame, g_kept.martian,
-                                g_kept.jupiter,     g_kept.slingshot,     g_kept.lone_snork,
-                                g_kept.bobafett,    g_kept.zumlin,        g_kept.ninja};
+    Edict* const by_stanza[] = {g_level.kept.ninja,       g_level.kept.picture_frame, g_level.kept.martian,
+                                g_level.kept.jupiter,     g_level.kept.slingshot,     g_level.kept.lone_snork,
+                                g_level.kept.bobafett,    g_level.kept.zumlin,        g_level.kept.ninja};
     EXPECT_EQ(changes[i].camera, by_stanza[order[i]]);
     if ((order[i] >= 3 && order[i] <= 6) || order[i] == 0) {
       EXPECT_FALSE(changes[i].lit);

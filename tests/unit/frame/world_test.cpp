@@ -24,7 +24,6 @@
 #include "dancers/slingshot.h"
 #include "dancers/snork.h"
 #include "dancers/zumlin.h"
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fake_platform.h"
@@ -32,16 +31,17 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "saved_globals.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"
 #include "overlays/font.h"
+#include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -70,7 +70,7 @@ class WorldTest : public ::testing::Test {
     g_jupiter = kJupiterAtLoad;
     g_martian = kMartianAtLoad;
     g_speaker = kSpeakerAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
     g_ninja = kNinjaAtLoad;
     g_zumlin = kZumlinAtLoad;
   }
@@ -91,20 +91,20 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   ASSERT_NE(SpawnPart(), nullptr);
   g_texture_name_counter = 77;
   for (int a = 0; a < 3; ++a) {
-    g_view_origin[a] = 5.0f;
-    g_view_angles[a] = 6.0f;
-    g_disco_colour[a] = 0.5f;
+    g_level.view_origin[a] = 5.0f;
+    g_level.view_angles[a] = 6.0f;
+    g_level.disco_colour[a] = 0.5f;
   }
-  g_world_time = 123;
-  g_animation_phase = 0.5f;
-  g_beat_level = 1.2f;
+  g_level.world_time = 123;
+  g_level.animation_phase = 0.5f;
+  g_level.beat_level = 1.2f;
   g_display_flags = 0x1FF;
   g_overlay_flags = 0x6;
   Edict stale{};
-  g_kept.ninja = &stale;
-  g_camera_edict = &stale;
-  g_stanza_counter = 6;
-  g_next_stanza_time = 5;
+  g_level.kept.ninja = &stale;
+  g_level.camera_edict = &stale;
+  g_level.stanza_counter = 6;
+  g_level.next_stanza_time = 5;
 
   fake_->clock = 40000;
   SetupWorld();
@@ -118,34 +118,34 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_model_library.count, 1);
   EXPECT_EQ(g_part_library[0].name, "Hips");
   for (int a = 0; a < 3; ++a) {
-    EXPECT_EQ(g_view_origin[a], 0.0f);
-    EXPECT_EQ(g_view_angles[a], 0.0f);
-    EXPECT_EQ(g_disco_colour[a], 0.0f);
+    EXPECT_EQ(g_level.view_origin[a], 0.0f);
+    EXPECT_EQ(g_level.view_angles[a], 0.0f);
+    EXPECT_EQ(g_level.disco_colour[a], 0.0f);
   }
-  EXPECT_EQ(g_world_time, 40000u);
-  EXPECT_EQ(g_animation_phase, 0.0f);
-  EXPECT_EQ(g_beat_level, 0.0f);
+  EXPECT_EQ(g_level.world_time, 40000u);
+  EXPECT_EQ(g_level.animation_phase, 0.0f);
+  EXPECT_EQ(g_level.beat_level, 0.0f);
   EXPECT_EQ(g_display_flags, 0x7Eu);
   EXPECT_EQ(g_overlay_flags, 0x2u);
   // The Ninja has the view until the first stanza, which starts on the
   // first tick.
-  ASSERT_NE(g_kept.ninja, nullptr);
-  EXPECT_NE(g_kept.ninja, &stale);
-  EXPECT_EQ(g_camera_edict, g_kept.ninja);
-  EXPECT_EQ(g_stanza_counter, 0);
-  EXPECT_EQ(g_next_stanza_time, 40000u);
+  ASSERT_NE(g_level.kept.ninja, nullptr);
+  EXPECT_NE(g_level.kept.ninja, &stale);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.ninja);
+  EXPECT_EQ(g_level.stanza_counter, 0);
+  EXPECT_EQ(g_level.next_stanza_time, 40000u);
   // Texture names from 0: the font's three pictures, Jupiter's skin, the
   // four room textures, the speakers' three, then BobaFett's skin and the
   // rest in the order of the spawns.
   EXPECT_EQ(g_font_texture.gl_name, 0);
   EXPECT_EQ(g_console_texture.gl_name, 1);
   EXPECT_EQ(g_flower_texture.gl_name, 2);
-  ASSERT_NE(g_kept.jupiter, nullptr);
-  EXPECT_EQ(g_kept.jupiter->texture, 3u);
+  ASSERT_NE(g_level.kept.jupiter, nullptr);
+  EXPECT_EQ(g_level.kept.jupiter->texture, 3u);
   EXPECT_EQ(g_chrome_texture, 6);
   EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
-  ASSERT_NE(g_kept.bobafett, nullptr);
-  EXPECT_EQ(g_kept.bobafett->texture, 11u);
+  ASSERT_NE(g_level.kept.bobafett, nullptr);
+  EXPECT_EQ(g_level.kept.bobafett->texture, 11u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
   SeedRandom(40000);
   const int expected = Random();
@@ -211,35 +211,35 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(g_edicts.slots[1].on_frame, &UpdateWoofer);
   for (int i : {2, 3, 4}) EXPECT_EQ(g_edicts.slots[i].on_frame, nullptr) << i;
   // The kept edicts that exist.
-  EXPECT_EQ(g_kept.jupiter, &g_edicts.slots[0]);
-  EXPECT_EQ(g_kept.jupiter->on_timer, &JupiterSetOff);
+  EXPECT_EQ(g_level.kept.jupiter, &g_edicts.slots[0]);
+  EXPECT_EQ(g_level.kept.jupiter->on_timer, &JupiterSetOff);
   EXPECT_EQ(g_jupiter.follow_yaw, 180.0f);
-  EXPECT_EQ(g_kept.martian, &g_edicts.slots[17]);
-  EXPECT_EQ(g_kept.martian->on_frame, &MartianGlow);
+  EXPECT_EQ(g_level.kept.martian, &g_edicts.slots[17]);
+  EXPECT_EQ(g_level.kept.martian->on_frame, &MartianGlow);
   EXPECT_EQ(g_martian.orbit_yaw, 400.0f);  // no world setup turns it back
   const Edict& boba = g_edicts.slots[5];
-  EXPECT_EQ(g_kept.bobafett, &boba);
+  EXPECT_EQ(g_level.kept.bobafett, &boba);
   EXPECT_EQ(boba.on_timer, &BobaFettNextSequence);
-  EXPECT_EQ(g_kept.lone_snork, &g_edicts.slots[6]);
-  EXPECT_EQ(g_kept.slingshot, &g_edicts.slots[7]);
-  EXPECT_EQ(g_kept.ninja, &g_edicts.slots[18]);
-  EXPECT_EQ(g_camera_edict, g_kept.ninja);
-  EXPECT_EQ(g_kept.ninja->timer_at, 12000u);
+  EXPECT_EQ(g_level.kept.lone_snork, &g_edicts.slots[6]);
+  EXPECT_EQ(g_level.kept.slingshot, &g_edicts.slots[7]);
+  EXPECT_EQ(g_level.kept.ninja, &g_edicts.slots[18]);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.ninja);
+  EXPECT_EQ(g_level.kept.ninja->timer_at, 12000u);
   // Zumlin stands on the lift, 7 above it, with no timer: the director
   // starts it.
-  EXPECT_EQ(g_kept.zumlin, &g_edicts.slots[19]);
-  EXPECT_EQ(g_kept.zumlin->timer_at, 0u);
-  EXPECT_EQ(g_kept.zumlin->on_timer, &ZumlinRise);
-  EXPECT_EQ(g_kept.ginny, &g_edicts.slots[20]);
-  EXPECT_EQ(g_kept.picture_frame, &g_edicts.slots[21]);
-  EXPECT_EQ(g_kept.picture_frame->on_view, &FrameSweepView);
-  EXPECT_EQ(g_kept.lift, &g_edicts.slots[22]);
-  EXPECT_EQ(g_kept.lift->origin[1] + 7.0f, g_kept.zumlin->origin[1]);
+  EXPECT_EQ(g_level.kept.zumlin, &g_edicts.slots[19]);
+  EXPECT_EQ(g_level.kept.zumlin->timer_at, 0u);
+  EXPECT_EQ(g_level.kept.zumlin->on_timer, &ZumlinRise);
+  EXPECT_EQ(g_level.kept.ginny, &g_edicts.slots[20]);
+  EXPECT_EQ(g_level.kept.picture_frame, &g_edicts.slots[21]);
+  EXPECT_EQ(g_level.kept.picture_frame->on_view, &FrameSweepView);
+  EXPECT_EQ(g_level.kept.lift, &g_edicts.slots[22]);
+  EXPECT_EQ(g_level.kept.lift->origin[1] + 7.0f, g_level.kept.zumlin->origin[1]);
   // The world time was sampled before the spawns: their first timers count from it.
   EXPECT_EQ(boba.timer_at, 7050u);
-  EXPECT_EQ(g_kept.lone_snork->timer_at, 12000u);
-  EXPECT_EQ(g_kept.jupiter->timer_at, 17500u);
-  EXPECT_EQ(g_kept.martian->timer_at, 12000u);
+  EXPECT_EQ(g_level.kept.lone_snork->timer_at, 12000u);
+  EXPECT_EQ(g_level.kept.jupiter->timer_at, 17500u);
+  EXPECT_EQ(g_level.kept.martian->timer_at, 12000u);
   // The costumes: the lone Snork wears 0, the troupe 3, 2, 1, 3, 4, all in
   // the lone Snork's texture.
   const int costumes[] = {0, 3, 2, 1, 3, 4};
@@ -247,7 +247,7 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
     SCOPED_TRACE(i);
     const Edict& e = g_edicts.slots[i == 0 ? 6 : 7 + i];
     EXPECT_EQ(e.skin, costumes[i]);
-    EXPECT_EQ(e.texture, g_kept.lone_snork->texture);
+    EXPECT_EQ(e.texture, g_level.kept.lone_snork->texture);
   }
   // The textures in the order of their spawns, each its own picture.
   const auto images = glrec::CallsNamed("glTexImage2D");
@@ -278,9 +278,9 @@ TEST_F(WorldTest, SpawnsTheCastThatExistsInItsSlotOrder) {
   EXPECT_EQ(CachedTexture(g_speaker.woofer_texture), 9);
   EXPECT_EQ(g_edicts.slots[1].texture, 10u);
   for (int i = 13; i < 17; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 18u) << i;
-  EXPECT_EQ(g_kept.ninja->texture, 20u);
-  EXPECT_EQ(g_kept.zumlin->texture, 21u);
-  EXPECT_EQ(g_kept.lift->texture, 23u);
+  EXPECT_EQ(g_level.kept.ninja->texture, 20u);
+  EXPECT_EQ(g_level.kept.zumlin->texture, 21u);
+  EXPECT_EQ(g_level.kept.lift->texture, 23u);
   for (int i = 23; i < 26; ++i) EXPECT_EQ(g_edicts.slots[i].texture, 24u) << i;
   // The default state comes last.
   const auto names = glrec::CallNames();
@@ -308,7 +308,7 @@ TEST_F(WorldTest, AClockJustBelowTheWrapArmsTheFirstTimersAsAnyOther) {
     fake_->clock = 0u - delay;
     SetupWorld();
     EXPECT_EQ(armed(), usual);
-    EXPECT_NE(g_next_stanza_time, 0u);
+    EXPECT_NE(g_level.next_stanza_time, 0u);
   }
 }
 
@@ -318,11 +318,11 @@ TEST_F(WorldTest, TheFirstSpeakerPumpsTheWoofersOfAllFour) {
   EXPECT_EQ(g_speaker.woofer_scale, 0.0f);  // no frame yet
   module_->spectrum_data[0][0] = 255;
   module_->spectrum_data[0][1] = 255;
-  g_camera_edict = nullptr;  // the free camera, level, so the discs' widths lie in x and z
+  g_level.camera_edict = nullptr;  // the free camera, level, so the discs' widths lie in x and z
   glrec::Reset();
   Render(module_);
   // The beat level of the hit, 2 - 0.1, gives the largest woofer.
-  EXPECT_FLOAT_EQ(g_beat_level, 1.9f);
+  EXPECT_FLOAT_EQ(g_level.beat_level, 1.9f);
   EXPECT_FLOAT_EQ(g_speaker.woofer_scale, 0.3f);
   // Each speaker draws its woofer at that scale: 15 local units times 0.3,
   // times the speaker's 0.4, either side of its middle.
@@ -409,7 +409,7 @@ TEST_F(WorldTest, EachMissingPictureOfTheFontIsReportedUnderItsOwnLabel) {
     EXPECT_EQ(fake_->boxes[0].text, c.message);
     // Set-up went on: the names stay in their places.
     EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
-    ASSERT_NE(g_kept.bobafett, nullptr);
+    ASSERT_NE(g_level.kept.bobafett, nullptr);
   }
 }
 
@@ -421,23 +421,23 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   g_bobafett.beat_state = -1;
   g_bobafett.rock_direction = -1;
   g_bobafett.camera_distance = 21.5f;
-  BobaFettOrbitView(g_kept.bobafett);
+  BobaFettOrbitView(g_level.kept.bobafett);
   const BobaFettKind danced = g_bobafett;
-  SnorkOrbitView(g_kept.lone_snork);
+  SnorkOrbitView(g_level.kept.lone_snork);
   g_snork.current_sequence = 4;
-  for (int i = 0; i < 7; ++i) NinjaView(g_kept.ninja);
+  for (int i = 0; i < 7; ++i) NinjaView(g_level.kept.ninja);
   const NinjaKind swung = g_ninja;
-  for (int i = 0; i < 5; ++i) ZumlinRiseView(g_kept.zumlin);
-  for (int i = 0; i < 3; ++i) ZumlinWalkView(g_kept.zumlin);
-  for (int i = 0; i < 10; ++i) FrameSweepView(g_kept.picture_frame);
-  const float swept = g_frame.sweep_yaw;
+  for (int i = 0; i < 5; ++i) ZumlinRiseView(g_level.kept.zumlin);
+  for (int i = 0; i < 3; ++i) ZumlinWalkView(g_level.kept.zumlin);
+  for (int i = 0; i < 10; ++i) FrameSweepView(g_level.kept.picture_frame);
+  const float swept = g_picture_frame.sweep_yaw;
   g_speaker.woofer_scale = 0.27f;
-  const int first_lift = static_cast<int>(g_kept.lift->texture);
+  const int first_lift = static_cast<int>(g_level.kept.lift->texture);
   g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
   g_disco_light_angle = 88.0f;
   g_working_level = 0.7f;
   g_fade_value = 0.25f;
-  const int first_texture = static_cast<int>(g_kept.bobafett->texture);
+  const int first_texture = static_cast<int>(g_level.kept.bobafett->texture);
   // Left as it is, the cache would name the disco light of the next context.
   KeepTexture(g_bobafett.md2.texture_cache, 3);
   Quit(module_);
@@ -447,7 +447,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   ASSERT_EQ(Init(module_), 0);
   EXPECT_TRUE(fake_->boxes.empty());
   ASSERT_EQ(g_edicts.count, kCastThatExists);
-  Edict* boba = g_kept.bobafett;
+  Edict* boba = g_level.kept.bobafett;
   ASSERT_NE(boba, nullptr);
   // Uploaded again under the same name of the new context, and attached anew.
   EXPECT_EQ(static_cast<int>(boba->texture), first_texture);
@@ -465,11 +465,11 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_bobafett.camera_distance, danced.camera_distance);
   EXPECT_EQ(g_bobafett.camera_yaw, danced.camera_yaw);
   EXPECT_TRUE(g_bobafett.orbit_started);
-  EXPECT_EQ(g_frame.sweep_yaw, swept);
+  EXPECT_EQ(g_picture_frame.sweep_yaw, swept);
   EXPECT_EQ(g_speaker.woofer_scale, 0.27f);
   EXPECT_FALSE(g_stage_piece.mesh_to_build);
   // The hall's textures are made again in the new context.
-  EXPECT_EQ(static_cast<int>(g_kept.lift->texture), first_lift);
+  EXPECT_EQ(static_cast<int>(g_level.kept.lift->texture), first_lift);
   EXPECT_EQ(CachedTexture(g_lift.texture_cache), first_lift);
   EXPECT_EQ(CachedTexture(g_speaker.front_texture), 8);
   EXPECT_EQ(glrec::Count("glTexImage2D"), kTexturesOfTheWorld);
@@ -480,21 +480,21 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   // costumes into the new context again.
   EXPECT_EQ(g_snork.orbit_angle, 1);
   EXPECT_EQ(g_snork.current_sequence, 4u);
-  ASSERT_NE(g_kept.lone_snork, nullptr);
-  EXPECT_EQ(g_kept.lone_snork->frame, 66);
+  ASSERT_NE(g_level.kept.lone_snork, nullptr);
+  EXPECT_EQ(g_level.kept.lone_snork->frame, 66);
   // The Ninja's swing carries over; his skin is made again, and he has the
   // view of the new run.
   EXPECT_EQ(g_ninja.camera_yaw, swung.camera_yaw);
   EXPECT_EQ(g_ninja.camera_yaw_step, swung.camera_yaw_step);
-  ASSERT_NE(g_kept.ninja, nullptr);
-  EXPECT_EQ(g_camera_edict, g_kept.ninja);
+  ASSERT_NE(g_level.kept.ninja, nullptr);
+  EXPECT_EQ(g_level.camera_edict, g_level.kept.ninja);
   // Zumlin's cameras keep their angles; Zumlin waits under the floor again.
   EXPECT_EQ(g_zumlin.rise_view_angle, 5.0f);
   EXPECT_EQ(g_zumlin.walk_view_angle, 3.0f);
-  ASSERT_NE(g_kept.zumlin, nullptr);
-  EXPECT_EQ(g_kept.zumlin->on_timer, &ZumlinRise);
-  EXPECT_EQ(g_kept.zumlin->origin[1], -17.0f);
-  const glrec::Texture* ninja_skin = glrec::TextureImage(static_cast<int>(g_kept.ninja->texture));
+  ASSERT_NE(g_level.kept.zumlin, nullptr);
+  EXPECT_EQ(g_level.kept.zumlin->on_timer, &ZumlinRise);
+  EXPECT_EQ(g_level.kept.zumlin->origin[1], -17.0f);
+  const glrec::Texture* ninja_skin = glrec::TextureImage(static_cast<int>(g_level.kept.ninja->texture));
   ASSERT_NE(ninja_skin, nullptr);
   EXPECT_EQ(ninja_skin->pixels[2], world_art::kNinjaColour.b);
   for (int c = 0; c < kSnorkCostumes; ++c) {
@@ -508,7 +508,7 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   EXPECT_EQ(g_disco_light_angle, 88.0f);
   EXPECT_EQ(g_working_level, 0.7f);
   EXPECT_EQ(g_fade_value, 0.25f);
-  for (float c : g_disco_colour) EXPECT_EQ(c, 0.0f);
+  for (float c : g_level.disco_colour) EXPECT_EQ(c, 0.0f);
   Quit(module_);
 }
 

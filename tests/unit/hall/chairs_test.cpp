@@ -12,15 +12,15 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "dancers/md2_family.h"
-#include "entities/edict.h"
 #include "cast_test.h"
+#include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/chairs.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
 #include "world_art.h"
 
 namespace {
@@ -30,7 +30,7 @@ class ChairsAndFrameTest : public support::CastTest {
   void SetUp() override {
     CastTest::SetUp();
     g_chair = kChairAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
   }
 };
 
@@ -111,7 +111,7 @@ TEST_F(ChairsAndFrameTest, UnreadableModelsAreReportedWithTheirKindsMessage) {
     g_report_guard = 0;
     EmptyTables();
     g_chair = kChairAtLoad;
-    g_frame = kFrameAtLoad;
+    g_picture_frame = kPictureFrameAtLoad;
     Edict* e = c.spawn();
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(fake_->boxes.size(), 1u);
@@ -149,17 +149,17 @@ TEST_F(ChairsAndFrameTest, TheSweepLooksAtTheFrameFromTheYawItHadBeforeTheStep) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
-    g_frame.sweep_yaw = c.yaw;
-    g_frame.sweep_step = 0.3f;
+    g_picture_frame.sweep_yaw = c.yaw;
+    g_picture_frame.sweep_step = 0.3f;
     glrec::Reset();
-    g_view_angles[2] = 7.0f;  // stale roll
+    g_level.view_angles[2] = 7.0f;  // stale roll
     FrameSweepView(f);
-    EXPECT_NEAR(g_view_origin[0], c.x, 0.01);
-    EXPECT_NEAR(g_view_origin[1], c.y, 1e-4);
-    EXPECT_NEAR(g_view_origin[2], c.z, 0.01);
+    EXPECT_NEAR(g_level.view_origin[0], c.x, 0.01);
+    EXPECT_NEAR(g_level.view_origin[1], c.y, 1e-4);
+    EXPECT_NEAR(g_level.view_origin[2], c.z, 0.01);
     const auto at = CameraAt(*f, c.yaw);
-    for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_view_origin[a], at[a], 1e-4) << a;
-    EXPECT_EQ(g_view_angles[2], 0.0f);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(g_level.view_origin[a], at[a], 1e-4) << a;
+    EXPECT_EQ(g_level.view_angles[2], 0.0f);
     // The frame's origin lies straight ahead, 35 units off.
     const auto eye = glrec::Transform(glrec::Modelview(), f->origin[0], f->origin[1], f->origin[2]);
     EXPECT_NEAR(eye[0], 0.0, 1e-4);
@@ -193,17 +193,17 @@ TEST_F(ChairsAndFrameTest, TheSweepPassesABoundByOneStepBeforeItTurns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
-    g_frame.sweep_yaw = c.yaw;
-    g_frame.sweep_step = c.step;
+    g_picture_frame.sweep_yaw = c.yaw;
+    g_picture_frame.sweep_step = c.step;
     float used = c.yaw;
     for (const Step& s : c.steps) {
       FrameSweepView(f);
       const auto at = CameraAt(*f, used);
-      EXPECT_NEAR(g_view_origin[0], at[0], 1e-3);
-      EXPECT_NEAR(g_view_origin[2], at[2], 1e-3);
-      EXPECT_NEAR(g_frame.sweep_yaw, s.yaw_after, 1e-4);
-      EXPECT_EQ(g_frame.sweep_step, s.step_after);
-      used = g_frame.sweep_yaw;
+      EXPECT_NEAR(g_level.view_origin[0], at[0], 1e-3);
+      EXPECT_NEAR(g_level.view_origin[2], at[2], 1e-3);
+      EXPECT_NEAR(g_picture_frame.sweep_yaw, s.yaw_after, 1e-4);
+      EXPECT_EQ(g_picture_frame.sweep_step, s.step_after);
+      used = g_picture_frame.sweep_yaw;
     }
   }
 }
@@ -214,11 +214,11 @@ TEST_F(ChairsAndFrameTest, FromLoadingTheSweepSwingsNinetyDegreesEvery300Calls) 
   std::vector<int> turns;
   float lowest = 180.0f, highest = 180.0f;
   for (int call = 1; call <= 1000; ++call) {
-    const float step = g_frame.sweep_step;
+    const float step = g_picture_frame.sweep_step;
     FrameSweepView(f);
-    lowest = std::min(lowest, g_frame.sweep_yaw);
-    highest = std::max(highest, g_frame.sweep_yaw);
-    if (g_frame.sweep_step != step) turns.push_back(call);
+    lowest = std::min(lowest, g_picture_frame.sweep_yaw);
+    highest = std::max(highest, g_picture_frame.sweep_yaw);
+    if (g_picture_frame.sweep_step != step) turns.push_back(call);
   }
   EXPECT_EQ(turns, (std::vector<int>{150, 450, 750}));
   EXPECT_GT(highest, 225.0f);

@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
-#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/lift.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -208,8 +207,8 @@ TEST_F(LiftTest, TheSheenSlidesWithTheCamerasPlaceButNotItsTurnOrHeight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin[0]);
     for (int a = 0; a < 3; ++a) {
-      g_view_origin[a] = c.origin[a];
-      g_view_angles[a] = c.angles[a];
+      g_level.view_origin[a] = c.origin[a];
+      g_level.view_angles[a] = c.angles[a];
     }
     Draw(e);
     const auto& v = glrec::Vertices();

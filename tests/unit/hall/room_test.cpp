@@ -19,11 +19,11 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "saved_globals.h"
 #include "hall/room.h"
+#include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -152,12 +152,12 @@ Vec3 FrontOf(const std::vector<glrec::Vertex>& v, std::size_t first) {
 TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
   LoadRoomTextures();  // names 0 floor, 1 wall, 2 chrome, 3 disco light
   glrec::Reset();
-  g_beat_level = 0.6f;
-  g_disco_colour[0] = 0.25f;
-  g_disco_colour[1] = 0.5f;
-  g_disco_colour[2] = 0.75f;
+  g_level.beat_level = 0.6f;
+  g_level.disco_colour[0] = 0.25f;
+  g_level.disco_colour[1] = 0.5f;
+  g_level.disco_colour[2] = 0.75f;
   g_disco_light_angle = 30.0f;
-  DrawRoom(nullptr);
+  DrawRoom();
 
   const auto& v = glrec::Vertices();
   ASSERT_EQ(v.size(), 36u);
@@ -274,9 +274,9 @@ TEST_F(RoomTest, TheDiscoLightTurnsTwoDegreesPerDrawnRoomWhateverTheMusic) {
   g_disco_light_angle = 0.0f;
   std::vector<double> turns;
   for (float beat : {0.0f, 1.5f, 0.15f}) {
-    g_beat_level = beat;
+    g_level.beat_level = beat;
     glrec::Reset();
-    DrawRoom(nullptr);
+    DrawRoom();
     const auto rotations = glrec::CallsNamed("glRotatef");
     ASSERT_EQ(rotations.size(), 1u);
     EXPECT_EQ(rotations[0].args, (std::vector<double>{turns.size() * 2.0, 0, 1, 0}));
@@ -298,7 +298,7 @@ TEST_F(RoomTest, TheCycleStartsFromThreeRandomBitsOnlyAtTheSentinel) {
 
     SeedRandom(seed);
     g_disco_cycle = kDiscoCycleAtLoad;
-    CycleDiscoColour(nullptr);
+    CycleDiscoColour();
     // A start at 0 rises at once; a start at 1 holds and its step turns.
     const DiscoCycle& c = g_disco_cycle;
     EXPECT_FLOAT_EQ(c.red, red ? 1.0f : 0.07f);
@@ -307,16 +307,16 @@ TEST_F(RoomTest, TheCycleStartsFromThreeRandomBitsOnlyAtTheSentinel) {
     EXPECT_FLOAT_EQ(c.red_step, red ? -0.07f : 0.07f);
     EXPECT_FLOAT_EQ(c.green_step, green ? -0.03f : 0.03f);
     EXPECT_FLOAT_EQ(c.blue_step, blue ? -0.04f : 0.04f);
-    EXPECT_EQ(g_disco_colour[0], c.red);
-    EXPECT_EQ(g_disco_colour[1], c.green);
-    EXPECT_EQ(g_disco_colour[2], c.blue);
+    EXPECT_EQ(g_level.disco_colour[0], c.red);
+    EXPECT_EQ(g_level.disco_colour[1], c.green);
+    EXPECT_EQ(g_level.disco_colour[2], c.blue);
     EXPECT_EQ(Random(), fourth);  // three draws, no more
 
     // Started: no further draws.
     SeedRandom(seed);
     const int first = Random();
     SeedRandom(seed);
-    CycleDiscoColour(nullptr);
+    CycleDiscoColour();
     EXPECT_EQ(Random(), first);
   }
 }
@@ -327,7 +327,7 @@ TEST_F(RoomTest, TheSentinelIsComparedExactly) {
   SeedRandom(5);
   g_disco_cycle = kDiscoCycleAtLoad;
   g_disco_cycle.red = std::nextafter(kDiscoCycleNotStarted, 1000.0f);
-  CycleDiscoColour(nullptr);
+  CycleDiscoColour();
   EXPECT_EQ(Random(), first);
   EXPECT_EQ(g_disco_cycle.green, 0.03f);
 }
@@ -351,8 +351,8 @@ TEST_F(RoomTest, AtATurnTheComponentHoldsOneStepAndABoundValueStays) {
     g_disco_cycle = c.start;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
-      CycleDiscoColour(nullptr);
-      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(g_disco_colour[k], c.steps[i][k]) << k;
+      CycleDiscoColour();
+      for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(g_level.disco_colour[k], c.steps[i][k]) << k;
     }
   }
 }
@@ -363,15 +363,15 @@ TEST_F(RoomTest, EachComponentWandersWithinItsBoundsAtItsOwnSpeed) {
   std::array<float, 3> last{};
   std::array<int, 3> first_top{-1, -1, -1};
   for (int step = 1; step <= 400; ++step) {
-    CycleDiscoColour(nullptr);
+    CycleDiscoColour();
     for (int k = 0; k < 3; ++k) {
-      EXPECT_GE(g_disco_colour[k], 0.0f);
-      EXPECT_LE(g_disco_colour[k], 1.0f);
-      if (step > 1 && std::fabs(g_disco_colour[k] - last[k]) < 1e-5f) {
+      EXPECT_GE(g_level.disco_colour[k], 0.0f);
+      EXPECT_LE(g_level.disco_colour[k], 1.0f);
+      if (step > 1 && std::fabs(g_level.disco_colour[k] - last[k]) < 1e-5f) {
         ++turns[k];
         if (first_top[k] < 0) first_top[k] = step;
       }
-      last[k] = g_disco_colour[k];
+      last[k] = g_level.disco_colour[k];
     }
   }
   // Red reaches 0.98 in 14 steps and holds at the 15th; green and blue hold
@@ -390,13 +390,13 @@ class RoomInFrameTest : public RoomTest {
   void SetUp() override {
     RoomTest::SetUp();
     ResetEdictLists();
-    g_kept = KeptEdicts{};
+    g_level.kept = KeptEdicts{};
     g_fade_value = 0.0f;
     g_working_level = 0.15f;
-    for (float& v : g_view_angles) v = 0.0f;
-    g_view_origin[0] = 0.0f;
-    g_view_origin[1] = 40.0f;
-    g_view_origin[2] = 0.0f;
+    for (float& v : g_level.view_angles) v = 0.0f;
+    g_level.view_origin[0] = 0.0f;
+    g_level.view_origin[1] = 40.0f;
+    g_level.view_origin[2] = 0.0f;
     Edict* marker = AllocEdict();
     marker->flags = kEdictVisible;
     marker->scale = 1.0f;
@@ -411,7 +411,7 @@ int RoomInFrameTest::g_vertices_before_world_pass = -1;
 TEST_F(RoomInFrameTest, RoomUnderTheViewBeforeTheWorldPassThenTheColourStep) {
   g_display_flags = kClearColour | kShowRoom | kCycleColour;
   g_disco_cycle = Cycle(0.5f, 0.5f, 0.5f, 0.1f, 0.0f, -0.1f);
-  g_disco_colour[0] = g_disco_colour[1] = g_disco_colour[2] = 0.0f;
+  g_level.disco_colour[0] = g_level.disco_colour[1] = g_level.disco_colour[2] = 0.0f;
   VisModule module{};
   ComposeFrame(&module);
   const auto& v = glrec::Vertices();
@@ -419,22 +419,22 @@ TEST_F(RoomInFrameTest, RoomUnderTheViewBeforeTheWorldPassThenTheColourStep) {
   EXPECT_NEAR(v[0].eye[1], -40.0, 1e-4);  // the floor, seen from 40 up
   // The light shows the colour of the step before; the step follows it.
   EXPECT_EQ(v[35].color[0], 0.0);
-  EXPECT_FLOAT_EQ(g_disco_colour[0], 0.6f);
-  EXPECT_FLOAT_EQ(g_disco_colour[2], 0.4f);
+  EXPECT_FLOAT_EQ(g_level.disco_colour[0], 0.6f);
+  EXPECT_FLOAT_EQ(g_level.disco_colour[2], 0.4f);
 
   // Without the room bit nothing of the room is drawn, and the colour still steps.
   glrec::Reset();
   g_display_flags = kClearColour | kCycleColour;
   ComposeFrame(&module);
   EXPECT_EQ(g_vertices_before_world_pass, 0);
-  EXPECT_FLOAT_EQ(g_disco_colour[0], 0.7f);
+  EXPECT_FLOAT_EQ(g_level.disco_colour[0], 0.7f);
 
   // Without the cycle bit the colour keeps its last value.
   glrec::Reset();
   g_display_flags = kClearColour | kShowRoom;
   ComposeFrame(&module);
   EXPECT_EQ(g_vertices_before_world_pass, 36);
-  EXPECT_FLOAT_EQ(g_disco_colour[0], 0.7f);
+  EXPECT_FLOAT_EQ(g_level.disco_colour[0], 0.7f);
   EXPECT_FLOAT_EQ(glrec::Vertices()[35].color[0], 0.7f);
 }
 

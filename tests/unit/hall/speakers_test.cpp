@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "assets/skin.h"
-#include "entities/beat_level.h"
+#include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/speakers.h"
 #include "saved_globals.h"
-#include "shell/settings.h"
+#include "shell/level.h"
 #include "world_art.h"
 
 namespace {
@@ -222,7 +221,7 @@ TEST_F(SpeakerTest, TheWooferFollowsTheBeatLevelUpTo1Point2) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.beat_level);
-    g_beat_level = c.beat_level;
+    g_level.beat_level = c.beat_level;
     g_speaker.woofer_scale = -1.0f;
     UpdateWoofer(nullptr, nullptr);  // both arguments unused
     EXPECT_FLOAT_EQ(g_speaker.woofer_scale, c.scale);

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "cast_test.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/stage.h"
 #include "saved_globals.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "entities/direction.h"
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "glrec.h"
@@ -17,6 +16,7 @@
 #include "printed_text.h"
 #include "saved_globals.h"
 #include "shell/clock.h"
+#include "shell/level.h"
 #include "shell/version.h"
 
 namespace {
@@ -40,7 +40,7 @@ class ScreensTest : public ::testing::Test {
     g_font_texture.gl_name = names_[0];
     g_console_texture.gl_name = names_[1];
     g_flower_texture.gl_name = names_[2];
-    g_next_stanza_time = next_stanza_time_;
+    g_level.next_stanza_time = next_stanza_time_;
   }
 
   static std::vector<glrec::Vertex> DrawnWith(int texture) {
@@ -52,7 +52,7 @@ class ScreensTest : public ::testing::Test {
 
   support::SavedGlobals saved_;
   std::array<int, 3> names_{};
-  std::uint32_t next_stanza_time_ = g_next_stanza_time;
+  std::uint32_t next_stanza_time_ = g_level.next_stanza_time;
 };
 
 // The window-covering strip: texture coordinate and vertex of each corner.
@@ -159,8 +159,8 @@ std::vector<printed::Line> HudLines(int edicts, std::uint32_t world, std::uint32
   glrec::Reset();
   ResetEdictLists();
   for (int i = 0; i < edicts; ++i) AllocEdict();
-  g_world_time = world;
-  g_next_stanza_time = next;
+  g_level.world_time = world;
+  g_level.next_stanza_time = next;
   glTranslatef(9, 9, 9);  // the HUD starts from the identity
   glEnable(GL_DEPTH_TEST);  // and turns the depth test off itself
   DrawHUD();

@@ -13,9 +13,9 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "saved_globals.h"
 #include "hall/room.h"
 #include "overlays/sound_overlay.h"
+#include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
 
@@ -34,9 +34,9 @@ class SoundOverlayTest : public ::testing::Test {
     std::memset(&module_, 0, sizeof(module_));
     g_chrome_texture = 7;
     g_overlay_flags = kInitialOverlayFlags;
-    for (float& v : g_view_origin) v = 0.0f;
-    for (float& v : g_view_angles) v = 0.0f;
-    g_view_origin[1] = 40.0f;
+    for (float& v : g_level.view_origin) v = 0.0f;
+    for (float& v : g_level.view_angles) v = 0.0f;
+    g_level.view_origin[1] = 40.0f;
   }
   // Draws the bars alone from a fresh recorder and returns their vertices.
   std::vector<glrec::Vertex> Bars() {
@@ -156,8 +156,8 @@ TEST_F(SoundOverlayTest, BarsIgnoreTheMatrixTheyAreHanded) {
 
 TEST_F(SoundOverlayTest, BarsFollowTheCameraYawAndOrigin) {
   // Yaw 90 looks along -x: the bars, which lie along -z, show on the right.
-  g_view_origin[0] = 10.0f;
-  g_view_angles[1] = 90.0f;
+  g_level.view_origin[0] = 10.0f;
+  g_level.view_angles[1] = 90.0f;
   const auto verts = Bars();
   const glrec::Vertex& v = verts[0];  // world (-14, 13.2, -159.24)
   EXPECT_NEAR(v.eye[0], 159.24, 1e-3);
@@ -265,8 +265,8 @@ class PaneSlideTest : public SoundOverlayTest, public ::testing::WithParamInterf
 TEST_P(PaneSlideTest, TextureSlidesWithXAndZOnly) {
   const PaneCase& c = GetParam();
   for (int k = 0; k < 3; ++k) {
-    g_view_origin[k] = c.origin[k];
-    g_view_angles[k] = c.angles[k];
+    g_level.view_origin[k] = c.origin[k];
+    g_level.view_angles[k] = c.angles[k];
   }
   const auto verts = Bars();
   const float s0 = c.origin[0] * 0.0023255814f;
@@ -289,13 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SoundOverlayTest, HeightAndTurningLeaveThePaneTextureWhereItIs) {
   const auto still = Bars();
-  g_view_origin[1] = 95.0f;
-  g_view_angles[0] = -20.0f;
-  g_view_angles[1] = 250.0f;
-  g_view_angles[2] = 5.0f;
+  g_level.view_origin[1] = 95.0f;
+  g_level.view_angles[0] = -20.0f;
+  g_level.view_angles[1] = 250.0f;
+  g_level.view_angles[2] = 5.0f;
   const auto moved = Bars();
   for (int k = 0; k < 4; ++k) EXPECT_EQ(moved[kBarVertices + k].tex, still[kBarVertices + k].tex) << k;
-  g_view_origin[0] = 4.3f;
+  g_level.view_origin[0] = 4.3f;
   const auto slid = Bars();
   EXPECT_FLOAT_EQ(static_cast<float>(slid[kBarVertices].tex[0] - still[kBarVertices].tex[0]), 0.01f);
 }
@@ -400,7 +400,7 @@ TEST_F(SoundOverlayTest, BothFlagsDrawBarsThenTheWaveform) {
 
 TEST_F(SoundOverlayTest, FrameWithTheOverlayBitClearDrawsNeitherPicture) {
   ResetEdictLists();
-  g_kept = KeptEdicts{};
+  g_level.kept = KeptEdicts{};
   const float fade = g_fade_value;
   g_fade_value = 0.0f;
   g_overlay_flags = kShowSpectrumBars | kShowWaveform;

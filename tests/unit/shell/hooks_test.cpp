@@ -10,9 +10,9 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
+#include "shell/fatal.h"
 #include "shell/hooks.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -35,10 +35,10 @@ class HooksTest : public ::testing::Test {
                                (projected ? " projected" : ""));
             },
         .timer_pass = [] { g_seen.push_back("timer_pass"); },
-        .motion_pass = [] { g_seen.push_back("motion_pass " + std::to_string(g_animation_phase)); },
+        .motion_pass = [] { g_seen.push_back("motion_pass " + std::to_string(g_level.animation_phase)); },
         .compose_frame =
             [](VisModule* module) {
-              g_seen.push_back(std::string("compose_frame ") + std::to_string(g_animation_phase) +
+              g_seen.push_back(std::string("compose_frame ") + std::to_string(g_level.animation_phase) +
                                (module == GetModule(0) ? " module" : ""));
             },
         .key_down = [](unsigned key) { g_seen.push_back("key_down " + std::to_string(key)); },
@@ -56,7 +56,7 @@ class HooksTest : public ::testing::Test {
 
 TEST_F(HooksTest, EachHookRunsAtItsPlaceInTheEntries) {
   fake_->clock = 1000;
-  g_world_time = 1000;  // what world setup would have sampled
+  g_level.world_time = 1000;  // what world setup would have sampled
   ASSERT_EQ(Init(module_), 0);
   // World setup with the new context current, before the projection.
   EXPECT_EQ(g_seen, (std::vector<std::string>{"setup_world current"}));
@@ -77,12 +77,17 @@ TEST_F(HooksTest, EachHookRunsAtItsPlaceInTheEntries) {
   Quit(module_);
 }
 
-TEST_F(HooksTest, TheFrameInstalledItsOwnWhenTheLibraryLoaded) {
-  EXPECT_EQ(installed_.setup_world, &SetupWorld);
-  EXPECT_EQ(installed_.timer_pass, &TimerPass);
-  EXPECT_EQ(installed_.motion_pass, &MotionPass);
-  EXPECT_EQ(installed_.compose_frame, &ComposeFrame);
-  EXPECT_EQ(installed_.key_down, &HandleKeyDown);
+TEST_F(HooksTest, TheExportInstallsTheFramesOwnBeforeItHandsOutTheHeader) {
+  // The test's hooks stand in place; fetching the header puts the frame's back.
+  ASSERT_NE(g_plugin_hooks.setup_world, &SetupWorld);
+  VisHeader* header = winampVisGetHeader();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->get_module(0), module_);
+  EXPECT_EQ(g_plugin_hooks.setup_world, &SetupWorld);
+  EXPECT_EQ(g_plugin_hooks.timer_pass, &TimerPass);
+  EXPECT_EQ(g_plugin_hooks.motion_pass, &MotionPass);
+  EXPECT_EQ(g_plugin_hooks.compose_frame, &ComposeFrame);
+  EXPECT_EQ(g_plugin_hooks.key_down, &HandleKeyDown);
 }
 
 }  // namespace

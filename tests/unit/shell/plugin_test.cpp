@@ -12,7 +12,6 @@
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "shell/version.h"
 #include "world_art.h"
 
@@ -86,12 +85,12 @@ TEST_F(PluginTest, InitRunsItsStepsInOrder) {
     EXPECT_GT(at, last) << step;
     last = at;
   }
-  EXPECT_EQ(g_world_time, 10000u);
+  EXPECT_EQ(g_level.world_time, 10000u);
   EXPECT_EQ(g_next_tick_time, 10500u);
   EXPECT_TRUE(fake_->boxes.empty());
   // Init step 7 leaves the model-view matrix selected after the projection.
   EXPECT_EQ(glrec::MatrixModeNow(), static_cast<GLenum>(GL_MODELVIEW));
-  EXPECT_EQ(g_view_origin[1], 40.0f);
+  EXPECT_EQ(g_level.view_origin[1], 40.0f);
   Quit(module_);
 }
 
@@ -157,17 +156,17 @@ TEST_F(PluginTest, TickComesOnlyPastTheNextTickTime) {
 
   fake_->clock = 1500;  // equal is not past
   EXPECT_EQ(Render(module_), 0);
-  EXPECT_EQ(g_world_time, 1000u);
+  EXPECT_EQ(g_level.world_time, 1000u);
   EXPECT_EQ(g_next_tick_time, 1500u);
 
   fake_->clock = 1501;
   Render(module_);
-  EXPECT_EQ(g_world_time, 1501u);
+  EXPECT_EQ(g_level.world_time, 1501u);
   EXPECT_EQ(g_next_tick_time, 1551u);
 
   fake_->clock = 1540;  // less than 50 ms later: no tick
   Render(module_);
-  EXPECT_EQ(g_world_time, 1501u);
+  EXPECT_EQ(g_level.world_time, 1501u);
   EXPECT_EQ(fake_->swaps, 3);
   Quit(module_);
 }
@@ -198,7 +197,7 @@ TEST_F(PluginTest, TheTickKeepsItsOrderAcrossTheClockWrap) {
     for (const Reading& r : c.readings) {
       fake_->clock = r.clock;
       Render(module_);
-      EXPECT_EQ(g_world_time, r.world_after) << r.clock;
+      EXPECT_EQ(g_level.world_time, r.world_after) << r.clock;
     }
     Quit(module_);
   }
@@ -252,15 +251,15 @@ std::vector<float> g_phases_seen;
 
 TEST_F(PluginTest, AnimationPhaseSeenByTheFrameAlternates) {
   ASSERT_EQ(Init(module_), 0);
-  EXPECT_EQ(g_animation_phase, 0.0f);
+  EXPECT_EQ(g_level.animation_phase, 0.0f);
   // An edict that notes the phase the frame runs with.
   Edict* probe = AllocEdict();
   ASSERT_NE(probe, nullptr);
-  probe->on_frame = [](Edict*, VisModule*) { g_phases_seen.push_back(g_animation_phase); };
+  probe->on_frame = [](Edict*, VisModule*) { g_phases_seen.push_back(g_level.animation_phase); };
   g_phases_seen.clear();
   for (int i = 0; i < 4; ++i) Render(module_);
   EXPECT_EQ(g_phases_seen, (std::vector<float>{0.5f, 1.0f, 0.5f, 1.0f}));
-  EXPECT_EQ(g_animation_phase, 0.0f);  // reset after the frame that reached 1
+  EXPECT_EQ(g_level.animation_phase, 0.0f);  // reset after the frame that reached 1
   Quit(module_);
 }
 

@@ -9,6 +9,7 @@
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "world_art.h"

@@ -1,15 +1,13 @@
 // The MD2 spawn procedure and the shared MD2 draws.
-#include "dancers/md2_family.h"
+#include "entities/md2_family.h"
 
+#include "assets/kind_texture.h"
 #include "assets/md2.h"
-#include "assets/skin.h"
-#include "assets/tga.h"
-#include "entities/beat_level.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
-#include "shell/display.h"
-#include "shell/settings.h"
+#include "shell/fatal.h"
+#include "shell/level.h"
 
 static constexpr int kSkinAlphaMode = 255;
 static constexpr float kShadowTurn = 30.0f;
@@ -32,29 +30,11 @@ static bool GiveModel(Edict* e, const MD2Kind& kind) {
   return true;
 }
 
-// The kind's skin: its cached name, a record of the skin library, or a new
-// record loaded, uploaded and attached to the model.
+// The kind's skin, clamped with its alpha as read; a new record is fitted to
+// the model's texture coordinates.
 static void GiveTexture(Edict* e, MD2Kind& kind) {
-  const int cached = CachedTexture(kind.texture_cache);
-  if (cached != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(cached);
-    return;
-  }
-  e->skin = FindSkin(kind.skin_path);
-  if (e->skin != -1) {
-    e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
-    return;
-  }
-  Skin* record = new Skin();
-  e->skin = SpawnSkin(kind.skin_path, record);
-  if (LoadTGA(kind.skin_path, &record->pixels, &record->width, &record->height) != 1)
-    ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kind.skin_path);
-  const int name = Texture_Upload(record, kSkinAlphaMode, GL_CLAMP);
-  e->texture = static_cast<std::uint32_t>(name);
-  KeepTexture(kind.texture_cache, name);
-  AttachSkin(e->model, record);
-  ApplyDefaultGLState();
-  if (e->skin == -1) FreeSkin(record);  // the full library did not take it; nothing reads it again
+  const KindTexture texture = {kind.skin_path, kSkinAlphaMode, GL_CLAMP, kMissingSkinMessage, nullptr};
+  e->texture = TextureForKind(texture, kind.texture_cache, e->skin, e->model);
 }
 
 Edict* SpawnMD2Model(const MD2Kind& kind) {
@@ -96,7 +76,7 @@ void DrawMD2EdictWithShadow(Edict* self) {
 }
 
 void DanceOnTheBeat(Edict* self, const DanceSequence& sequence, int& beat_state) {
-  if (g_beat_level > kOnTheBeat) {
+  if (g_level.beat_level > kOnTheBeat) {
     if (beat_state > 0) {
       self->frame = sequence.first;
       self->end_frame = sequence.hit;

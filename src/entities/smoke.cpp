@@ -1,18 +1,17 @@
 // Smoke puffs: spawned by the dancers that blow smoke, moved as ballistic
 // effects and drawn facing the camera with depth writes off.
-#include "hall/smoke.h"
+#include "entities/smoke.h"
 
 #include <bit>
 #include <cstdint>
 
-#include "assets/tga.h"
+#include "assets/kind_texture.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/random.h"
+#include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
-#include "shell/display.h"
-#include "shell/settings.h"
 
 SmokeKind g_smoke = {};
 
@@ -32,36 +31,15 @@ static constexpr int kSmokeAlphaMode = 0;
 // A fraction 0..1 from the next draw of the generator.
 static float RandomFraction() { return static_cast<float>(Random() & kRandomMax) * kRandomScale; }
 
-// The smoke image: the cached name, the skin library's record, or a new
-// record loaded and uploaded.
-static void GiveSmokeTexture(Edict* e) {
-  const int cached = CachedTexture(g_smoke.texture_cache);
-  if (cached != kNoTexture) {
-    e->texture = static_cast<std::uint32_t>(cached);
-    return;
-  }
-  e->skin = FindSkin(kSmokePath);
-  if (e->skin != -1) {
-    e->texture = static_cast<std::uint32_t>(g_skin_library[e->skin].skin->gl_name);
-    return;
-  }
-  Skin* record = new Skin();
-  e->skin = SpawnSkin(kSmokePath, record);
-  if (LoadTGA(kSmokePath, &record->pixels, &record->width, &record->height) != 1)
-    ReportFatalError("TGA LOAD: Marble '%s' could not be loaded.\n", kSmokePath);
-  const int name = Texture_Upload(record, kSmokeAlphaMode, GL_CLAMP);
-  e->texture = static_cast<std::uint32_t>(name);
-  KeepTexture(g_smoke.texture_cache, name);
-  ApplyDefaultGLState();
-  if (e->skin == -1) FreeSkin(record);  // the full library did not take it
-}
+static constexpr KindTexture kSmokeTexture = {
+    kSmokePath, kSmokeAlphaMode, GL_CLAMP, "TGA LOAD: Marble '%s' could not be loaded.\n", nullptr};
 
 Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], float alpha) {
   Edict* e = AllocEffect();
   if (!e) return nullptr;
-  GiveSmokeTexture(e);
+  e->texture = TextureForKind(kSmokeTexture, g_smoke.texture_cache, e->skin);
   e->flags = kPuffFlags;
-  for (int a = 0; a < 3; ++a) e->origin[a] = position[a];
+  VectorCopy(position, e->origin);
   e->velocity[0] = speed;
   e->velocity[1] = speed;
   e->velocity[2] = 0.0f;
@@ -69,7 +47,7 @@ Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], f
   e->spin[2] = kSpinRate * (1.0f - u1);
   const float u2 = RandomFraction();
   e->angles[2] = kFullTurn * u2;
-  for (int c = 0; c < 3; ++c) e->color[c] = colour[c];
+  VectorCopy(colour, e->color);
   e->color[3] = alpha;
   e->gravity = kGravity;
   e->scale = kStartScale;
@@ -85,7 +63,7 @@ void DrawSmoke(Edict* self) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
     g_last_bound_texture = texture;
   }
-  self->color[3] = static_cast<float>(self->free_at - g_world_time) * kAlphaPerMs;
+  self->color[3] = static_cast<float>(self->free_at - g_level.world_time) * kAlphaPerMs;
   self->scale += self->speed;
   glBlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
   glBegin(GL_TRIANGLE_STRIP);

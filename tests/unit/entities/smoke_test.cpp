@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "assets/skin.h"
+#include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/motion.h"
 #include "entities/random.h"
-#include "cast_test.h"
+#include "entities/smoke.h"
 #include "fake_platform.h"
 #include "glrec.h"
-#include "hall/smoke.h"
 #include "platform/posix/posix.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
@@ -35,7 +35,7 @@ class SmokeTest : public support::CastTest {
   void SetUp() override {
     CastTest::SetUp();
     g_smoke = SmokeKind{};
-    g_world_time = 30000;
+    g_level.world_time = 30000;
   }
 };
 
@@ -142,7 +142,7 @@ TEST_F(SmokeTest, EachDrawFadesByTheTimeLeftGrowsAndAddsItsColour) {
                         {30600, 0.4f, 0.34f}, {31000, 0.0f, 0.38f}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.time);
-    g_world_time = s.time;
+    g_level.world_time = s.time;
     glrec::Reset();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawSmoke(puff);
@@ -194,7 +194,7 @@ TEST_F(SmokeTest, TheDrawBindsOnlyATextureOtherThanTheLastBound) {
 
 TEST_F(SmokeTest, OverlappingPuffsInTheEffectPassNeverWriteDepth) {
   for (int i = 0; i < 3; ++i) ASSERT_NE(SpawnSmoke(kPosition, 0.0f, kColour, 1.0f), nullptr);
-  g_view_angles[1] = 30.0f;
+  g_level.view_angles[1] = 30.0f;
   glrec::Reset();
   LoadView();
   DrawEffectEdicts();
@@ -240,12 +240,12 @@ TEST_F(SmokeTest, APuffAtRestRisesEverFasterAndTurnsBySpin) {
 TEST_F(SmokeTest, APuffLeavesInTheFirstMotionPassPastItsEnd) {
   Edict* puff = SpawnSmoke(kPosition, 0.0f, kColour, 1.0f);
   ASSERT_NE(puff, nullptr);
-  g_world_time = puff->free_at;
+  g_level.world_time = puff->free_at;
   MotionPass();
   EXPECT_TRUE(puff->inuse);
   DrawSmoke(puff);
   EXPECT_EQ(puff->color[3], 0.0f);
-  g_world_time = puff->free_at + 1;
+  g_level.world_time = puff->free_at + 1;
   MotionPass();
   EXPECT_FALSE(puff->inuse);
 }
@@ -257,13 +257,13 @@ TEST_F(SmokeTest, APuffLivesItsSecondAcrossTheClockWrap) {
   for (std::uint32_t birth : {30000u, 0u - 1000u, 0u - 500u}) {
     SCOPED_TRACE(birth);
     ResetEdictLists();
-    g_world_time = birth;
+    g_level.world_time = birth;
     Edict* puff = SpawnSmoke(kPosition, 0.0f, kColour, 1.0f);
     ASSERT_NE(puff, nullptr);
     EXPECT_NE(puff->free_at, 0u);
     int ticks = 0;
     while (puff->inuse && ticks < 100) {
-      g_world_time += 50;
+      g_level.world_time += 50;
       ++ticks;
       MotionPass();
       if (!puff->inuse) break;

@@ -10,14 +10,14 @@
 
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "dancers/md2_family.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
+#include "entities/md2_family.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "saved_globals.h"
+#include "shell/fatal.h"
 #include "shell/plugin.h"
-#include "shell/settings.h"
 #include "world_art.h"
 
 namespace {
@@ -222,7 +222,7 @@ class MD2FigureDrawTest : public MD2FamilyTest {
     ASSERT_NE(figure_, nullptr);
     figure_->frame = figure_->next_frame = figure_->end_frame = 5;
     figure_->loop_frame = -1;
-    g_animation_phase = 0.5f;
+    g_level.animation_phase = 0.5f;
     glrec::Reset();
     g_last_bound_texture = -1;
   }
