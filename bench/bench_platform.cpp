@@ -47,6 +47,10 @@ const plat::PlatformServices kBench = {
     .make_current = [](plat::Handle, plat::Handle) {},
     .delete_gl_context = [](plat::Handle) {},
     .swap_buffers = [](plat::Handle) {},
+    .make_current_here = [](plat::Handle, plat::Handle) { return true; },
+    .on_window_thread = [](plat::Handle) { return true; },
+    .leave_current = [] {},
+    .post_message = [](plat::Handle, unsigned) {},
     .show_cursor = [](bool) {},
     .message_box = [](plat::Handle, const char* text, const char* caption) {
       ++g_message_boxes;

@@ -23,6 +23,10 @@ enum Message : unsigned {
   kWmClose = 0x0010,
   kWmEraseBkgnd = 0x0014,
   kWmKeyDown = 0x0100,
+  // The plug-in's own (WM_APP and up): the window's thread lets go of the GL
+  // context for another thread, or posts the quit message to itself.
+  kWmReleaseGLContext = 0x8000 + 0x4C,
+  kWmPostQuit = 0x8000 + 0x4D,
 };
 
 // Letters and digits are their upper-case ASCII codes ('A' to 'Z', '0' to '9').
@@ -117,6 +121,20 @@ struct PlatformServices {
   void (*make_current)(Handle dc, Handle gl_context);
   void (*delete_gl_context)(Handle gl_context);
   void (*swap_buffers)(Handle dc);
+
+  // Hosts may call the entries from different threads (the classic player
+  // calls them all from one). A GL context is current on one thread at a time.
+  // Makes the context current on the calling thread unless it already is
+  // (wglGetCurrentContext, then wglMakeCurrent); true when it is current on
+  // return, false while another thread holds it.
+  bool (*make_current_here)(Handle dc, Handle gl_context);
+  // Whether the calling thread made the window (its messages arrive there).
+  bool (*on_window_thread)(Handle window);
+  // Leaves no context current on the calling thread, so that another thread
+  // can take it (win32); a backend whose host uses one thread keeps it.
+  void (*leave_current)();
+  // PostMessageA(window, message, 0, 0): work for the window's thread.
+  void (*post_message)(Handle window, unsigned message);
 
   void (*show_cursor)(bool show);
   // MessageBoxA with one OK button; returns when it is closed.

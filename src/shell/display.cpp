@@ -3,6 +3,7 @@
 #include "shell/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -105,6 +106,27 @@ void ApplyDefaultGLState() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// Set by a Render that found the context held by the window's thread, until
+// that thread has taken the request: one message at a time in the queue.
+static std::atomic<bool> g_release_asked{false};
+
+void TakeGLContext() {
+  if (!g_gl_context) return;
+  const auto& p = plat::Platform();
+  if (p.make_current_here(g_device_context, g_gl_context)) return;
+  if (g_window && !g_release_asked.exchange(true)) p.post_message(g_window, plat::kWmReleaseGLContext);
+}
+
+void HandBackGLContext() {
+  const auto& p = plat::Platform();
+  if (g_gl_context && g_window && !p.on_window_thread(g_window)) p.leave_current();
+}
+
+void LeaveGLContext() {
+  g_release_asked = false;
+  if (g_gl_context) plat::Platform().leave_current();
+}
+
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
   (void)lparam;
   switch (message) {
@@ -124,6 +146,12 @@ bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wpar
     }
     case plat::kWmKeyDown:
       g_plugin_hooks.key_down(static_cast<unsigned>(wparam));
+      return true;
+    case plat::kWmReleaseGLContext:
+      LeaveGLContext();
+      return true;
+    case plat::kWmPostQuit:
+      plat::Platform().post_quit();
       return true;
     default:
       return false;

@@ -21,6 +21,17 @@ plat::Handle CreatePluginWindow(VisModule* module);
 void CreateGLContext(plat::Handle window, plat::Handle device_context);
 void ApplyDefaultGLState();
 
+// The context follows the thread that calls Render. TakeGLContext makes it
+// current there (nothing to do when it already is); where the window's thread
+// still holds it, that thread is asked to let go, and a later call takes it.
+// HandBackGLContext, at the end of a Render off the window's thread, lets go
+// of it again, so that no thread that may end keeps it and Quit, on the
+// window's thread, can delete it.
+void TakeGLContext();
+void HandBackGLContext();
+// Init's end: the context current on no thread, for whichever calls Render.
+void LeaveGLContext();
+
 // The window procedure installed in the class (its key handling is the
 // frame's, through the key_down hook).
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);

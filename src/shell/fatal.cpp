@@ -27,5 +27,10 @@ void ReportFatalError(const char* format, ...) {
   p.show_cursor(true);
   p.message_box(g_window, g_report_text, kErrorCaption);
   g_report_guard = 1;
-  p.post_quit();
+  // The host pumps the window's thread: a report raised by a Render on
+  // another thread posts the quit message there.
+  if (g_window && !p.on_window_thread(g_window))
+    p.post_message(g_window, plat::kWmPostQuit);
+  else
+    p.post_quit();
 }

@@ -75,10 +75,13 @@ int Init(VisModule* module) {
   p.show_cursor(false);
   ApplyDefaultGLState();
   g_next_tick_time = g_level.world_time + kFirstTickDelay;
+  // Render may come from another thread: only one can hold the context.
+  LeaveGLContext();
   return 0;
 }
 
 int Render(VisModule* module) {
+  TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
   if (TimeAfter(now, g_next_tick_time)) {
     g_level.world_time = now;
@@ -89,6 +92,7 @@ int Render(VisModule* module) {
   g_level.animation_phase += 0.5f;
   g_plugin_hooks.compose_frame(module);
   if (g_level.animation_phase >= 1.0f) g_level.animation_phase = 0.0f;
+  HandBackGLContext();
   return 0;
 }
 

@@ -16,6 +16,29 @@ plat::Handle FakeDC() { return &g_dc_object; }
 
 static void Log(const char* name) { g_state.calls.emplace_back(name); }
 
+plat::Handle CurrentOn(int thread) {
+  auto it = g_state.current_on.find(thread);
+  return it == g_state.current_on.end() ? nullptr : it->second;
+}
+
+// The thread other than the calling one that holds `context`, or 0.
+static int HolderElsewhere(plat::Handle context) {
+  for (const auto& [thread, current] : g_state.current_on)
+    if (context && current == context && thread != g_state.thread) return thread;
+  return 0;
+}
+
+// wglMakeCurrent: refused while another thread holds the context.
+static void MakeCurrent(plat::Handle context) {
+  Log("make_current");
+  if (HolderElsewhere(context)) {
+    ++g_state.busy_refusals;
+    return;
+  }
+  g_state.current_on[g_state.thread] = context;
+  g_state.current_gl_context = context;
+}
+
 static const plat::PlatformServices kFake = {
     .name = "fake",
     .register_window_class = [](plat::Handle, const char*, plat::WindowProc proc) {
@@ -46,6 +69,7 @@ static const plat::PlatformServices kFake = {
     .create_window = [](const char* class_name, const char* title, int x, int y, int width, int height,
        plat::Handle instance) -> plat::Handle {
       Log("create_window");
+      g_state.window_thread = g_state.thread;
       g_state.windows_created.push_back({class_name, title, x, y, width, height, instance});
       return g_state.create_window_ok ? FakeWindow() : nullptr;
     },
@@ -57,6 +81,7 @@ static const plat::PlatformServices kFake = {
     .set_focus = [](plat::Handle) { Log("set_focus"); },
     .destroy_window = [](plat::Handle) {
       Log("destroy_window");
+      g_state.posted.clear();
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmDestroy, 0, 0);
     },
     .window_position = [](plat::Handle window, int* left, int* top) {
@@ -80,17 +105,34 @@ static const plat::PlatformServices kFake = {
       if (!g_state.gl_context_ok) return nullptr;
       return &g_context_objects[g_state.contexts_created++ % 64];
     },
-    .make_current = [](plat::Handle, plat::Handle context) {
-      Log("make_current");
-      g_state.current_gl_context = context;
-    },
+    .make_current = [](plat::Handle, plat::Handle context) { MakeCurrent(context); },
     .delete_gl_context = [](plat::Handle context) {
       Log("delete_gl_context");
-      if (context) ++g_state.contexts_deleted;
+      if (!context) return;
+      if (HolderElsewhere(context)) {
+        ++g_state.busy_refusals;
+        return;
+      }
+      if (CurrentOn(g_state.thread) == context) g_state.current_on[g_state.thread] = nullptr;
+      ++g_state.contexts_deleted;
     },
     .swap_buffers = [](plat::Handle) {
       Log("swap_buffers");
       ++g_state.swaps;
+    },
+    .make_current_here = [](plat::Handle, plat::Handle context) {
+      if (!context || CurrentOn(g_state.thread) != context) MakeCurrent(context);
+      return context && CurrentOn(g_state.thread) == context;
+    },
+    .on_window_thread = [](plat::Handle) { return g_state.thread == g_state.window_thread; },
+    .leave_current = [] {
+      Log("leave_current");
+      g_state.current_on[g_state.thread] = nullptr;
+      g_state.current_gl_context = nullptr;
+    },
+    .post_message = [](plat::Handle, unsigned message) {
+      Log("post_message");
+      g_state.posted.push_back(message);
     },
     .show_cursor = [](bool show) {
       Log(show ? "show_cursor" : "hide_cursor");
@@ -139,6 +181,17 @@ State& Install() {
 }
 
 State& Get() { return g_state; }
+
+int PumpPosted() {
+  const int caller = g_state.thread;
+  g_state.thread = g_state.window_thread;
+  std::vector<unsigned> messages;
+  messages.swap(g_state.posted);
+  for (unsigned message : messages)
+    if (g_state.window_proc) g_state.window_proc(FakeWindow(), message, 0, 0);
+  g_state.thread = caller;
+  return static_cast<int>(messages.size());
+}
 
 bool SendMessage(unsigned message, std::uintptr_t wparam) {
   return g_state.window_proc ? g_state.window_proc(FakeWindow(), message, wparam, 0) : false;

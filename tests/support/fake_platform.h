@@ -68,6 +68,15 @@ struct State {
   int contexts_created = 0, contexts_deleted = 0;
   int swaps = 0;
 
+  // Threads, as the tests name them: the entries run on `thread`; the window
+  // belongs to the thread that made it. A context is current on one thread at
+  // a time: making it current on another fails, as does deleting it there.
+  int thread = 1;
+  int window_thread = 0;
+  std::map<int, plat::Handle> current_on;  // the context current on each thread
+  int busy_refusals = 0;                   // make_current or delete refused: held elsewhere
+  std::vector<unsigned> posted;            // messages posted to the window, not yet delivered
+
   // The private profile: path -> "section/key" -> value.
   std::map<std::string, std::map<std::string, std::string>> profile;
   std::vector<std::string> opened_paths;  // fixed paths asked for, in order
@@ -79,6 +88,12 @@ State& Get();
 
 // Sends a message to the installed window procedure, as a backend would.
 bool SendMessage(unsigned message, std::uintptr_t wparam = 0);
+
+// The context current on a thread (none when there is none).
+plat::Handle CurrentOn(int thread);
+// Delivers the messages posted to the window on the window's thread, as its
+// host's message pump would; returns how many.
+int PumpPosted();
 
 // Handles the fake hands out.
 plat::Handle FakeWindow();

@@ -16,7 +16,8 @@
 // one loaded library and checks that handles, GDI and USER objects and
 // private bytes do not grow, nothing of the plug-in's is left and Config works
 // between runs. "soak" renders random sound for <minutes> (30 by hand) and
-// checks that memory stays flat. An entry that does not return within 20 s is
+// checks that memory stays flat. "threads" runs the plug-in <runs> times in
+// each thread mode (below) in one loaded library. An entry that does not return within 20 s is
 // reported with the stacks of the host's threads.
 // The host records the DLL's window, display-mode and pixel-format calls;
 // --refuse makes it refuse display modes of the given depths itself, and
@@ -407,6 +408,7 @@ struct Shot {
 };
 
 static std::string g_outdir;
+static DWORD g_main_thread = GetCurrentThreadId();
 
 static void WriteBmp(const Shot& shot, const std::string& path) {
   BITMAPFILEHEADER file = {};
@@ -1514,6 +1516,284 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
+// ---------------------------------------------------------------- thread modes
+
+// Hosts other than the classic player call the entries from several threads.
+//   split:   Init, the message pump and Quit on the main thread, Render on a second thread;
+//   moving:  Render first on the main thread, then on a second thread, then on a
+//            third while the second still lives;
+//   offmain: the whole run, pump included, on a thread other than the main one
+//            (the classic player's visualization thread).
+// Each mode runs `runs` times in one loaded library: the hall on screen, F1's
+// help (the first run, past the first stanza), Esc ending the run, and the
+// handles and memory flat over the runs after the first.
+enum class ThreadMode { kSplit, kMoving, kOffMain };
+
+// A thread of the host's that calls Render at the module's delay while told
+// to, and waits, alive, in between. The host keeps it for all its runs: under
+// Wine each run drawn from a new thread leaves up to 1.5 MiB behind after the
+// thread ends, and a bare program that only draws a new window's context from
+// a new thread per run shows the same (flat when it draws from one thread).
+struct Renderer {
+  HostModule* m = nullptr;
+  HANDLE thread = nullptr;
+  HANDLE go = nullptr;
+  volatile LONG state = 0;  // 0 idle, 1 rendering, 2 told to stop, 3 told to end
+  volatile LONG sound = static_cast<LONG>(Sound::kBeat);
+  double seconds = 0;  // of this run
+  int calls = 0;
+};
+
+static DWORD WINAPI RenderLoop(LPVOID arg) {
+  auto& r = *static_cast<Renderer*>(arg);
+  LARGE_INTEGER frequency, start, stop;
+  QueryPerformanceFrequency(&frequency);
+  for (;;) {
+    WaitForSingleObject(r.go, INFINITE);
+    if (InterlockedCompareExchange(&r.state, 0, 0) == 3) return 0;
+    while (InterlockedCompareExchange(&r.state, 0, 0) == 1) {
+      FillSound(r.m, static_cast<Sound>(InterlockedCompareExchange(&r.sound, 0, 0)));
+      QueryPerformanceCounter(&start);
+      Guarded("Render", r.m->render, r.m);
+      QueryPerformanceCounter(&stop);
+      r.seconds += static_cast<double>(stop.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+      ++r.calls;
+      Sleep(static_cast<DWORD>(r.m->delay_ms));
+    }
+    InterlockedExchange(&r.state, 0);
+  }
+}
+
+static void StartRenderer(Renderer& r, HostModule* m) {
+  r.m = m;
+  if (!r.thread) {
+    r.go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    r.thread = CreateThread(nullptr, 0, RenderLoop, &r, 0, nullptr);
+  }
+  InterlockedExchange(&r.state, 1);
+  SetEvent(r.go);
+}
+static void StopRenderer(Renderer& r) {
+  if (!r.thread) return;
+  InterlockedCompareExchange(&r.state, 2, 1);
+  while (InterlockedCompareExchange(&r.state, 0, 0) != 0) Sleep(1);
+}
+static void EndRenderer(Renderer& r) {
+  if (!r.thread) return;
+  StopRenderer(r);
+  InterlockedExchange(&r.state, 3);
+  SetEvent(r.go);
+  WaitForSingleObject(r.thread, 5000);
+  CloseHandle(r.thread);
+  CloseHandle(r.go);
+  r.thread = r.go = nullptr;
+}
+
+// Render's time per call in each mode, over all of its runs.
+struct RenderTime {
+  double seconds = 0;
+  int calls = 0;
+  void Add(double s, int n) {
+    seconds += s;
+    calls += n;
+  }
+  double Ms() const { return calls ? 1000.0 * seconds / calls : 0.0; }
+};
+
+// The thread that runs the host's part of one run, and where Render runs now.
+struct ThreadRun {
+  ThreadMode mode;
+  HostModule* m;
+  Renderer* renderer = nullptr;  // rendering in the background, or none: the host's thread renders
+  RenderTime* time;
+  Sound sound = Sound::kBeat;
+};
+
+// Goes on for `ms`: the host's thread pumps, and renders itself when no other
+// thread does. True once the quit message came.
+static bool Advance(ThreadRun& run, DWORD ms) {
+  const DWORD start = GetTickCount();
+  if (!run.renderer) {
+    const double before = g_render_seconds;
+    const int calls = g_render_calls;
+    bool quit = false;
+    while (!quit && GetTickCount() - start < ms) quit = RunFrames(run.m, 1, run.sound);
+    run.time->Add(g_render_seconds - before, g_render_calls - calls);
+    return quit;
+  }
+  InterlockedExchange(&run.renderer->sound, static_cast<LONG>(run.sound));
+  return WaitForQuit(ms);
+}
+
+static const char* ModeName(ThreadMode mode) {
+  switch (mode) {
+    case ThreadMode::kSplit: return "split";
+    case ThreadMode::kMoving: return "moving";
+    case ThreadMode::kOffMain: return "offmain";
+  }
+  return "?";
+}
+
+// The first stanza lasts 15 s from the first tick, half a second after Init.
+static constexpr DWORD kPastFirstStanzaMs = 16000;
+static constexpr DWORD kShortRunMs = 1000;
+
+// One run on the calling thread (the host's): Init, Render where the mode
+// puts it, the hall, F1 in the first run, Esc, Quit. True when it ran whole.
+static bool ThreadModeRun(ThreadMode mode, HostModule* m, int index, RenderTime* time, bool art, bool screens,
+                          Renderer& first, Renderer& second) {
+  char run_name[48];
+  std::snprintf(run_name, sizeof run_name, "%s run %d", ModeName(mode), index);
+  const DWORD init_at = GetTickCount();
+  if (!Check(Guarded("Init", m->init, m) == 0, "%s: Init returns 0", run_name)) return false;
+  HWND window = PluginWindow();
+  if (!Check(window != nullptr && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(),
+             "%s: the window belongs to the thread of Init (%s thread)", run_name,
+             GetCurrentThreadId() == g_main_thread ? "the main" : "another"))
+    return false;
+
+  ThreadRun run{mode, m, nullptr, time};
+  first.seconds = second.seconds = 0;
+  first.calls = second.calls = 0;
+  const DWORD run_ms = index == 1 ? kPastFirstStanzaMs : kShortRunMs;
+  bool quit = false;
+  if (mode == ThreadMode::kSplit) {
+    StartRenderer(first, m);
+    run.renderer = &first;
+    quit = Advance(run, run_ms);
+  } else if (mode == ThreadMode::kMoving) {
+    // A third of the run on the host's own thread, a third on a second
+    // thread, then on a third one while the second stays alive, idle.
+    quit = Advance(run, run_ms / 3);
+    StartRenderer(first, m);
+    run.renderer = &first;
+    quit = quit || Advance(run, run_ms / 3);
+    StopRenderer(first);
+    StartRenderer(second, m);
+    run.renderer = &second;
+    quit = quit || Advance(run, run_ms - 2 * (run_ms / 3));
+  } else {
+    quit = Advance(run, run_ms);
+  }
+  Check(!quit, "%s: no quit message while running", run_name);
+
+  char shot_name[48];
+  std::snprintf(shot_name, sizeof shot_name, "%s-run%d", ModeName(mode), index);
+  const Shot hall = Capture(shot_name);
+  const int lit = CountNonBlack(hall);
+  const int least = art ? kWidth * kHeight / 5 : 200;
+  Check(lit >= least, "%s: the hall on screen %.1f s after Init%s (%d lit pixels, at least %d)", run_name,
+        (GetTickCount() - init_at) / 1000.0, index == 1 ? ", past the first stanza" : "", lit, least);
+
+  if (index == 1 && screens) {
+    run.sound = Sound::kSilence;
+    Advance(run, 300);
+    std::snprintf(shot_name, sizeof shot_name, "%s-run%d-before-f1", ModeName(mode), index);
+    const int before = CountGreenish(Capture(shot_name), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+    PostKey(window, VK_F1);
+    Advance(run, 400);
+    std::snprintf(shot_name, sizeof shot_name, "%s-run%d-f1-help", ModeName(mode), index);
+    const int help = CountGreenish(Capture(shot_name), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+    Check(help >= before + 600, "%s: F1 shows the help text (%d green pixels, %d before)", run_name, help, before);
+    PostKey(window, VK_F1);
+    run.sound = Sound::kBeat;
+  }
+
+  PostKey(window, VK_ESCAPE);
+  quit = Advance(run, 2000);
+  Check(quit, "%s: Esc posts the quit message to the thread that pumps the window's messages", run_name);
+  StopRenderer(first);
+  StopRenderer(second);
+  time->Add(first.seconds + second.seconds, first.calls + second.calls);
+  if (mode != ThreadMode::kOffMain)
+    Check(first.calls > 0 && (mode != ThreadMode::kMoving || second.calls > 0),
+          "%s: Render called from %s (%d and %d calls there)", run_name,
+          mode == ThreadMode::kMoving ? "the host's thread, then two others" : "a second thread", first.calls,
+          second.calls);
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);  // the window's destruction posts one more quit message
+  Check(!IsWindow(window) && !PluginWindow() && !ClassRegistered(m->library_instance),
+        "%s: Quit destroys the window and unregisters the class", run_name);
+  return quit;
+}
+
+struct ThreadModeArgs {
+  ThreadMode mode;
+  HostModule* m;
+  int runs;
+  bool art, screens;
+  RenderTime time;
+  std::vector<Resources> after;  // measured after each run
+  Renderer first, second;        // the host's render threads, kept for all runs
+};
+
+static void ThreadModeRuns(ThreadModeArgs& a) {
+  for (int i = 1; i <= a.runs; ++i) {
+    if (!ThreadModeRun(a.mode, a.m, i, &a.time, a.art, a.screens, a.first, a.second)) break;
+    Resources now = Measure();
+    now.handles -= static_cast<DWORD>(g_mode_handles);
+    a.after.push_back(now);
+    std::printf("# %s run %d: %lu handles, %lu %s, %lu KiB private\n", ModeName(a.mode), i,
+                static_cast<unsigned long>(now.handles), static_cast<unsigned long>(now.user),
+                now.user_known ? "USER objects" : "windows", static_cast<unsigned long>(now.private_bytes / 1024));
+    std::fflush(stdout);
+  }
+}
+
+static DWORD WINAPI ThreadModeHost(LPVOID arg) {
+  ThreadModeRuns(*static_cast<ThreadModeArgs*>(arg));
+  return 0;
+}
+
+static void ThreadModes(const char* dll_path, HWND parent, ThreadMode mode, int runs, bool art, bool screens) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  g_count_mode_handles = true;
+  ThreadModeArgs a{mode, lib.module, runs, art, screens, {}, {}, {}, {}};
+  if (mode == ThreadMode::kOffMain) {
+    HANDLE host = CreateThread(nullptr, 0, ThreadModeHost, &a, 0, nullptr);
+    WaitForSingleObject(host, INFINITE);
+    CloseHandle(host);
+  } else {
+    ThreadModeRuns(a);
+  }
+  EndRenderer(a.first);
+  EndRenderer(a.second);
+  Check(static_cast<int>(a.after.size()) == runs, "%s: %d runs in a row in one process (%d ran whole)",
+        ModeName(mode), runs, static_cast<int>(a.after.size()));
+  // Flat after the warm-up runs: the first (long) run and the first short
+  // ones warm the heaps and the driver up. Under Wine the commit charge of
+  // these short runs still swings by up to 2 MiB from run to run, up and
+  // down; a context left undeleted (all its textures) costs 8 MiB a run.
+  constexpr std::size_t warm = 3;
+  constexpr SIZE_T kSwing = 3 * 1024 * 1024;
+  if (a.after.size() > warm) {
+    const Resources& base = a.after[warm - 1];
+    DWORD handles = 0, user = 0;
+    SIZE_T bytes = 0;
+    for (std::size_t i = warm; i < a.after.size(); ++i) {
+      handles = std::max(handles, a.after[i].handles);
+      user = std::max(user, a.after[i].user);
+      bytes = std::max(bytes, a.after[i].private_bytes);
+    }
+    const int later = static_cast<int>(a.after.size() - warm);
+    Check(handles <= base.handles + kHandleSlack && user <= base.user + kGuiSlack,
+          "%s runs %d to %d: handles stay at %lu (at most %lu), windows at %lu (at most %lu)", ModeName(mode),
+          static_cast<int>(warm),
+          static_cast<int>(a.after.size()), static_cast<unsigned long>(base.handles),
+          static_cast<unsigned long>(handles), static_cast<unsigned long>(base.user),
+          static_cast<unsigned long>(user));
+    Check(bytes <= base.private_bytes + kSwing + kPrivateSlackPerCycle * static_cast<SIZE_T>(later),
+          "%s runs %d to %d: private bytes stay at %lu KiB (at most %lu KiB)", ModeName(mode), static_cast<int>(warm),
+          static_cast<int>(a.after.size()), static_cast<unsigned long>(base.private_bytes / 1024),
+          static_cast<unsigned long>(bytes / 1024));
+  }
+  g_count_mode_handles = false;
+  std::printf("# %s: Render %.3f ms a call over %d calls\n", ModeName(mode), a.time.Ms(), a.time.calls);
+  std::fflush(stdout);
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
 // The host's own window: owner of the start-up boxes, as the player's main window is.
 static HWND MakeParentWindow() {
   WNDCLASSA wc = {};
@@ -1531,7 +1811,8 @@ int main(int argc, char** argv) {
                          "       vishost <dll> fatal <outdir> <expected text> none|plugin [--refuse D,...] "
                          "[--modes D,...]\n"
                          "       vishost <dll> cycles <outdir> <count>\n"
-                         "       vishost <dll> soak <outdir> <minutes>\n");
+                         "       vishost <dll> soak <outdir> <minutes>\n"
+                         "       vishost <dll> threads <outdir> split|moving|offmain|all <runs> [--art] [--screens]\n");
     return 2;
   }
   // --refuse D,D...: depths the host refuses; --modes D,D...: the depths the
@@ -1567,6 +1848,24 @@ int main(int argc, char** argv) {
     Normal(dll, parent, bars, art, screens);
   } else if (scenario == "cycles" && argc >= 5) {
     Cycles(dll, parent, std::atoi(argv[4]));
+  } else if (scenario == "threads" && argc >= 6) {
+    const std::string mode = argv[4];
+    bool art = false, screens = false;
+    for (int i = 6; i < argc; ++i) {
+      art |= std::strcmp(argv[i], "--art") == 0;
+      screens |= std::strcmp(argv[i], "--screens") == 0;
+    }
+    const ThreadMode modes[] = {ThreadMode::kSplit, ThreadMode::kMoving, ThreadMode::kOffMain};
+    bool known = false;
+    for (ThreadMode mo : modes)
+      if (mode == ModeName(mo) || mode == "all") {
+        ThreadModes(dll, parent, mo, std::atoi(argv[5]), art, screens);
+        known = true;
+      }
+    if (!known) {
+      std::fprintf(stderr, "vishost: unknown thread mode %s\n", mode.c_str());
+      return 2;
+    }
   } else if (scenario == "soak" && argc >= 5) {
     Soak(dll, parent, std::atof(argv[4]));
   } else if (scenario == "fatal" && argc >= 6) {

@@ -32,6 +32,10 @@ plat::PlatformServices MakeServices() {
   s.make_current = [](plat::Handle, plat::Handle) {};
   s.delete_gl_context = [](plat::Handle) {};
   s.swap_buffers = [](plat::Handle) {};
+  s.make_current_here = [](plat::Handle, plat::Handle) { return false; };
+  s.on_window_thread = [](plat::Handle) { return true; };
+  s.leave_current = [] {};
+  s.post_message = [](plat::Handle, unsigned) {};
   s.show_cursor = [](bool) {};
   s.message_box = [](plat::Handle, const char* text, const char*) { g_last_report = text ? text : ""; };
   s.post_quit = [] {};

@@ -209,6 +209,17 @@ static void MakeCurrent(Handle dc, Handle gl_context) {
   }
 }
 
+// The host uses one thread: the context stays current on it.
+static bool MakeCurrentHere(Handle dc, Handle gl_context) {
+  Context* c = AsContext(gl_context);
+  if (c && g_current == c && g_current_dc == AsWindow(dc)) return true;
+  MakeCurrent(dc, gl_context);
+  return c && g_current == c;
+}
+static bool OnWindowThread(Handle) { return true; }
+static void LeaveCurrent() {}
+static void PostToWindow(Handle window, unsigned message) { SendToProc(AsWindow(window), message, 0, 0); }
+
 static void DeleteGLContext(Handle gl_context) {
   Context* c = AsContext(gl_context);
   if (!c) return;
@@ -292,6 +303,10 @@ static const PlatformServices kServices = {
     .make_current = MakeCurrent,
     .delete_gl_context = DeleteGLContext,
     .swap_buffers = SwapBuffers,
+    .make_current_here = MakeCurrentHere,
+    .on_window_thread = OnWindowThread,
+    .leave_current = LeaveCurrent,
+    .post_message = PostToWindow,
     .show_cursor = ShowCursor,
     .message_box = MessageBox,
     .post_quit = PostQuit,

@@ -175,6 +175,16 @@ static void MakeCurrent(Handle dc, Handle gl_context) {
   if (SDL_GL_MakeCurrent(w->sdl, static_cast<SDL_GLContext>(gl_context)) == 0) g_current = gl_context;
 }
 
+// The player calls every entry from its main thread: the context stays current there.
+static bool MakeCurrentHere(Handle dc, Handle gl_context) {
+  if (gl_context && g_current == gl_context && SDL_GL_GetCurrentContext() == gl_context) return true;
+  MakeCurrent(dc, gl_context);
+  return gl_context && g_current == gl_context;
+}
+static bool OnWindowThread(Handle) { return true; }
+static void LeaveCurrent() {}
+static void PostToWindow(Handle window, unsigned message) { SendToProc(AsWindow(window), message, 0, 0); }
+
 static void DeleteGLContext(Handle gl_context) {
   if (!gl_context) return;
   if (g_current == gl_context) g_current = nullptr;
@@ -229,6 +239,10 @@ static const PlatformServices kServices = {
     .make_current = MakeCurrent,
     .delete_gl_context = DeleteGLContext,
     .swap_buffers = SwapBuffers,
+    .make_current_here = MakeCurrentHere,
+    .on_window_thread = OnWindowThread,
+    .leave_current = LeaveCurrent,
+    .post_message = PostToWindow,
     .show_cursor = ShowCursor,
     .message_box = MessageBox,
     .post_quit = PostQuit,

@@ -138,6 +138,15 @@ static Handle CreateGLContext(Handle dc) {
 
 static void MakeCurrent(Handle, Handle gl_context) { g_current = gl_context != nullptr && g_context_alive; }
 
+// The page runs every entry on its one thread: the context stays current there.
+static bool MakeCurrentHere(Handle dc, Handle gl_context) {
+  if (!g_current) MakeCurrent(dc, gl_context);
+  return g_current;
+}
+static bool OnWindowThread(Handle) { return true; }
+static void LeaveCurrent() {}
+static void PostToWindow(Handle window, unsigned message) { SendToProc(AsWindow(window), message, 0, 0); }
+
 static void DeleteGLContext(Handle gl_context) {
   if (!gl_context) return;
   g_context_alive = false;
@@ -271,6 +280,10 @@ static const PlatformServices kServices = {
     .make_current = MakeCurrent,
     .delete_gl_context = DeleteGLContext,
     .swap_buffers = SwapBuffers,
+    .make_current_here = MakeCurrentHere,
+    .on_window_thread = OnWindowThread,
+    .leave_current = LeaveCurrent,
+    .post_message = PostToWindow,
     .show_cursor = ShowCursor,
     .message_box = MessageBox,
     .post_quit = PostQuit,

@@ -146,6 +146,23 @@ static void DeleteGLContext(Handle gl_context) {
 }
 static void Swap(Handle dc) { SwapBuffers(Hdc(dc)); }
 
+// Fails while the context is current on another thread (ERROR_BUSY).
+static bool MakeCurrentHere(Handle dc, Handle gl_context) {
+  if (wglGetCurrentContext() == static_cast<HGLRC>(gl_context)) return true;
+  MakeCurrent(dc, gl_context);
+  return wglGetCurrentContext() == static_cast<HGLRC>(gl_context);
+}
+
+static bool OnWindowThread(Handle window) {
+  return GetWindowThreadProcessId(Hwnd(window), nullptr) == GetCurrentThreadId();
+}
+
+static void LeaveCurrent() {
+  if (wglGetCurrentContext()) wglMakeCurrent(nullptr, nullptr);
+}
+
+static void PostToWindow(Handle window, unsigned message) { PostMessageA(Hwnd(window), message, 0, 0); }
+
 static void ShowMouseCursor(bool show) { ShowCursor(show ? TRUE : FALSE); }
 
 static void ShowMessageBox(Handle owner, const char* text, const char* caption) {
@@ -191,6 +208,10 @@ static const PlatformServices kServices = {
     .make_current = MakeCurrent,
     .delete_gl_context = DeleteGLContext,
     .swap_buffers = Swap,
+    .make_current_here = MakeCurrentHere,
+    .on_window_thread = OnWindowThread,
+    .leave_current = LeaveCurrent,
+    .post_message = PostToWindow,
     .show_cursor = ShowMouseCursor,
     .message_box = ShowMessageBox,
     .post_quit = PostQuit,

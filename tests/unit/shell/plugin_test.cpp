@@ -265,6 +265,7 @@ TEST_F(PluginTest, AnimationPhaseSeenByTheFrameAlternates) {
 
 TEST_F(PluginTest, QuitUndoesInitInOrder) {
   ASSERT_EQ(Init(module_), 0);
+  Render(module_);
   fake_->calls.clear();
   Quit(module_);
   // The context goes before the settings are written, the display mode after.
@@ -288,6 +289,111 @@ TEST_F(PluginTest, SecondRunRegistersAgainAndGetsANewContext) {
   EXPECT_EQ(fake_->contexts_deleted, 1);
   Quit(module_);
   EXPECT_EQ(fake_->contexts_deleted, 2);
+}
+
+// Whether the context was current on the calling thread when the frame
+// was composed, one entry per Render.
+std::vector<bool> g_frames_with_context;
+
+Edict* AddContextProbe() {
+  Edict* probe = AllocEdict();
+  if (probe)
+    probe->on_frame = [](Edict*, VisModule*) {
+      g_frames_with_context.push_back(g_gl_context && fake::CurrentOn(fake::Get().thread) == g_gl_context);
+    };
+  g_frames_with_context.clear();
+  return probe;
+}
+
+int Count(const std::vector<std::string>& calls, const std::string& name) {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), name));
+}
+
+// The host may call Render from other threads than Init and Quit; the
+// window's thread (that of Init) pumps its messages between the frames.
+TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
+  struct Case {
+    const char* host;
+    int init_thread;
+    std::vector<int> render_threads;
+    std::vector<bool> frames_with_context;
+    int make_current_in_renders;  // the classic player's one thread: the first Render only
+  };
+  const Case cases[] = {
+      {"one thread, as the classic player", 1, {1, 1, 1, 1}, {true, true, true, true}, 1},
+      {"the whole run on another thread", 7, {7, 7, 7}, {true, true, true}, 1},
+      {"Render on a second thread", 1, {2, 2, 2}, {true, true, true}, 3 + 3},
+      {"Render moving between threads", 1, {2, 2, 3, 3}, {true, true, true, true}, 4 + 4},
+      // The window's thread keeps the context after its own Render: the
+      // first frame elsewhere asks it to let go and draws into nothing.
+      {"Render leaving the window's thread", 1, {1, 1, 2, 2, 1, 2}, {true, true, false, true, true, false}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    fake_ = &world_art::FreshPlugin();
+    fake_->thread = c.init_thread;
+    ASSERT_EQ(Init(module_), 0);
+    EXPECT_EQ(fake::CurrentOn(c.init_thread), nullptr) << "Init leaves the context current on no thread";
+    ASSERT_NE(AddContextProbe(), nullptr);
+    fake_->calls.clear();
+    for (int thread : c.render_threads) {
+      fake_->thread = thread;
+      EXPECT_EQ(Render(module_), 0);
+      if (thread != c.init_thread) {
+        EXPECT_EQ(fake::CurrentOn(thread), nullptr) << "kept by thread " << thread;
+      }
+      fake::PumpPosted();
+    }
+    EXPECT_EQ(g_frames_with_context, c.frames_with_context);
+    if (c.make_current_in_renders >= 0) {
+      EXPECT_EQ(Count(fake_->calls, "make_current") + Count(fake_->calls, "leave_current"),
+                c.make_current_in_renders);
+    }
+    EXPECT_EQ(fake_->swaps, static_cast<int>(c.render_threads.size()));
+
+    fake_->thread = c.init_thread;
+    Quit(module_);
+    EXPECT_EQ(fake_->contexts_deleted, 1) << "Quit deletes the context";
+    for (const auto& [thread, current] : fake_->current_on) EXPECT_EQ(current, nullptr) << "thread " << thread;
+  }
+}
+
+TEST_F(PluginTest, ARenderOffTheWindowsThreadThatFindsTheContextHeldAsksOnce) {
+  ASSERT_EQ(Init(module_), 0);
+  ASSERT_NE(AddContextProbe(), nullptr);
+  Render(module_);  // the window's thread takes the context and keeps it
+  fake_->thread = 2;
+  Render(module_);
+  Render(module_);  // not pumped yet: no second request
+  EXPECT_EQ(fake_->posted, std::vector<unsigned>{plat::kWmReleaseGLContext});
+  EXPECT_EQ(fake::PumpPosted(), 1);
+  EXPECT_EQ(fake::CurrentOn(1), nullptr);
+  Render(module_);
+  EXPECT_EQ(g_frames_with_context, (std::vector<bool>{true, false, false, true}));
+  fake_->thread = 1;
+  Quit(module_);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+  EXPECT_EQ(fake_->busy_refusals, 2);  // the two frames that drew into nothing
+}
+
+// A fatal report raised by a Render on another thread: the context goes
+// there, and the quit message reaches the thread the host pumps.
+TEST_F(PluginTest, AReportDuringARenderOnAnotherThreadPostsTheQuitToTheWindowsThread) {
+  ASSERT_EQ(Init(module_), 0);
+  Edict* reporter = AllocEdict();
+  ASSERT_NE(reporter, nullptr);
+  reporter->on_frame = [](Edict*, VisModule*) { ReportFatalError("%s", "Edict Allocation Failure\n"); };
+  fake_->thread = 2;
+  Render(module_);
+  EXPECT_EQ(fake_->boxes.size(), 1u);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+  EXPECT_EQ(fake_->busy_refusals, 0);
+  EXPECT_EQ(fake_->quits, 0) << "not posted to the render thread";
+  EXPECT_EQ(fake::PumpPosted(), 1);
+  EXPECT_EQ(fake_->quits, 1);
+  fake_->thread = 1;
+  Quit(module_);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
 }
 
 }  // namespace

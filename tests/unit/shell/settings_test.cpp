@@ -147,6 +147,8 @@ TEST_F(SettingsTest, GuardKeepsEveryLaterReportSilentAcrossRuns) {
   EXPECT_EQ(fake_->boxes.size(), 1u);
   EXPECT_EQ(fake_->quits, 1);
   EXPECT_EQ(std::count(fake_->calls.begin(), fake_->calls.end(), "restore_display_mode"), 0);
+  // The context was left alone: the next frame draws with it.
+  Render(module_);
   EXPECT_NE(fake_->current_gl_context, nullptr);
   Quit(module_);
 }
