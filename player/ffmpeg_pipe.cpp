@@ -103,14 +103,15 @@ static void ReadFfmpegLog(FfmpegLog* log) {
   log->fd = -1;
 }
 
-static bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* at = static_cast<const std::uint8_t*>(data);
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    const ssize_t n = ::write(fd, at, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    data += n;
+    at += n;
     size -= static_cast<std::size_t>(n);
   }
   return true;
@@ -141,7 +142,7 @@ static void WriteMusic(MusicWriter* m) {
       const std::size_t got = ReadSound(&m->reader, piece.data(), want);
       std::fill(piece.begin() + static_cast<std::ptrdiff_t>(got * channels),
                 piece.begin() + static_cast<std::ptrdiff_t>(want * channels), std::int16_t{0});
-      if (!WriteAll(m->fd, reinterpret_cast<const std::uint8_t*>(piece.data()), want * channels * sizeof(std::int16_t))) {
+      if (!WriteAll(m->fd, piece.data(), want * channels * sizeof(std::int16_t))) {
         failed = true;  // ffmpeg has gone; the frames' pipe tells why
         break;
       }

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ std::vector<std::string> FfmpegArguments(const FfmpegJob& job);
 
 // The encoder threads of the files started from now on; 0: ffmpeg's choice.
 void SetEncoderThreads(int threads);
+
+// Writes all of data to fd, again after an interrupted write; false when
+// the write fails (a pipe whose reader has gone).
+bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Starts ffmpeg. With music, at most `music_frames` frames read from `music`
 // from where it stands are piped (silence where the source ends), never

@@ -110,20 +110,6 @@ int WaitFor(pid_t pid) {
   return StatusOf(status);
 }
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* at = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, at, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    at += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The music of the whole run into an AAC file of its own, encoded as a
 // one-process render encodes it beside the frames; silence past the
 // source's end. Runs while the jobs render.

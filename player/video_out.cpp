@@ -36,19 +36,6 @@ struct FrameWriters {
   std::vector<std::thread> threads;
 };
 
-static bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // BGR pixels to RGB, in place, for a PNG file.
 static void SwapRedAndBlue(std::vector<std::uint8_t>* pixels) {
   for (std::size_t i = 0; i + 2 < pixels->size(); i += 3) std::swap((*pixels)[i], (*pixels)[i + 2]);

@@ -359,12 +359,16 @@ test(`${soakSeconds} s of the show in real time: the WebAssembly heap and the JS
                 `${samples[1].t.toFixed(0)} s, ${(last.js / 1e6).toFixed(1)} MB at the end; WebAssembly memory ` +
                 `${(last.wasm / 1e6).toFixed(1)} MB`);
     // After the first sample's warm-up: the module's memory does not grow at all,
-    // and the JS heap (after a collection) by at most 2 MB.
+    // and the JS heap's floor (after a collection) by at most 2 MB from the first
+    // half of the run to the second. A sample can catch garbage made between the
+    // collection and the reading; a leak raises every later sample.
     const settled = samples.slice(1);
     assert.ok(settled.every((s) => s.wasm === settled[0].wasm), 'WebAssembly memory grew: ' +
               settled.map((s) => s.wasm).join(' '));
-    const low = Math.min(...settled.map((s) => s.js));
-    assert.ok(last.js - low <= 2e6, 'JS heap grew: ' + settled.map((s) => (s.js / 1e6).toFixed(1)).join(' '));
+    const half = Math.floor(settled.length / 2);
+    const floor = (part) => Math.min(...part.map((s) => s.js));
+    assert.ok(floor(settled.slice(half)) - floor(settled.slice(0, half)) <= 2e6,
+              'JS heap grew: ' + settled.map((s) => (s.js / 1e6).toFixed(1)).join(' '));
     assert.ok(last.renders > samples[0].renders, 'the show went on');
     assert.deepEqual(errors, []);
   }, ['--js-flags=--expose-gc']);

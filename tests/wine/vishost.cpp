@@ -1347,11 +1347,13 @@ static Resources Measure() {
 
 // Growth allowed over the second half of the cycles, after the first half
 // has warmed up the heaps and the GL driver. Under Wine the commit charge of
-// the whole cast's runs still climbs by about 170 KiB a cycle there, where
-// the same runs natively (player_cycles, 10 against 40 runs) keep their peak
-// resident size flat: a leak of one picture or model a cycle does not fit.
+// the whole cast's runs still climbs there, by more the more picture data a
+// run uploads (about 170 KiB a cycle with a 7 MB pack, 230 to 275 KiB with
+// the 13 MB one), where the same runs natively (player_cycles, 10 against 40
+// runs) keep their peak resident size flat: a leak of one of the larger
+// pictures or models a cycle does not fit.
 static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
-static constexpr SIZE_T kPrivateSlackPerCycle = 256 * 1024;
+static constexpr SIZE_T kPrivateSlackPerCycle = 384 * 1024;
 static constexpr SIZE_T kSoakSlack = 512 * 1024;
 static constexpr double kSoakWarmUpMinutes = 1.5;
 static constexpr int kLeastWarmUpCycles = 2;
