@@ -323,7 +323,8 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
     EndProgressLine(&progress);
     if (!message.empty()) PrintError(message);
     AbandonVideoOutput(&out);
-    if (status == kExitInterrupted) std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
+    // A job of a split render leaves the line to the render that started it.
+    if (status == kExitInterrupted && !job) std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
     return status;
   }
   if (!FinishVideoOutput(&out, &error)) {

@@ -572,6 +572,24 @@ static int CountGreenish(const Shot& s, int x0, int y0, int x1, int y1) {
   return n;
 }
 
+// Pixels green in s that were not in base.
+static int CountNewGreenish(const Shot& s, const Shot& base, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  if (s.width < kWidth || s.height < kHeight || base.width < kWidth || base.height < kHeight) return n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Greenish(s, x, y) && !Greenish(base, x, y);
+  return n;
+}
+
+// Of the pixels green in shown and not in base, those still green in s.
+static int CountStillGreenish(const Shot& s, const Shot& shown, const Shot& base, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  if (s.width < kWidth || s.height < kHeight) return n;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Greenish(shown, x, y) && !Greenish(base, x, y) && Greenish(s, x, y);
+  return n;
+}
+
 // A pixel left at the cleared black, or one that anything drew on: the
 // console's darkened sky is a step of blue above black at 16 bits.
 static bool Cleared(const Shot& s, int x, int y) { return s.R(x, y) + s.G(x, y) + s.B(x, y) == 0; }
@@ -610,23 +628,26 @@ static int LitAmong(const Shot& s, const std::vector<int>& at) {
 // F1 shows the help list and hides it again; F4 puts the console backdrop
 // behind the hall, drawn afresh every frame, and takes it away again.
 static void CheckScreens(HostModule* m, HWND window) {
+  // The hall itself has green (the floor's tiles, the Martian, the bars):
+  // the help's pixels are those green with F1 that were not green before.
   RunFrames(m, 12, Sound::kSilence);
   const Shot plain = Capture("run1-plain");
-  const int green_before = CountGreenish(plain, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
   if (window) PostKey(window, VK_F1);
   RunFrames(m, 12, Sound::kSilence);
   const Shot help = Capture("run1-f1-help");
-  const int green = CountGreenish(help, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
-  Check(green >= 600 && green_before < 50, "run 1: F1 shows the help text over the sky (%d green pixels, %d before)",
-        green, green_before);
+  const int green = CountNewGreenish(help, plain, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+  Check(green >= 600, "run 1: F1 shows the help text over the hall (%d pixels green that were not, of %d green)",
+        green, CountGreenish(help, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom));
   // Each line where it belongs: the first at rows 112-128 from column 64, 9 glyphs long.
-  const int first_line = CountGreenish(help, 60, 110, 160, 130), after_first = CountGreenish(help, 160, 110, 400, 126);
-  Check(first_line >= 100 && after_first < 10, "run 1: \"Commands:\" on the first help line (%d green, %d after it)",
-        first_line, after_first);
+  const int first_line = CountNewGreenish(help, plain, 60, 110, 160, 130),
+            after_first = CountNewGreenish(help, plain, 160, 110, 400, 126);
+  Check(first_line >= 100 && after_first * 5 < first_line,
+        "run 1: \"Commands:\" on the first help line (%d newly green, %d after it)", first_line, after_first);
   if (window) PostKey(window, VK_F1);
   RunFrames(m, 12, Sound::kSilence);
-  const int green_after = CountGreenish(Capture("run1-f1-off"), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
-  Check(green_after < 50, "run 1: F1 again hides the help (%d green pixels)", green_after);
+  const Shot off = Capture("run1-f1-off");
+  const int still = CountStillGreenish(off, help, plain, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+  Check(still * 5 < green, "run 1: F1 again hides the help (%d of its %d pixels still green)", still, green);
 
   // Where the hall leaves sky: pixels black in two shots a few frames apart
   // (the stanza's camera moves). F4 must show the backdrop there, drawn
@@ -1691,12 +1712,12 @@ static bool ThreadModeRun(ThreadMode mode, HostModule* m, int index, RenderTime*
     run.sound = Sound::kSilence;
     Advance(run, 300);
     std::snprintf(shot_name, sizeof shot_name, "%s-run%d-before-f1", ModeName(mode), index);
-    const int before = CountGreenish(Capture(shot_name), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+    const Shot before = Capture(shot_name);
     PostKey(window, VK_F1);
     Advance(run, 400);
     std::snprintf(shot_name, sizeof shot_name, "%s-run%d-f1-help", ModeName(mode), index);
-    const int help = CountGreenish(Capture(shot_name), kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
-    Check(help >= before + 600, "%s: F1 shows the help text (%d green pixels, %d before)", run_name, help, before);
+    const int help = CountNewGreenish(Capture(shot_name), before, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom);
+    Check(help >= 600, "%s: F1 shows the help text (%d pixels green that were not)", run_name, help);
     PostKey(window, VK_F1);
     run.sound = Sound::kBeat;
   }
