@@ -1376,7 +1376,7 @@ static Resources Measure() {
 static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
 static constexpr SIZE_T kPrivateSlackPerCycle = 384 * 1024;
 static constexpr SIZE_T kSoakSlack = 512 * 1024;
-static constexpr double kSoakWarmUpMinutes = 1.5;
+static constexpr double kSoakWarmUpMinutes = 2.4;  // the first cycle (115 s) and the second's start
 static constexpr int kLeastWarmUpCycles = 2;
 static constexpr DWORD kStuckLimitMs = 10000;
 
@@ -1518,9 +1518,10 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
     }
   }
   Check(!quit, "soak: no quit message in %.1f minutes", minutes);
-  // The first stanzas each bring the driver views of their own, and its
-  // memory climbs to their high-water mark; from the first sample after the
-  // warm-up on it must stay.
+  // The stanzas of the first cycle each bring the driver views of their own,
+  // and the second cycle's start one more step (Wine's, about 1.7 MB, at a
+  // time that moves with the load); from the first sample after the warm-up
+  // on it must stay.
   const std::size_t warm = static_cast<std::size_t>(kSoakWarmUpMinutes / minutes * kSamples);
   if (Check(samples.size() >= warm + 2, "soak: %u memory samples, %u of them after %.1f minutes of warm-up",
             static_cast<unsigned>(samples.size()), static_cast<unsigned>(samples.size() - std::min(warm, samples.size())),
