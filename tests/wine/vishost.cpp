@@ -1375,7 +1375,7 @@ static Resources Measure() {
 // pictures or models a cycle does not fit.
 static constexpr DWORD kHandleSlack = 3, kGuiSlack = 2;
 static constexpr SIZE_T kPrivateSlackPerCycle = 384 * 1024;
-static constexpr SIZE_T kSoakSlack = 512 * 1024;
+static constexpr SIZE_T kSoakSlack = 2048 * 1024;  // Wine steps of up to 1.7 MB; a leak of 1 KiB a frame is 3.6 MB a minute
 static constexpr double kSoakWarmUpMinutes = 2.4;  // the first cycle (115 s) and the second's start
 static constexpr int kLeastWarmUpCycles = 2;
 static constexpr DWORD kStuckLimitMs = 10000;
