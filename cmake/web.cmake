@@ -69,3 +69,18 @@ set_target_properties(glimmerax_world_render PROPERTIES OUTPUT_NAME world_render
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 target_link_options(glimmerax_world_render PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+
+# The gfx generator as WebAssembly, run by the page in a worker: build/web/gfx-maker.js.
+set(GFX_DIR ${PROJECT_SOURCE_DIR}/tools/gfx)
+file(GLOB GFX_WEB_SOURCES CONFIGURE_DEPENDS ${GFX_DIR}/*.cpp)
+list(REMOVE_ITEM GFX_WEB_SOURCES ${GFX_DIR}/main.cpp ${GFX_DIR}/check.cpp ${GFX_DIR}/tool_platform.cpp
+  ${GFX_DIR}/preview.cpp ${GFX_DIR}/icon.cpp ${GFX_DIR}/font.cpp)
+add_executable(glimmerax_gfx_maker ${WEB_DIR}/gfx/pack_maker.cpp ${WEB_DIR}/gfx/typeface.cpp ${GFX_WEB_SOURCES}
+  ${PROJECT_SOURCE_DIR}/tools/formats/tga_write.cpp ${PROJECT_SOURCE_DIR}/tools/formats/md2_write.cpp
+  ${PROJECT_SOURCE_DIR}/tools/formats/kvx_write.cpp)
+target_include_directories(glimmerax_gfx_maker PRIVATE ${GFX_DIR} ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/src)
+set_target_properties(glimmerax_gfx_maker PROPERTIES OUTPUT_NAME gfx-maker SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(glimmerax_gfx_maker PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=GlimmeraxGfxMaker
+  -sENVIRONMENT=worker,node -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8 -sFILESYSTEM=0)

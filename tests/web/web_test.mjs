@@ -271,6 +271,117 @@ test('a WAV from the file input plays, the plug-in gets its spectrum; a damaged 
   });
 });
 
+// --- the first input ---------------------------------------------------------------
+
+const kReadyLine = 'Click or press a key to start the demo track\u2019s sound, or pick a source above.';
+const shortWav = join(work, 'short.wav');
+writeWav(shortWav, 4);
+const emptyWav = join(work, 'empty.wav');
+writeFileSync(emptyWav, Buffer.alloc(0));
+const kMicArgs = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+                  `--use-file-for-fake-audio-capture=${wav}`];
+
+async function pickFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), page.click('#src-file-label')]);
+  await chooser.accept([file]);
+}
+
+// A file dropped on the page as a browser hands it over.
+async function dropFile(page, file, name) {
+  const b64 = (await import('node:fs')).readFileSync(file).toString('base64');
+  await page.evaluate((data, fileName) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], fileName, {type: 'audio/wav'}));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, b64, name);
+}
+
+// What a user does first, some of it while the module is still on its way
+// (the test holds glimmerax.wasm back until the input is made): the source
+// that plays, the status line, the error line and the page's errors after it.
+const kEarlyInputs = [
+  {name: 'File… clicked first, a WAV picked', act: (p) => pickFile(p, shortWav),
+   source: 'file', starts: ['file'], status: /^Playing short\.wav \(4\.0 s\)\.$/},
+  {name: 'Microphone clicked first', act: (p) => p.click('#src-mic'),
+   source: 'microphone', starts: ['microphone'], status: /^Showing the microphone\.$/},
+  {name: 'the canvas clicked first', act: (p) => p.click('#canvas'),
+   source: 'demo', starts: ['demo'], status: /^Playing the demo track\.$/},
+  {name: 'an empty file picked first', act: (p) => pickFile(p, emptyWav),
+   source: 'none', starts: [], status: kReadyLine, error: 'empty.wav: the file is empty.'},
+  {name: 'a damaged file picked first', act: (p) => pickFile(p, damaged), source: 'none', starts: [], status: kReadyLine,
+   error: /^damaged\.wav: the browser cannot decode this file as sound: not a format it plays, or damaged/},
+  // Its button is disabled until the module is ready; a key afterwards still starts the demo.
+  {name: 'Demo clicked while loading', loading: true, act: (p) => p.click('#src-demo'),
+   source: 'none', starts: [], status: kReadyLine,
+   then: async (p) => { await p.keyboard.press('Shift'); await p.waitForFunction(() => window.glimmerax.source === 'demo'); }},
+  {name: 'a key pressed while loading', loading: true, act: (p) => p.keyboard.press('Shift'),
+   source: 'demo', starts: ['demo'], status: /^Playing the demo track\.$/},
+  {name: 'a WAV dropped while loading', loading: true, act: (p) => dropFile(p, shortWav, 'dropped.wav'),
+   source: 'file', starts: ['file'], status: /^Playing dropped\.wav \(4\.0 s\)\.$/},
+];
+
+test('the first input does what it says, before and after the module is ready', async () => {
+  const browser = await launch(kMicArgs);
+  try {
+    for (const c of kEarlyInputs) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      const errors = [];
+      const warnings = [];
+      page.on('pageerror', (e) => errors.push('uncaught: ' + e.message));
+      page.on('console', (m) => {
+        if (m.type() === 'error') errors.push(m.text());
+        if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
+      });
+      const held = [];
+      await page.setRequestInterception(true);
+      page.on('request', (r) => {
+        if (c.loading && r.url().endsWith('/glimmerax.wasm')) held.push(r);
+        else r.continue();
+      });
+      await page.goto(server.url, {waitUntil: 'domcontentloaded'});
+      if (c.loading) {
+        await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Loading'));
+        await c.act(page);
+        for (const r of held.splice(0)) r.continue();
+        await waitReady(page);
+      } else {
+        await waitReady(page);
+        await c.act(page);
+      }
+      if (c.source !== 'none') {
+        await page.waitForFunction((kind) => window.glimmerax.source === kind &&
+                                   !/^Decoding/.test(document.getElementById('status').textContent),
+                                   {timeout: 15000}, c.source);
+      }
+      if (c.error) await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 10000});
+      // Long enough for a wrong source to have started.
+      const renders = await page.evaluate(() => window.glimmerax.renders);
+      await page.waitForFunction((n) => window.glimmerax.renders > n + 30, {timeout: 15000}, renders);
+      const got = await page.evaluate(() => ({
+        source: window.glimmerax.source, starts: window.glimmerax.starts,
+        status: document.getElementById('status').textContent,
+        error: document.getElementById('error').hidden ? null : document.getElementById('error').textContent,
+      }));
+      console.log(`# ${c.name}: ${got.source}, "${got.status}"${got.error ? `, "${got.error}"` : ''}`);
+      assert.equal(got.source, c.source, c.name);
+      assert.deepEqual(got.starts, c.starts, c.name);
+      if (c.status instanceof RegExp) assert.match(got.status, c.status, c.name);
+      else assert.equal(got.status, c.status, c.name);
+      if (c.error instanceof RegExp) assert.match(got.error || '', c.error, c.name);
+      else assert.equal(got.error, c.error || null, c.name);
+      if (c.then) await c.then(page);
+      assert.deepEqual(errors, [], `${c.name}: page errors`);
+      // The page's own lines (its error line) aside, the console is clean.
+      assert.deepEqual(warnings.filter((w) => !w.startsWith('glimmerax: ')), [], `${c.name}: console warnings`);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+  }
+});
+
 test('the microphone through the fake capture device feeds the show', async () => {
   const args = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
                 `--use-file-for-fake-audio-capture=${wav}`];
