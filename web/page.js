@@ -10,6 +10,25 @@
 'use strict';
 
 (function () {
+  // The site's files by their plain names (content-hashed where the build made them so).
+  const assets = window.glimmeraxAssets || {};
+  const assetUrl = (name) => assets[name] || name;
+
+  const timings = {startMs: performance.now()};  // milestones of the load, for the tests and the bench
+
+  // The gfx pack is made in a worker while the module loads.
+  const pack = new Promise((done, failed) => {
+    const worker = new Worker(assetUrl('gfx-worker.js'));
+    worker.onmessage = (e) => {
+      timings.packMs = performance.now();
+      timings.packFrom = e.data.from;
+      if (e.data.error) failed(new Error(e.data.error)); else done(e.data.files);
+    };
+    worker.onerror = (e) => { worker.terminate(); failed(new Error(e.message || 'the worker failed')); };
+    worker.postMessage({assets: Object.assign({'gfx-maker.js': 'gfx-maker.js', 'gfx-patch.js': 'gfx-patch.js',
+                                               'gfx-patch.bin': 'gfx-patch.bin'}, assets)});
+  });
+
   const params = new URLSearchParams(window.location.search);
   const virtualClock = params.get('clock') === 'virtual';
 
@@ -244,7 +263,7 @@
 
   let captureModule = null;  // the worklet's module, added once per context
   function loadCapture(ctx) {
-    if (!captureModule) captureModule = ctx.audioWorklet.addModule('capture-worklet.js');
+    if (!captureModule) captureModule = ctx.audioWorklet.addModule(assetUrl('capture-worklet.js'));
     return captureModule;
   }
 
@@ -526,6 +545,7 @@
     get renders() { return host.renders; },
     get source() { return host.source ? host.source.kind : 'none'; },
     get starts() { return host.starts.slice(); },
+    timings,
     get fedFrames() { return host.source && 'fedFrames' in host.source ? host.source.fedFrames : 0; },
     spectrumSum() { return host.module ? host.module._gx_spectrum_sum() : 0; },
     wasmHeapBytes() { return host.module ? host.module.HEAPU8.length : 0; },
@@ -552,6 +572,7 @@
     },
   };
 
+  const kPackRoot = '/Glimmerax/gfx';
   const kEmulationNotice = /^WARNING: using emscripten GL (emulation|immediate mode emulation)/;
 
   // What the module still waits for, as a bar and a share in the status line.
@@ -572,8 +593,26 @@
     return;
   }
 
+  // The pack into the module's file system before Init, as a run dependency.
+  function installPack(M) {
+    M.addRunDependency('gfx pack');
+    pack.then((files) => {
+      for (const [path, bytes] of files) {
+        const full = kPackRoot + '/' + path;
+        M.FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
+        M.FS.writeFile(full, bytes);
+      }
+      M.removeRunDependency('gfx pack');
+    }, (e) => {
+      $('progress').hidden = true;
+      fail('The show\u2019s pictures and models could not be made (' + e.message + ').');
+    });
+  }
+
   window.GlimmeraxModule({
     canvas,
+    locateFile: assetUrl,
+    preRun: [installPack],
     // The page passes the plug-in's keys itself and leaves the others to the
     // browser; SDL would hold back every key of the page.
     doNotCaptureKeyboard: true,
@@ -586,6 +625,7 @@
     glimmeraxMessageBox: showBox,
     glimmeraxShowCanvas: () => { canvas.hidden = false; },
   }).then((M) => {
+    timings.moduleMs = performance.now();
     host.module = M;
     // A hook for tests, run once before the first Init (e.g. to take a file
     // out of the preloaded pack).

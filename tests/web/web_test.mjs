@@ -7,9 +7,10 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, writeFileSync} from 'node:fs';
+import {createHash} from 'node:crypto';
+import {mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join, resolve} from 'node:path';
+import {dirname, join, relative, resolve} from 'node:path';
 import {serve, launch, open, waitReady} from './harness.mjs';
 import {compareFrames, matches, kBlockTolerance, kMaxDifferingBlocks, kMaxMeanAbs} from './compare.mjs';
 
@@ -23,7 +24,8 @@ const artifacts = resolve(process.env.GLIMMERAX_WEB_ARTIFACTS || join(site, 'tes
 mkdirSync(artifacts, {recursive: true});
 
 let server;
-before(async () => { server = await serve(site); });
+let gate = () => null;  // what the server holds back (a test sets it)
+before(async () => { server = await serve(site, 0, {gate: (path) => gate(path)}); });
 after(async () => { await server.close(); });
 
 // --- pictures --------------------------------------------------------------------
@@ -129,6 +131,105 @@ test('the page loads, draws its first frame and logs no error', async () => {
               'GL complaints:\n' + messages.filter((m) => /WebGL|Unhandled|TODO/.test(m.text)).map((m) => m.text).join('\n'));
     assert.equal(await page.evaluate(() => document.getElementById('error').hidden), true);
   });
+});
+
+// --- weight, headers, the pack ---------------------------------------------------------
+
+const kMostPageBytes = 1e6;  // the whole page with gzip
+
+test('the page comes compressed, with its length and cache headers, at most 1 MB with gzip', async () => {
+  const gzipOnly = await serve(site, 0, {encodings: ['gzip']});  // a host that offers gzip only
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(gzipOnly.url, {waitUntil: 'load'});
+    await waitReady(page);
+    const served = gzipOnly.log;
+    const wire = served.reduce((n, r) => n + r.bytes, 0);
+    console.log(`# the page's first load with gzip: ${served.length} files, ${(wire / 1e6).toFixed(3)} MB: ` +
+                served.map((r) => `${r.path} ${(r.bytes / 1e3).toFixed(0)} kB`).join(', '));
+    assert.ok(wire <= kMostPageBytes, `${wire} bytes`);
+    for (const r of served) {
+      assert.equal(r.status, 200, r.path);
+      assert.equal(r.headers['Content-Encoding'], 'gzip', r.path);
+      assert.equal(r.headers['Content-Length'], r.bytes, r.path);
+      const hashed = /\.[0-9a-f]{12}\.[a-z]+$/.test(r.path);
+      assert.equal(r.headers['Cache-Control'], hashed ? 'public, max-age=31536000, immutable' : 'no-cache', r.path);
+    }
+    // Everything but the page itself has a content-hashed name, and the pack is not downloaded.
+    assert.deepEqual(served.map((r) => r.path).filter((n) => !/\.[0-9a-f]{12}\./.test(n)), ['/']);
+    assert.ok(served.some((r) => /gfx-maker\.[0-9a-f]+\.wasm$/.test(r.path)), 'the generator is fetched');
+  } finally {
+    await browser.close();
+    await gzipOnly.close();
+  }
+  // The encodings by what a request accepts, and revalidation.
+  const cases = [['br, gzip', 'br'], ['gzip', 'gzip'], ['gzip;q=0, br;q=0', undefined], ['', undefined]];
+  for (const [accept, encoding] of cases) {
+    const r = await fetch(server.url + 'index.html', {headers: {'Accept-Encoding': accept}});
+    const body = new Uint8Array(await r.arrayBuffer());
+    assert.equal(r.headers.get('content-encoding') || undefined, encoding, `Accept-Encoding: ${accept}`);
+    if (!encoding) assert.equal(Number(r.headers.get('content-length')), body.length, accept);
+    const again = await fetch(server.url + 'index.html', {headers: {'Accept-Encoding': accept,
+                                                                    'If-None-Match': r.headers.get('etag')}});
+    assert.equal(again.status, 304, `revalidated with ${accept}`);
+  }
+});
+
+// The files under /Glimmerax/gfx of the page's file system before Init, as SHA-256.
+async function pagePackDigests(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.glimmeraxBeforeStart = (M) => {
+      const files = [];
+      const walk = (dir) => {
+        for (const name of M.FS.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const path = dir + '/' + name;
+          if (M.FS.isDir(M.FS.stat(path).mode)) walk(path); else files.push([path, M.FS.readFile(path)]);
+        }
+      };
+      walk('/Glimmerax/gfx');
+      window.packDigests = Promise.all(files.map(async ([path, bytes]) => {
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+        return [path.slice('/Glimmerax/gfx/'.length), Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')];
+      }));
+    };
+  });
+  await page.goto(server.url, {waitUntil: 'load'});
+  await waitReady(page);
+  return new Map(await page.evaluate(() => window.packDigests));
+}
+
+function nativePackDigests() {
+  const root = join(dirname(player), 'Glimmerax', 'gfx');
+  const out = new Map();
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const p = join(dir, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else out.set(relative(root, p), createHash('sha256').update(readFileSync(p)).digest('hex'));
+    }
+  };
+  walk(root);
+  return out;
+}
+
+test('the pack made in the page is the native pack, byte for byte, made or kept', async () => {
+  const native = nativePackDigests();
+  const browser = await launch();
+  try {
+    const context = await browser.createBrowserContext();
+    for (const visit of ['first visit', 'repeat visit']) {
+      const page = await context.newPage();
+      const made = await pagePackDigests(page);
+      const timings = await page.evaluate(() => window.glimmerax.timings);
+      console.log(`# ${visit}: the pack ${timings.packFrom} in ${(timings.packMs - timings.startMs).toFixed(0)} ms`);
+      assert.deepEqual([...made].sort(), [...native].sort(), visit);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+  }
 });
 
 test('a fatal error of the plug-in is a box over the canvas and a console error, never an alert', async () => {
@@ -334,17 +435,20 @@ test('the first input does what it says, before and after the module is ready', 
         if (m.type() === 'error') errors.push(m.text());
         if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
       });
-      const held = [];
-      await page.setRequestInterception(true);
-      page.on('request', (r) => {
-        if (c.loading && r.url().endsWith('/glimmerax.wasm')) held.push(r);
-        else r.continue();
-      });
+      let release = () => {};
+      const held = c.loading ? new Promise((done) => { release = done; }) : null;
+      gate = (path) => (/^\/glimmerax\.[0-9a-f]+\.wasm$/.test(path) ? held : null);
       await page.goto(server.url, {waitUntil: 'domcontentloaded'});
       if (c.loading) {
         await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Loading'));
+        // While it loads: the progress bar shows and the sources cannot be chosen.
+        const loading = await page.evaluate(() => ({
+          progress: !document.getElementById('progress').hidden,
+          disabled: ['src-demo', 'src-file', 'src-mic'].map((id) => document.getElementById(id).disabled),
+        }));
+        assert.deepEqual(loading, {progress: true, disabled: [true, true, true]}, c.name);
         await c.act(page);
-        for (const r of held.splice(0)) r.continue();
+        release();
         await waitReady(page);
       } else {
         await waitReady(page);
@@ -371,6 +475,7 @@ test('the first input does what it says, before and after the module is ready', 
       else assert.equal(got.status, c.status, c.name);
       if (c.error instanceof RegExp) assert.match(got.error || '', c.error, c.name);
       else assert.equal(got.error, c.error || null, c.name);
+      assert.equal(await page.evaluate(() => document.getElementById('progress').hidden), true, c.name);
       if (c.then) await c.then(page);
       assert.deepEqual(errors, [], `${c.name}: page errors`);
       // The page's own lines (its error line) aside, the console is clean.
@@ -378,6 +483,7 @@ test('the first input does what it says, before and after the module is ready', 
       await context.close();
     }
   } finally {
+    gate = () => null;
     await browser.close();
   }
 });
