@@ -431,6 +431,36 @@
     return drew;
   }
 
+  // The drawing buffer: the canvas's shown size times devicePixelRatio, so
+  // the picture is drawn at the pixels it is shown at. Only a frame rate
+  // that stays low lowers it: over each 2 s, fewer than 40 Renders a second
+  // take a fifth off its scale (down to a quarter), more than 55 give it
+  // back (?cap=off keeps it at the full size). The virtual clock keeps
+  // 640 x 480, the native player's frames.
+  const capByFrameRate = params.get('cap') !== 'off';
+  const buffer = {width: 640, height: 480, scale: 1, windowStart: -1, windowRenders: 0};
+  function fitBuffer(now) {
+    if (capByFrameRate) {
+      if (buffer.windowStart < 0) buffer.windowStart = now;
+      ++buffer.windowRenders;
+      const span = now - buffer.windowStart;
+      if (span >= 2000) {
+        const rate = 1000 * buffer.windowRenders / span;
+        if (rate < 40 && buffer.scale > 0.25) buffer.scale = Math.max(0.25, buffer.scale * 0.8);
+        else if (rate > 55 && buffer.scale < 1) buffer.scale = Math.min(1, buffer.scale / 0.8);
+        buffer.windowStart = now;
+        buffer.windowRenders = 0;
+      }
+    }
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * dpr * buffer.scale));
+    const h = Math.max(1, Math.round(canvas.clientHeight * dpr * buffer.scale));
+    if (w === buffer.width && h === buffer.height) return;
+    buffer.width = w;
+    buffer.height = h;
+    host.module._gx_set_buffer(w, h);
+  }
+
   function frame(now) {
     if (!host.running) return;
     window.requestAnimationFrame(frame);
@@ -443,6 +473,7 @@
     if (now - host.lastRender < host.delayMs - 0.5) return;
     host.lastRender = now;
     if (host.source) host.source.feed();
+    fitBuffer(now);
     renderOnce();
   }
 
@@ -546,6 +577,7 @@
     get source() { return host.source ? host.source.kind : 'none'; },
     get starts() { return host.starts.slice(); },
     timings,
+    get buffer() { return {width: canvas.width, height: canvas.height, scale: buffer.scale}; },
     get fedFrames() { return host.source && 'fedFrames' in host.source ? host.source.fedFrames : 0; },
     spectrumSum() { return host.module ? host.module._gx_spectrum_sum() : 0; },
     wasmHeapBytes() { return host.module ? host.module.HEAPU8.length : 0; },

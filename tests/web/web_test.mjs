@@ -513,6 +513,97 @@ test('the full-screen button and F put the picture full screen and back', async 
   });
 });
 
+// --- sharpness and frame rate --------------------------------------------------------
+
+// The processes of a Chromium that this test started, and pinning them to
+// `cpus` (SwiftShader sets its threads' affinity itself when it starts, so
+// this comes after the page has drawn). Returns the cores, or null where
+// taskset is missing.
+function chromiumProcesses(rootPid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch (e) { /* gone */ }
+  }
+  const out = [];
+  const walk = (pid) => { out.push(pid); for (const c of children.get(pid) || []) walk(c); };
+  walk(rootPid);
+  return out;
+}
+
+function pin(browser, cpus) {
+  try {
+    for (const pid of chromiumProcesses(browser.process().pid))
+      execFileSync('taskset', ['-a', '-p', '-c', cpus.join(','), String(pid)], {stdio: 'ignore'});
+    return cpus;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The last `n` cores this process may run on.
+function lastCores(n) {
+  const status = readFileSync('/proc/self/status', 'utf8').match(/Cpus_allowed_list:\s*(\S+)/);
+  const list = status ? status[1].split(',').flatMap((r) => {
+    const [a, b] = r.split('-').map(Number);
+    return Array.from({length: (b ?? a) - a + 1}, (_, i) => a + i);
+  }) : [0];
+  return list.slice(-n);
+}
+
+// Full screen in a window of the given size: the buffer's size, then the
+// Renders a second over `seconds` with Chromium on `cores` cores.
+async function fullScreenRun(width, height, scale, cores, seconds) {
+  const browser = await launch([`--window-size=${width},${height}`]);
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width, height, deviceScaleFactor: scale});
+    await page.goto(server.url + '?cap=off', {waitUntil: 'load'});
+    await waitReady(page);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement);
+    await page.waitForFunction((n) => window.glimmerax.renders > n + 10, {},
+                               await page.evaluate(() => window.glimmerax.renders));
+    const shown = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return {css: [c.clientWidth, c.clientHeight], buffer: [window.glimmerax.buffer.width, window.glimmerax.buffer.height]};
+    });
+    const pinned = cores ? pin(browser, lastCores(cores)) : null;
+    const rate = await page.evaluate((ms) => new Promise((done) => {
+      const r0 = window.glimmerax.renders, t0 = performance.now();
+      setTimeout(() => done(1000 * (window.glimmerax.renders - r0) / (performance.now() - t0)), ms);
+    }), seconds * 1000);
+    return {...shown, rate, pinned};
+  } finally {
+    await browser.close();
+  }
+}
+
+test('the drawing buffer is the canvas\'s shown size times devicePixelRatio; frames a second at two sizes', async () => {
+  const cases = [
+    {width: 1920, height: 1080, scale: 1, buffer: [1440, 1080]},
+    {width: 800, height: 600, scale: 2, buffer: [1600, 1200]},
+    {width: 1280, height: 720, scale: 1, buffer: [960, 720], cores: 2},
+    {width: 1920, height: 1080, scale: 1, buffer: [1440, 1080], cores: 1},
+  ];
+  for (const c of cases) {
+    const r = await fullScreenRun(c.width, c.height, c.scale, c.cores, c.cores ? 6 : 0);
+    const where = `${c.width}x${c.height} at ${c.scale}x`;
+    if (c.cores) {
+      console.log(`# ${where}, buffer ${r.buffer.join('x')}: ${r.rate.toFixed(1)} Renders a second on ` +
+                  (r.pinned ? `core${r.pinned.length > 1 ? 's' : ''} ${r.pinned.join(',')}` : 'all cores (no taskset)') +
+                  `, load average ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]}`);
+    }
+    assert.deepEqual(r.buffer, c.buffer, `${where}: the drawing buffer (shown at ${r.css.join('x')} CSS pixels)`);
+    assert.deepEqual(r.buffer, r.css.map((v) => Math.round(v * c.scale)), where);
+  }
+});
+
 test('mouse and touch over the canvas pile up nowhere', async () => {
   await withPage('', async ({page, messages}) => {
     // 12000 moves, a thousand an animation frame: more than the 10000 that
