@@ -8,7 +8,8 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
+import {closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, statSync, unlinkSync, writeFileSync,
+        writeSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, relative, resolve} from 'node:path';
 import {serve, launch, open, waitReady} from './harness.mjs';
@@ -485,6 +486,84 @@ test('the first input does what it says, before and after the module is ready', 
   } finally {
     gate = () => null;
     await browser.close();
+  }
+});
+
+// A WAV of `hours` of 8 kHz 8-bit mono, written a second at a time.
+function writeLongWav(file, hours) {
+  const rate = 8000, seconds = Math.round(hours * 3600), bytes = rate * seconds;
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + bytes, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate, 28);
+  header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(bytes, 40);
+  const second = Buffer.alloc(rate);
+  for (let i = 0; i < rate; ++i) second[i] = 128 + Math.round(100 * Math.sin(2 * Math.PI * 110 * i / rate) * Math.exp(-8 * ((i / rate) % 0.5)));
+  const fd = openSync(file, 'w');
+  writeSync(fd, header);
+  for (let s = 0; s < seconds; ++s) writeSync(fd, second);
+  closeSync(fd);
+}
+
+// The resident memory of this Chromium's processes together, in bytes.
+function chromiumResident(browser) {
+  let total = 0;
+  for (const pid of chromiumProcesses(browser.process().pid)) {
+    try {
+      const m = readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s*(\d+) kB/);
+      if (m) total += Number(m[1]) * 1024;
+    } catch (e) { /* gone */ }
+  }
+  return total;
+}
+
+const kMostLongFileGrowth = 300e6;  // over the demo's, a 5-hour file playing
+
+test('a 5-hour file is streamed: "Decoding…", then it plays at once, in little more memory than the demo', async () => {
+  const long = join(work, 'long.wav');
+  writeLongWav(long, 5);
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url, {waitUntil: 'load'});
+    await waitReady(page);
+    await page.evaluate(() => {
+      window.statuses = [];
+      new MutationObserver(() => window.statuses.push(document.getElementById('status').textContent))
+        .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+    });
+    await page.click('#src-demo');
+    await page.waitForFunction(() => window.glimmerax.source === 'demo');
+    await new Promise((ok) => setTimeout(ok, 5000));
+    const demo = chromiumResident(browser);
+    const t0 = Date.now();
+    await pickFile(page, long);
+    await page.waitForFunction(() => /^Playing long\.wav/.test(document.getElementById('status').textContent),
+                               {timeout: 60000});
+    const started = Date.now() - t0;
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 10000});
+    let most = 0;
+    for (let i = 0; i < 10; ++i) {
+      await new Promise((ok) => setTimeout(ok, 500));
+      most = Math.max(most, chromiumResident(browser));
+    }
+    console.log(`# a 5-hour WAV (${(statSync(long).size / 1e6).toFixed(0)} MB) started in ${started} ms; ` +
+                `memory ${(demo / 1e6).toFixed(0)} MB with the demo, at most ${(most / 1e6).toFixed(0)} MB with the file`);
+    const statuses = await page.evaluate(() => window.statuses);
+    assert.deepEqual(statuses.slice(-2), ['Decoding long.wav\u2026', 'Playing long.wav (18000.0 s).']);
+    assert.equal(await page.evaluate(() => window.glimmerax.source), 'file');
+    assert.ok(most - demo <= kMostLongFileGrowth, `memory grew by ${((most - demo) / 1e6).toFixed(0)} MB`);
+  } finally {
+    await browser.close();
+    unlinkSync(long);
   }
 });
 
