@@ -92,7 +92,7 @@ EMSCRIPTEN_KEEPALIVE int gx_render() {
   if (!g_running) return 0;
   plat::web::PumpEvents();
   ComputeSoundData(&g_analyser, g_module->spectrum_data, g_module->waveform_data);
-  plat::web::ApplyViewport();
+  plat::web::StartFrame();
   const std::uint64_t before = plat::web::FrameCount();
   g_module->render(g_module);
   return plat::web::FrameCount() != before && !plat::web::QuitPosted() ? 1 : 0;

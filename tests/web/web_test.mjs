@@ -215,17 +215,30 @@ function nativePackDigests() {
   return out;
 }
 
+// First visit on the loopback address from a cold cache, then a repeat visit
+// over a 20 Mbit/s, 40 ms link (DevTools' emulation): the pack is made, then
+// kept; both times it is the native pack. The times are reported.
 test('the pack made in the page is the native pack, byte for byte, made or kept', async () => {
   const native = nativePackDigests();
   const browser = await launch();
   try {
     const context = await browser.createBrowserContext();
-    for (const visit of ['first visit', 'repeat visit']) {
+    const visits = [{name: 'first visit, loopback', from: 'made'},
+                    {name: 'repeat visit, 20 Mbit/s 40 ms', from: 'kept', link: {latency: 40, mbit: 20}}];
+    for (const v of visits) {
       const page = await context.newPage();
+      if (v.link) {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: v.link.latency,
+          downloadThroughput: v.link.mbit * 1e6 / 8, uploadThroughput: v.link.mbit * 1e6 / 8});
+      }
       const made = await pagePackDigests(page);
-      const timings = await page.evaluate(() => window.glimmerax.timings);
-      console.log(`# ${visit}: the pack ${timings.packFrom} in ${(timings.packMs - timings.startMs).toFixed(0)} ms`);
-      assert.deepEqual([...made].sort(), [...native].sort(), visit);
+      const t = await page.evaluate(() => ({...window.glimmerax.timings, first: window.glimmerax.firstFrameMs}));
+      console.log(`# ${v.name}: first frame ${t.first.toFixed(0)} ms after navigation, the pack ${t.packFrom} ` +
+                  `at ${t.packMs.toFixed(0)} ms, the module ready at ${t.moduleMs.toFixed(0)} ms`);
+      assert.equal(t.packFrom, v.from, v.name);
+      assert.deepEqual([...made].sort(), [...native].sort(), v.name);
       await page.close();
     }
   } finally {

@@ -351,8 +351,16 @@ void SetDrawingBuffer(int width, int height) {
   }, width, height);
 }
 
-void ApplyViewport() {
-  if (g_current) glViewport(0, 0, g_buffer_width, g_buffer_height);
+void StartFrame() {
+  if (!g_current) return;
+  glViewport(0, 0, g_buffer_width, g_buffer_height);
+  // The emulation's temporary vertex buffers come in two sets that trade
+  // places each frame, so that a frame never writes into a buffer the one
+  // before still draws from (which makes SwiftShader wait); its own main
+  // loop does this, the page's loop calls it here.
+  EM_ASM({
+    if (typeof GL !== 'undefined' && GL.currentContext && GL.newRenderingFrameStarted) GL.newRenderingFrameStarted();
+  });
 }
 
 const char* ProfileStorageKeyPrefix() { return kStorageKeyPrefix; }

@@ -49,10 +49,12 @@ std::uint64_t FrameCount();
 bool ReadFrame(std::uint8_t* rgba);
 
 // The drawing buffer's size: the canvas's pixels, which the page sizes to
-// its shown size; the plug-in's picture fills it (the viewport, set before
-// each Render).
+// its shown size; the plug-in's picture fills it.
 void SetDrawingBuffer(int width, int height);
-void ApplyViewport();
+
+// Before each Render: the viewport over the drawing buffer, and the
+// emulation's start of a frame.
+void StartFrame();
 
 // The localStorage key of a settings file's path ("/settings/Glimmerax.ini").
 const char* ProfileStorageKeyPrefix();
