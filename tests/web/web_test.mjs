@@ -301,6 +301,32 @@ test('virtual clock: the frames at 5, 20 and 40 s are the native headless frames
   });
 });
 
+// The plug-in's glBegin/glEnd blocks are drawn from vertex buffers that keep
+// their bytes: a block whose buffer holds its bytes is drawn without an
+// upload, a figure that moves is uploaded anew, and each frame is still the
+// native one while the figures move.
+test('virtual clock: unchanged blocks are drawn without an upload, moving ones uploaded, frame by frame', async () => {
+  await withPage('?clock=virtual', async ({page, errors}) => {
+    const first = 20 * 60;
+    await pageFrame(page, first - 1);
+    let before = await page.evaluate(() => window.glimmerax.draws());
+    for (let render = first; render < first + 4; ++render) {
+      const web = await pageFrame(page, render);
+      const after = await page.evaluate(() => window.glimmerax.draws());
+      const draws = after.draws - before.draws, uploads = after.uploads - before.uploads;
+      const bytes = after.uploadedBytes - before.uploadedBytes;
+      console.log(`# Render ${render}: ${draws} blocks, ${after.vertices - before.vertices} vertices, ` +
+                  `${uploads} uploads, ${(bytes / 1e3).toFixed(1)} kB`);
+      assert.ok(draws > 20, `Render ${render}: ${draws} blocks`);
+      assert.ok(uploads > 0 && uploads < draws, `Render ${render}: ${uploads} uploads of ${draws} blocks`);
+      const r = compareFrames(web, nativeFrame(render), kWidth, kHeight);
+      assert.ok(matches(r), `Render ${render}: ${describe(r)}`);
+      before = after;
+    }
+    assert.deepEqual(errors, []);
+  });
+});
+
 test('the frame measure tells a camera half a second on and a missing figure', () => {
   const at20 = nativeFrame(1200);
   const later = nativeFrame(1230);
