@@ -1,5 +1,6 @@
-// MD2 models: the CMD2 object and its reader, the CMD2 library that shares
-// models by path, and the drawing with key-frame blending and flat shadows.
+// MD2 models: the CMD2 object and its reader, and the CMD2 library that
+// shares models by path. The drawing of an edict's model is in
+// entities/md2_draw.h.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 #include "assets/library.h"
 
-struct Edict;
 struct Skin;
 
 // Sizes of the reader's scratch tables; files beyond them are refused.
@@ -93,15 +93,3 @@ void AttachSkin(CMD2* model, const Skin* skin);
 
 // World reset: empty the library, freeing the models.
 void ResetCMD2Library();
-
-// Draws the edict's model blended from `frame` towards `next_frame` by the
-// animation phase, advancing the frames first when the phase has reached 1.
-// Frame numbers outside the model show its nearest frame (frame 0 for
-// negative ones, the last frame past the end). A model whose box (of the two
-// key frames blended, at the edict's placement and scale) holds the eye is
-// not drawn: the camera would show its insides; nor, unless it is the camera
-// edict, one whose box lies nearer to the eye than the near clipping plane,
-// which would slice it. Its frames advance all the same.
-void DrawCMD2(Edict* edict);
-// Draws a flat translucent shadow of the edict's current `frame`.
-void DrawCMD2Shadow(Edict* edict);

@@ -16,6 +16,7 @@
 
 #include "asset_files.h"
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "cast_test.h"
 #include "entities/edict.h"
