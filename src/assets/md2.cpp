@@ -1,8 +1,6 @@
 // MD2 models: the reader and the CMD2 library.
 #include "assets/md2.h"
 
-#include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "assets/file_reader.h"
@@ -78,7 +76,6 @@ bool Load(const FileBytes& file, CMD2& model) {
     DecodeMD2Vertices(at + kMD2FrameHeaderBytes, l.vertices, scale, translate, frame.verts);
     at += l.frame_bytes;
   }
-  model.ComputeBounds();
   return true;
 }
 
@@ -92,19 +89,6 @@ void CMD2::AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count) {
   for (std::size_t f = 0; f < frames.size(); ++f) frames[f].verts = vertex_block.get() + f * floats_per_frame;
   num_frames = frame_count;
   num_verts = vertex_count;
-}
-
-void CMD2::ComputeBounds() {
-  bounds.assign(frames.size(), MD2Bounds{{0, 0, 0}, {0, 0, 0}});
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    MD2Bounds& box = bounds[f];
-    for (std::int32_t v = 0; v < num_verts; ++v)
-      for (int k = 0; k < 3; ++k) {
-        const float x = frames[f].verts[3 * v + k];
-        if (v == 0 || x < box.lo[k]) box.lo[k] = x;
-        if (v == 0 || x > box.hi[k]) box.hi[k] = x;
-      }
-  }
 }
 
 int CMD2::LoadMD2(const char* path) {

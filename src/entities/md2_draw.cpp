@@ -25,43 +25,151 @@ std::size_t FrameIndex(const CMD2& model, std::int32_t frame) {
 
 const float* FrameVerts(const CMD2& model, std::int32_t frame) { return model.frames[FrameIndex(model, frame)].verts; }
 
-// The distance of the near clipping plane of a perspective projection, or
-// 0 for any other: for glFrustum, m[10] = -(f + n) / (f - n), m[14] =
-// -2 f n / (f - n), so n = m[14] / (m[10] - 1).
-double NearPlane() {
-  GLfloat m[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, m);
-  if (m[11] != -1.0f || m[10] == 1.0f) return 0.0;
-  return m[14] / (m[10] - 1.0f);
+// Where the eye stands to the figure: the rows of projection x model-view,
+// which give a model point's clip coordinates, and the model-view itself.
+struct View {
+  double clip[4][4];  // x, y, z, w: clip = row . (x, y, z, 1)
+  double mv[16];      // column-major, as GL keeps it
+  bool perspective;   // a frustum: the near plane is where z = -w
+};
+
+View ReadView() {
+  GLfloat m[16], p[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  glGetFloatv(GL_PROJECTION_MATRIX, p);
+  View v;
+  for (int i = 0; i < 16; ++i) v.mv[i] = m[i];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) sum += double(p[4 * k + r]) * double(m[4 * c + k]);
+      v.clip[r][c] = sum;
+    }
+  v.perspective = p[11] == -1.0f && p[15] == 0.0f;
+  return v;
 }
 
-// Whether the eye stands strictly inside the box that both blended key
-// frames fill, with `grown` that box grown on every side by the near
-// plane's distance (in world units, so by that over the scale in the
-// model's). The model-view
-// matrix M (view, placement, scale) takes the model's point p to the eye's
-// origin when A p + t = 0, A its 3 x 3 part and t its translation; p = -A^-1 t
-// by the adjugate. Two matrix reads, nothing allocated.
-bool EyeInside(const CMD2& model, std::int32_t frame, std::int32_t next, bool grown) {
-  if (model.bounds.size() != model.frames.size()) return false;
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+double Apply(const double row[4], const float* q) { return row[0] * q[0] + row[1] * q[1] + row[2] * q[2] + row[3]; }
+
+// Above 0 where a point lies nearer to the eye than the near plane (with no
+// frustum: behind the eye, z > 0 in eye space).
+double Nearer(const View& v, const float* q) {
+  if (v.perspective) return -(Apply(v.clip[2], q) + Apply(v.clip[3], q));
+  const double row[4] = {v.mv[2], v.mv[6], v.mv[10], v.mv[14]};
+  return Apply(row, q);
+}
+
+// A triangle corner as the five sides of the room between the eye and the
+// near plane: [0] nearer than the plane, [1..4] within the sides of the
+// view (w - x, w + x, w - y, w + y); inside where every one is >= 0.
+struct Sides {
+  double v[5];
+};
+
+Sides SidesOf(const View& view, const float* q) {
+  const double x = Apply(view.clip[0], q), y = Apply(view.clip[1], q), w = Apply(view.clip[3], q);
+  return {{Nearer(view, q), w - x, w + x, w - y, w + y}};
+}
+
+// Whether some part of the triangle lies strictly nearer than the near plane
+// within the view: there the plane cuts the figure where it is seen. The
+// triangle is clipped by the five sides in turn (at most one corner more per
+// side).
+bool CutByTheNearPlane(const Sides (&corner)[3]) {
+  if (corner[0].v[0] <= 0 && corner[1].v[0] <= 0 && corner[2].v[0] <= 0) return false;
+  for (int k = 1; k < 5; ++k)
+    if (corner[0].v[k] < 0 && corner[1].v[k] < 0 && corner[2].v[k] < 0) return false;
+  Sides a[8], b[8];
+  int n = 3;
+  std::copy(corner, corner + 3, a);
+  for (int k = 0; k < 5; ++k) {
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+      const Sides& p = a[i];
+      const Sides& q = a[(i + 1) % n];
+      const bool p_in = p.v[k] >= 0, q_in = q.v[k] >= 0;
+      if (p_in) b[m++] = p;
+      if (p_in != q_in) {
+        const double t = p.v[k] / (p.v[k] - q.v[k]);
+        Sides& c = b[m++];
+        for (int j = 0; j < 5; ++j) c.v[j] = p.v[j] + t * (q.v[j] - p.v[j]);
+      }
+    }
+    if (m == 0) return false;
+    std::copy(b, b + m, a);
+    n = m;
+  }
+  for (int i = 0; i < n; ++i)
+    if (a[i].v[0] > 0) return true;
+  return false;
+}
+
+// The eye's point in the model's space: M takes p to the eye's origin when
+// A p + t = 0, A its 3 x 3 part and t its translation; p = -A^-1 t by the
+// adjugate. False when A is singular (the figure scaled to nothing).
+bool EyeInModel(const double* m, double p[3]) {
   const double a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], i = m[10];
   const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-  if (det == 0.0) return false;  // scaled to nothing: nothing shows anyway
-  // The margin in the model's units: the placement's scale is uniform.
-  const double margin = grown ? NearPlane() / std::cbrt(std::fabs(det)) : 0.0;
+  if (det == 0.0) return false;
   const double t0 = -m[12], t1 = -m[13], t2 = -m[14];
-  const double p[3] = {((e * i - f * h) * t0 + (c * h - b * i) * t1 + (b * f - c * e) * t2) / det,
-                       ((f * g - d * i) * t0 + (a * i - c * g) * t1 + (c * d - a * f) * t2) / det,
-                       ((d * h - e * g) * t0 + (b * g - a * h) * t1 + (a * e - b * d) * t2) / det};
-  const MD2Bounds& u = model.bounds[FrameIndex(model, frame)];
-  const MD2Bounds& v = model.bounds[FrameIndex(model, next)];
-  for (int k = 0; k < 3; ++k) {
-    const double lo = std::min(u.lo[k], v.lo[k]), hi = std::max(u.hi[k], v.hi[k]);
-    if (!(lo - margin < p[k] && p[k] < hi + margin)) return false;
-  }
+  p[0] = ((e * i - f * h) * t0 + (c * h - b * i) * t1 + (b * f - c * e) * t2) / det;
+  p[1] = ((f * g - d * i) * t0 + (a * i - c * g) * t1 + (c * d - a * f) * t2) / det;
+  p[2] = ((d * h - e * g) * t0 + (b * g - a * h) * t1 + (a * e - b * d) * t2) / det;
   return true;
+}
+
+// Whether the eye is inside the drawn figure: strictly inside the box of its
+// vertices, and wound about by its triangles (the solid angles they span
+// seen from the eye add up to more than half the sphere, which holds for
+// figures that are not quite closed).
+bool EyeInside(const CMD2& model, const float* verts, const double eye[3]) {
+  double lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) lo[k] = hi[k] = verts[k];
+  for (std::int32_t i = 1; i < model.num_verts; ++i)
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], double(verts[3 * i + k]));
+      hi[k] = std::max(hi[k], double(verts[3 * i + k]));
+    }
+  for (int k = 0; k < 3; ++k)
+    if (!(lo[k] < eye[k] && eye[k] < hi[k])) return false;
+  double solid_angle = 0.0;
+  for (const MD2Triangle& tri : model.triangles) {
+    double r[3][3], len[3];
+    for (int c = 0; c < 3; ++c) {
+      for (int k = 0; k < 3; ++k) r[c][k] = verts[3 * tri.vertex[c] + k] - eye[k];
+      len[c] = std::sqrt(r[c][0] * r[c][0] + r[c][1] * r[c][1] + r[c][2] * r[c][2]);
+    }
+    const auto dot = [&](int u, int v) { return r[u][0] * r[v][0] + r[u][1] * r[v][1] + r[u][2] * r[v][2]; };
+    const double triple = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                          r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                          r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    const double under = len[0] * len[1] * len[2] + dot(0, 1) * len[2] + dot(0, 2) * len[1] + dot(1, 2) * len[0];
+    solid_angle += 2.0 * std::atan2(triple, under);
+  }
+  constexpr double kHalfSphere = 2.0 * 3.14159265358979323846;
+  return std::fabs(solid_angle) > kHalfSphere;
+}
+
+// Whether the figure, as blended, is left out: the eye is inside it, or
+// (unless it is the camera's own figure, which its camera watches from a
+// chosen distance) the near plane would cut it where it is seen. One pass
+// over the vertices decides for a figure that lies wholly beyond the near
+// plane; only one that comes nearer is looked at triangle by triangle.
+bool LeftOut(const CMD2& model, const float* verts, bool camera_edict) {
+  const View view = ReadView();
+  double nearest = -1.0;
+  for (std::int32_t i = 0; i < model.num_verts; ++i) nearest = std::max(nearest, Nearer(view, verts + 3 * i));
+  if (nearest <= 0.0) return false;
+  double eye[3];
+  if (!EyeInModel(view.mv, eye)) return false;  // scaled to nothing: nothing to cut or be inside
+  if (EyeInside(model, verts, eye)) return true;
+  if (camera_edict || !view.perspective) return false;
+  for (const MD2Triangle& tri : model.triangles) {
+    const Sides corner[3] = {SidesOf(view, verts + 3 * tri.vertex[0]), SidesOf(view, verts + 3 * tri.vertex[1]),
+                             SidesOf(view, verts + 3 * tri.vertex[2])};
+    if (CutByTheNearPlane(corner)) return true;
+  }
+  return false;
 }
 
 // out = k * a + w * b, float by float. Four at a time where it can, so that
@@ -105,10 +213,6 @@ void DrawCMD2(Edict* edict) {
   }
   const CMD2& model = *edict->model;
   if (model.num_frames <= 0) return;
-  // Nearer than the near plane to a figure's box, the plane would slice the
-  // figure: any figure but the one the camera follows is left out there. The
-  // camera's own figure, watched from a chosen distance, only from inside.
-  if (EyeInside(model, edict->frame, edict->next_frame, edict != g_level.camera_edict)) return;
   const float* a = FrameVerts(model, edict->frame);
   const float* b = FrameVerts(model, edict->next_frame);
   const float k = 1.0f - w;
@@ -117,6 +221,7 @@ void DrawCMD2(Edict* edict) {
   // name the blended vertices.
   float* blend = model.blended.get();
   BlendFrames(a, b, k, w, 3 * static_cast<std::size_t>(model.num_verts), blend);
+  if (LeftOut(model, blend, edict == g_level.camera_edict)) return;
 
   glBegin(GL_TRIANGLES);
   for (const MD2Triangle& tri : model.triangles) {

@@ -88,14 +88,6 @@ TEST_F(MD2Test, DecodesVerticesIntoTheSystemsAxes) {
   EXPECT_FLOAT_EQ(model.frames[1].verts[3], 5.0f);
   EXPECT_FLOAT_EQ(model.frames[1].verts[4], 6.0f);
   EXPECT_FLOAT_EQ(model.frames[1].verts[5], -4.0f);
-  // Each key frame's box: frame 0 from (2, 3, -6) to (7, 63, -1).
-  ASSERT_EQ(model.bounds.size(), 2u);
-  const MD2Bounds& box = model.bounds[0];
-  EXPECT_EQ((std::array<float, 6>{box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]}),
-            (std::array<float, 6>{2, 3, -6, 7, 63, -1}));
-  const MD2Bounds& second = model.bounds[1];  // (3, 4, -1) and (5, 6, -4)
-  EXPECT_EQ((std::array<float, 6>{second.lo[0], second.lo[1], second.lo[2], second.hi[0], second.hi[1], second.hi[2]}),
-            (std::array<float, 6>{2, 3, -4, 5, 6, -1}));
   EXPECT_TRUE(fake_->boxes.empty());
 }
 

@@ -606,8 +606,9 @@ assetfiles::MD2Data BoxFigure() {
 // of his triangle, (0, 7, 0): the camera stands inside him. He is left out
 // of the picture, which shows SlingShot and the rest of the cast; so he is
 // a few units in front of the camera, where the near plane (4 units) would
-// slice him. Higher, his box more than the near plane's distance above
-// the camera, he is drawn again.
+// slice him, and so with his soles just above the camera's line of sight.
+// Higher, the plane cuts his soles only above the top of the view (the view
+// looks 22 degrees up, its top 27 degrees above that), and he is drawn.
 TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   const assetfiles::TempRoot root;
   world_art::WriteWorldArt(root);
@@ -646,7 +647,8 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   } cases[] = {
       {"resting at the corner, his box around the camera", {0.0f, 7.0f, 0.0f}, false},
       {"his front face 3 units from the camera", {0.0f, 7.0f, 3.0f + 8.0f * 0.3f}, false},
-      {"his soles 3.9 above the camera", {0.0f, 8.9f + 24.0f * 0.3f, 0.0f}, false},
+      {"his soles 1.5 above the camera, cut in view", {0.0f, 6.5f + 24.0f * 0.3f, 0.0f}, false},
+      {"his soles 3.9 above the camera, cut above the view", {0.0f, 8.9f + 24.0f * 0.3f, 0.0f}, true},
       {"his soles 4.1 above the camera", {0.0f, 9.1f + 24.0f * 0.3f, 0.0f}, true},
   };
   for (const auto& c : cases) {

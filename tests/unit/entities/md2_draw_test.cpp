@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -79,7 +80,8 @@ TEST_F(MD2DrawTest, HalfPhaseBlendsHalfway) {
   ASSERT_EQ(glrec::Vertices().size(), 3u);
   EXPECT_EQ(Corner0(), (std::array<double, 3>{1, 2, 3}));
   // Each corner's texture coordinate is set before its vertex.
-  const auto names = glrec::CallNames();
+  auto names = glrec::CallNames();
+  std::erase(names, "glGetFloatv");  // the figure skip's matrix reads
   EXPECT_EQ(names, (std::vector<std::string>{"glBegin", "glTexCoord2f", "glVertex3f", "glTexCoord2f", "glVertex3f",
                                              "glTexCoord2f", "glVertex3f", "glEnd"}));
   EXPECT_EQ(glrec::Vertices()[1].tex, (std::array<double, 2>{0.3f, 0.4f}));
@@ -215,101 +217,159 @@ TEST_F(MD2DrawTest, FramesOutsideTheModelShowTheNearestFrame) {
   EXPECT_TRUE(glrec::Vertices().empty());
 }
 
-// A camera inside a figure would show its insides: a model whose box (of
-// both key frames blended, where the edict stands, at its scale) holds the
-// eye is not drawn, and its frames run on. Just outside the box it is drawn.
-TEST_F(MD2DrawTest, AModelWhoseBoxHoldsTheEyeIsNotDrawn) {
-  // Frame 0 fills x -2..2, y 0..10, z -1..1; frame 1 the same moved 6 along x.
-  for (int f = 0; f < 12; ++f) {
-    const float x = f == 0 ? 0.0f : 6.0f;
-    SetVertices(model_->frames[f], {x - 2, 0, -1, x + 2, 10, 1, x, 5, 0});
+// Closed boxes, each face two triangles wound outwards, in one model whose
+// every key frame holds the boxes moved by that frame's shift along x.
+CMD2* BoxesModel(const std::vector<std::array<float, 6>>& boxes, const std::vector<float>& shift) {
+  CMD2* model = new CMD2;
+  model->AllocateFrames(static_cast<std::int32_t>(shift.size()), static_cast<std::int32_t>(8 * boxes.size()));
+  // Corner c of a box is (c & 1 ? hi x : lo x, c & 2 ? hi y : lo y, c & 4 ? hi z : lo z).
+  constexpr int kFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+  for (std::size_t box = 0; box < boxes.size(); ++box) {
+    const std::int32_t first = static_cast<std::int32_t>(8 * box);
+    for (const auto& q : kFaces) {
+      model->triangles.push_back({{first + q[0], first + q[1], first + q[2]}, {0, 0, 0, 0, 0, 0}});
+      model->triangles.push_back({{first + q[0], first + q[2], first + q[3]}, {0, 0, 0, 0, 0, 0}});
+    }
+    for (std::size_t f = 0; f < shift.size(); ++f)
+      for (int c = 0; c < 8; ++c) {
+        float* v = model->frames[f].verts + 3 * (first + c);
+        const auto& b = boxes[box];
+        v[0] = (c & 1 ? b[3] : b[0]) + shift[f];
+        v[1] = c & 2 ? b[4] : b[1];
+        v[2] = c & 4 ? b[5] : b[2];
+      }
   }
-  model_->ComputeBounds();
+  model->num_tris = static_cast<std::int32_t>(model->triangles.size());
+  return model;
+}
+
+// A view matrix: the eye at `eye` looking at `target`, y up.
+void LookAt(std::array<float, 3> eye, std::array<float, 3> target) {
+  double f[3], len = 0;
+  for (int k = 0; k < 3; ++k) {
+    f[k] = target[k] - eye[k];
+    len += f[k] * f[k];
+  }
+  for (double& x : f) x /= std::sqrt(len);
+  const bool upright = std::fabs(f[1]) > 0.99;  // looking up or down: z is the up of the picture
+  const double up[3] = {0.0, upright ? 0.0 : 1.0, upright ? 1.0 : 0.0};
+  double side[3] = {f[1] * up[2] - f[2] * up[1], f[2] * up[0] - f[0] * up[2], f[0] * up[1] - f[1] * up[0]};
+  len = std::sqrt(side[0] * side[0] + side[1] * side[1] + side[2] * side[2]);
+  for (double& x : side) x /= len;
+  const double u[3] = {side[1] * f[2] - side[2] * f[1], side[2] * f[0] - side[0] * f[2], side[0] * f[1] - side[1] * f[0]};
+  GLfloat m[16] = {};
+  for (int k = 0; k < 3; ++k) {
+    m[4 * k] = static_cast<GLfloat>(side[k]);
+    m[4 * k + 1] = static_cast<GLfloat>(u[k]);
+    m[4 * k + 2] = static_cast<GLfloat>(-f[k]);
+  }
+  m[12] = static_cast<GLfloat>(-(side[0] * eye[0] + side[1] * eye[1] + side[2] * eye[2]));
+  m[13] = static_cast<GLfloat>(-(u[0] * eye[0] + u[1] * eye[1] + u[2] * eye[2]));
+  m[14] = static_cast<GLfloat>(f[0] * eye[0] + f[1] * eye[1] + f[2] * eye[2]);
+  m[15] = 1;
+  glMultMatrixf(m);
+}
+
+// Which figures are left out, decided from the vertices as blended, where
+// the edict stands, at its scale. Inside a figure the camera would show its
+// insides: left out, and its frames run on. Nearer than the near plane (4)
+// where the view sees it, the plane would slice it: left out, unless it is
+// the camera edict, whose camera watches it from a chosen distance. Anywhere
+// else it is drawn, however near its box comes.
+TEST_F(MD2DrawTest, FiguresAreLeftOutOnlyWhenCutWhereSeenOrHoldingTheEye) {
+  // The bar: x -2..2, y 0..10, z -1..1 in key frame 0, moved 6 along x in the others.
+  std::vector<float> shift(12, 6.0f);
+  shift[0] = 0.0f;
+  CMD2* bar = BoxesModel({{-2, 0, -1, 2, 10, 1}}, shift);
+  // Two 20-unit bars meeting at a right angle; their box's corner at (20, 1, 20) is empty.
+  CMD2* ell = BoxesModel({{0, 0, 0, 20, 2, 2}, {0, 0, 0, 2, 2, 20}}, std::vector<float>(12, 0.0f));
+  SpawnCMD2("c:/Glimmerax/gfx/bar.md2", bar);
+  SpawnCMD2("c:/Glimmerax/gfx/ell.md2", ell);
+  // No projection, the view at any turn; or straight, so that the eye's point is exact.
+  constexpr std::array<float, 3> kTurned = {0, 0, 0};
+  constexpr std::array<float, 3> kStraight = {0, 0, 1};
   struct Case {
     const char* name;
+    CMD2* model;
     int frame, next;
-    float phase;
-    std::array<float, 3> eye;  // in the model's units
+    float phase, scale;
+    bool camera_edict;
+    std::array<float, 3> eye;     // in the model's units
+    std::array<float, 3> target;  // looked at through a frustum, or kTurned or kStraight
     bool drawn;
   };
   const Case cases[] = {
-      {"in the middle of the key frame", 0, 0, 0.5f, {0, 5, 0}, false},
-      {"just outside its side", 0, 0, 0.5f, {2.01f, 5, 0}, true},
-      {"just outside its top", 0, 0, 0.5f, {0, 10.01f, 0}, true},
-      {"just outside its front", 0, 0, 0.5f, {0, 5, -1.01f}, true},
-      {"in the box of the frame blended towards", 0, 1, 0.5f, {6, 5, 0}, false},
-      {"between the two blended frames", 0, 1, 0.5f, {3, 5, 0.5f}, false},
-      {"in the frame advanced to", 11, 1, 1.0f, {6, 9.9f, -0.9f}, false},
-      {"in the frame advanced from", 0, 1, 1.0f, {0, 5, 0}, true},
+      {"in the middle of the key frame", bar, 0, 0, 0.5f, 0.3f, false, {0, 5, 0}, kTurned, false},
+      {"just outside its side", bar, 0, 0, 0.5f, 0.3f, false, {2.01f, 5, 0}, kTurned, true},
+      {"just outside its top", bar, 0, 0, 0.5f, 0.3f, false, {0, 10.01f, 0}, kTurned, true},
+      {"just outside its front", bar, 0, 0, 0.5f, 0.3f, false, {0, 5, -1.01f}, kTurned, true},
+      {"exactly on its side face", bar, 0, 0, 0.5f, 0.5f, false, {2, 3, 0.5f}, kStraight, true},
+      {"exactly on its top face", bar, 0, 0, 0.5f, 0.5f, false, {0.5f, 10, 0.25f}, kStraight, true},
+      {"in the box of the frame blended towards, beside the blend", bar, 0, 1, 0.5f, 0.3f, false, {6, 5, 0}, kTurned,
+       true},
+      {"between the two blended frames", bar, 0, 1, 0.5f, 0.3f, false, {3, 5, 0.5f}, kTurned, false},
+      {"in the frame advanced to", bar, 11, 1, 1.0f, 0.3f, false, {6, 9.9f, -0.9f}, kTurned, false},
+      {"in the frame advanced from", bar, 0, 1, 1.0f, 0.3f, false, {0, 5, 0}, kTurned, true},
+      {"3.95 units from its face", bar, 0, 0, 0.5f, 0.5f, false, {0, 5, -8.9f}, {0, 5, 0}, false},
+      {"4.05 units from its face", bar, 0, 0, 0.5f, 0.5f, false, {0, 5, -9.1f}, {0, 5, 0}, true},
+      {"the camera's own figure, 3.95 units from its face", bar, 0, 0, 0.5f, 0.5f, true, {0, 5, -8.9f}, {0, 5, 0},
+       true},
+      {"the camera's own figure, inside", bar, 0, 0, 0.5f, 0.5f, true, {0, 5, 0}, {0, 5, 10}, false},
+      {"4.33 units off its top corner, its box nearer", bar, 0, 0, 0.5f, 0.5f, false, {7, 15, 6}, {0, 5, 0}, true},
+      {"the camera's L-shaped figure from its box's empty corner", ell, 0, 0, 0.5f, 1.0f, true, {12, 1, 12},
+       {0, 1, 0}, true},
+      {"an L-shaped figure from its box's empty corner", ell, 0, 0, 0.5f, 1.0f, false, {12, 1, 12}, {0, 1, 0}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    edict_.model = c.model;
     SetFrames(c.frame, c.next, 11, 0);
     g_level.animation_phase = c.phase;
+    g_level.camera_edict = c.camera_edict ? &edict_ : nullptr;
     glrec::Reset();
-    // The view and the edict's placement: any turn and scale, then the eye's point moved to the origin.
-    glRotatef(37.0f, 0.3f, 1.0f, 0.2f);
-    glScalef(0.3f, 0.3f, 0.3f);
-    glTranslatef(-c.eye[0], -c.eye[1], -c.eye[2]);
+    if (c.target == kTurned || c.target == kStraight) {
+      if (c.target == kTurned) glRotatef(37.0f, 0.3f, 1.0f, 0.2f);
+      glScalef(c.scale, c.scale, c.scale);
+      glTranslatef(-c.eye[0], -c.eye[1], -c.eye[2]);
+    } else {
+      glMatrixMode(GL_PROJECTION);
+      glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
+      glMatrixMode(GL_MODELVIEW);
+      const auto world = [&](std::array<float, 3> p) {
+        for (float& x : p) x *= c.scale;
+        return p;
+      };
+      LookAt(world(c.eye), world(c.target));
+      glScalef(c.scale, c.scale, c.scale);
+    }
     DrawCMD2(&edict_);
-    EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
+    EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u * c.model->triangles.size() : 0u);
     EXPECT_EQ(glrec::Count("glBegin"), c.drawn ? 1 : 0);
     if (c.phase >= 1.0f) {
       EXPECT_EQ(edict_.frame, c.next) << "the frames advance, drawn or not";
     }
   }
-  // A model built in code, its boxes not known, is drawn wherever the eye is.
-  model_->bounds.clear();
+
+  // At scale 0 every corner falls on the edict's origin: nothing to cut, no
+  // inside to hold the eye, so it is drawn, each corner its vertex as
+  // blended, even with the origin nearer than the near plane.
+  edict_.model = bar;
   SetFrames(0, 0, 11, 0);
   g_level.animation_phase = 0.5f;
-  glrec::Reset();
-  glTranslatef(0, -5, 0);
-  DrawCMD2(&edict_);
-  EXPECT_EQ(glrec::Vertices().size(), 3u);
-}
-
-// Nearer to a figure's box than the near clipping plane, the plane would
-// slice the figure: it is left out, unless it is the camera edict, whose
-// own camera watches it from a chosen distance and leaves it out only from
-// inside.
-TEST_F(MD2DrawTest, NearerThanTheNearPlaneOnlyTheCameraEdictIsDrawn) {
-  for (int f = 0; f < 12; ++f) SetVertices(model_->frames[f], {-2, 0, -1, 2, 10, 1, 0, 5, 0});
-  model_->ComputeBounds();
-  constexpr float kScale = 0.5f;  // 4 world units of the near plane are 8 of the model's
-  struct Case {
-    const char* name;
-    float in_front;  // model units from the box's front face to the eye
-    bool camera_edict;
-    bool drawn;
-  };
-  const Case cases[] = {
-      {"3.95 units from its face", 7.9f, false, false},
-      {"4.05 units from its face", 8.1f, false, true},
-      {"the camera's own figure, 3.95 units from its face", 7.9f, true, true},
-      {"the camera's own figure, inside", -1.0f, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetFrames(0, 0, 11, 0);
-    g_level.animation_phase = 0.5f;
-    g_level.camera_edict = c.camera_edict ? &edict_ : nullptr;
-    glrec::Reset();
-    glMatrixMode(GL_PROJECTION);
-    glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
-    glMatrixMode(GL_MODELVIEW);
-    glRotatef(-20.0f, 0.0f, 1.0f, 0.0f);
-    glScalef(kScale, kScale, kScale);
-    glTranslatef(0.0f, -5.0f, 1.0f + c.in_front);  // the eye at (0, 5, -1 - in_front)
-    DrawCMD2(&edict_);
-    EXPECT_EQ(glrec::Vertices().size(), c.drawn ? 3u : 0u);
-  }
   g_level.camera_edict = nullptr;
-  // Without a perspective projection there is no near plane to keep away from.
   glrec::Reset();
-  glScalef(kScale, kScale, kScale);
-  glTranslatef(0.0f, -5.0f, 1.0f + 0.1f);
+  glMatrixMode(GL_PROJECTION);
+  glFrustum(-2.0, 2.0, -1.5, 1.5, 4.0, 4096.0);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(0.0f, 0.0f, -1.0f);
+  glScalef(0.0f, 0.0f, 0.0f);
   DrawCMD2(&edict_);
-  EXPECT_EQ(glrec::Vertices().size(), 3u);
+  ASSERT_EQ(glrec::Vertices().size(), 3u * bar->triangles.size());
+  for (std::size_t i = 0; i < glrec::Vertices().size(); ++i) {
+    const float* v = bar->frames[0].verts + 3 * bar->triangles[i / 3].vertex[i % 3];
+    EXPECT_EQ(glrec::Vertices()[i].object, (std::array<double, 3>{v[0], v[1], v[2]})) << "corner " << i;
+    EXPECT_EQ(glrec::Vertices()[i].eye[2], -1.0) << "corner " << i;
+  }
 }
 
 TEST_F(MD2DrawTest, ShadowFlattensTheCurrentFrame) {
