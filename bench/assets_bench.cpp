@@ -77,7 +77,7 @@ double SecondsPerIteration(std::chrono::steady_clock::time_point start, const be
   return spent.count() / static_cast<double>(state.iterations());
 }
 
-// The Targa decode timed against itself after an MD2 load (BM_LoadTGAAfterMD2):
+// The Targa decode timed against itself after an MD2 load (BM_LoadTGAAfterMD2Load):
 // its file, and its time per decode in this process before any MD2 load.
 constexpr int kOrderSide = 1024, kOrderDepth = 32, kOrderRle = 0;
 constexpr double kOrderTolerance = 1.10;
@@ -184,7 +184,7 @@ BENCHMARK(BM_AssimpMD2AllFrames)->Unit(benchmark::kMillisecond);
 // this decode by 1.6 to 2.8 times. Reports vs_alone, this run's time over
 // the first run's, and fails beyond 10 %. Needs that run in the same process,
 // before any MD2 load (as the registration order runs them).
-void BM_LoadTGAAfterMD2(benchmark::State& state) {
+void BM_LoadTGAAfterMD2Load(benchmark::State& state) {
   Files& files = TheFiles();
   if (g_tga_alone_seconds == 0.0) {
     state.SkipWithError("BM_LoadTGA/1024/32/0 must run first in the same process (--benchmark_filter='TGA')");
@@ -209,7 +209,7 @@ void BM_LoadTGAAfterMD2(benchmark::State& state) {
     state.SkipWithError(("the Targa decode after an MD2 load takes " + std::to_string(ratio) +
                          " times its time alone (at most 1.10)").c_str());
 }
-BENCHMARK(BM_LoadTGAAfterMD2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadTGAAfterMD2Load)->Unit(benchmark::kMicrosecond);
 
 // ---- Files a user points to: $GLIMMERAX_BENCH_TGA and $GLIMMERAX_BENCH_MD2
 // name a Targa file and an MD2 model; each is timed against its reference
