@@ -127,9 +127,11 @@ BENCHMARK(BM_LoadTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
 constexpr std::int64_t kRatioMinIterations = 100;  // runs shorter than this are not timed for the ratio
 std::vector<double> g_assimp_seconds;              // mean time of one import, per timed run
 
-double MedianAssimpSeconds() {
-  if (g_assimp_seconds.empty()) return 0.0;
-  std::vector<double> sorted = g_assimp_seconds;
+std::vector<double> g_assimp_user_seconds;         // the same for $GLIMMERAX_BENCH_MD2
+
+double Median(const std::vector<double>& seconds) {
+  if (seconds.empty()) return 0.0;
+  std::vector<double> sorted = seconds;
   std::sort(sorted.begin(), sorted.end());
   const std::size_t half = sorted.size() / 2;
   return sorted.size() % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
@@ -158,7 +160,7 @@ void BM_LoadMD2(benchmark::State& state) {
     benchmark::DoNotOptimize(model->frames.data());
   }
   const double ours = SecondsPerIteration(start, state);
-  if (!g_assimp_seconds.empty()) state.counters["assimp_ratio"] = MedianAssimpSeconds() / ours;
+  if (!g_assimp_seconds.empty()) state.counters["assimp_ratio"] = Median(g_assimp_seconds) / ours;
 }
 BENCHMARK(BM_LoadMD2)->Unit(benchmark::kMicrosecond);
 
@@ -258,6 +260,7 @@ void StbUserTGA(benchmark::State& state, const std::string& path) {
 
 void LoadUserMD2(benchmark::State& state, const std::string& path) {
   TheFiles();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto model = std::make_unique<CMD2>();
     if (model->LoadMD2(path.c_str()) != 1) {
@@ -266,11 +269,14 @@ void LoadUserMD2(benchmark::State& state, const std::string& path) {
     }
     benchmark::DoNotOptimize(model->frames.data());
   }
+  if (!g_assimp_user_seconds.empty() && state.iterations() >= kRatioMinIterations)
+    state.counters["assimp_ratio"] = Median(g_assimp_user_seconds) / SecondsPerIteration(start, state);
   state.SetLabel(path);
 }
 
 void AssimpUserMD2(benchmark::State& state, const std::string& path) {
   Assimp::Importer importer;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene) {
@@ -280,6 +286,7 @@ void AssimpUserMD2(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(scene);
     importer.FreeScene();
   }
+  if (state.iterations() >= kRatioMinIterations) g_assimp_user_seconds.push_back(SecondsPerIteration(start, state));
   state.SetLabel(path);
 }
 
