@@ -433,16 +433,19 @@ TEST_F(SlingShotTest, ItLoopsOnlyNearTheAxisAndStopsAt720Degrees) {
 // opposite corner. From its spawn corner the yaw already lies past the new
 // heading, so that turn ends in the same call; from the opposite corner the
 // 360 taken off before the turn makes it a real one, a full circle less 0.4
-// degrees at 2.5 a call. Negating the component instead of setting it inwards
+// degrees at 2.5 a call. Beyond a z side (x on the square's edge) the same
+// holds. Negating the component instead of setting it inwards, on any side,
 // sends it back out after the turn, and it zig-zags along the side for good.
 TEST_F(SlingShotTest, AFlightFromBeyondTheSquareBouncesInwardsOnceThenCrossesAndLands) {
   struct Case {
     float x, z;
     int first_turn_calls;
   };
-  const Case cases[] = {{kSpawn[0], kSpawn[2], 0}, {-kSpawn[0], -kSpawn[2], 144}};
+  // Beyond an x side (the spawn corner and its mirror), then beyond a z side.
+  const Case cases[] = {{kSpawn[0], kSpawn[2], 0}, {-kSpawn[0], -kSpawn[2], 144}, {-140.0f, -142.0f, 0},
+                        {140.0f, 142.0f, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.x);
+    SCOPED_TRACE(testing::Message() << "from (" << c.x << ", " << c.z << ")");
     ResetEdictLists();
     g_slingshot = kSlingShotAtLoad;
     Edict* e = SpawnSlingShot();
