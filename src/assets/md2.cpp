@@ -85,6 +85,7 @@ void CMD2::AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count) {
   const std::size_t floats_per_frame = static_cast<std::size_t>(vertex_count) * 3;
   vertex_block.reset(new float[static_cast<std::size_t>(frame_count) * floats_per_frame]);
   blended.reset(new float[floats_per_frame]);
+  bounds.assign(static_cast<std::size_t>(frame_count), MD2Bounds{{1, 1, 1}, {0, 0, 0}});
   frames.resize(static_cast<std::size_t>(frame_count));
   for (std::size_t f = 0; f < frames.size(); ++f) frames[f].verts = vertex_block.get() + f * floats_per_frame;
   num_frames = frame_count;

@@ -44,6 +44,13 @@ struct MD2Frame {
   float* verts;  // num_verts x (x, y, z), model units, y up; in the model's block
 };
 
+// The box a key frame's vertices fill, in model units: found by the drawing
+// the first time it draws that frame (until then lo[0] > hi[0]).
+struct MD2Bounds {
+  float lo[3];
+  float hi[3];
+};
+
 // One model, decoded once: float vertices per key frame, float texture
 // coordinates per triangle corner. Empty after construction.
 struct CMD2 {
@@ -54,10 +61,11 @@ struct CMD2 {
   std::int32_t num_tris = 0;
   std::unique_ptr<float[]> vertex_block;  // every frame's vertices, frame after frame
   std::unique_ptr<float[]> blended;       // num_verts x (x, y, z): the drawing's blend, made once per draw
+  std::vector<MD2Bounds> bounds;          // per key frame, not yet known after the read
 
   // Makes room for frame_count frames of vertex_count vertices in one block,
-  // not yet filled, and for one blended frame; points each frame into the
-  // block and sets both counts.
+  // not yet filled, for one blended frame and for the frames' boxes, not yet
+  // known; points each frame into the block and sets both counts.
   void AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count);
   // Fills the object from the file at a fixed path. Returns 1, or 0 when the
   // file cannot be opened or cannot be taken (counts beyond the scratch

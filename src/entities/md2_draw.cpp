@@ -150,23 +150,87 @@ bool EyeInside(const CMD2& model, const float* verts, const double eye[3]) {
   return std::fabs(solid_angle) > kHalfSphere;
 }
 
+// The box of a key frame, found from its vertices the first time it is asked for.
+const MD2Bounds& FrameBounds(CMD2& model, std::size_t frame) {
+  MD2Bounds& box = model.bounds[frame];
+  if (box.lo[0] > box.hi[0]) {
+    const float* v = model.frames[frame].verts;
+    for (int k = 0; k < 3; ++k) box.lo[k] = box.hi[k] = v[k];
+    for (std::int32_t i = 1; i < model.num_verts; ++i)
+      for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::min(box.lo[k], v[3 * i + k]);
+        box.hi[k] = std::max(box.hi[k], v[3 * i + k]);
+      }
+  }
+  return box;
+}
+
+// Whether the box that both key frames fill (and so every blend of them)
+// lies wholly beyond the near plane, wholly behind the eye or wholly beside
+// one side of the view: then nothing of the figure is cut where it is seen,
+// nor is it around the eye.
+bool ClearOfTheEye(CMD2& model, std::size_t a, std::size_t b, const View& view) {
+  if (model.bounds.size() != model.frames.size() || model.num_verts <= 0) return false;
+  const MD2Bounds& u = FrameBounds(model, a);
+  const MD2Bounds& v = FrameBounds(model, b);
+  float lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    lo[k] = std::min(u.lo[k], v.lo[k]);
+    hi[k] = std::max(u.hi[k], v.hi[k]);
+  }
+  bool beyond = true, behind = true;
+  int outside_all = 0x1E;
+  for (int c = 0; c < 8; ++c) {
+    const float q[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], c & 4 ? hi[2] : lo[2]};
+    beyond = beyond && Nearer(view, q) <= 0.0;
+    if (!view.perspective) continue;
+    behind = behind && Apply(view.clip[3], q) <= 0.0;
+    const Sides sides = SidesOf(view, q);
+    int outside = 0;
+    for (int k = 1; k < 5; ++k) outside |= sides.v[k] < 0 ? 1 << k : 0;
+    outside_all &= outside;
+  }
+  return beyond || (view.perspective && (behind || outside_all));
+}
+
+// Each vertex's sides, for a figure that comes nearer than the near plane.
+Sides g_sides[kMD2MaxVerts];
+
 // Whether the figure, as blended, is left out: the eye is inside it, or
 // (unless it is the camera's own figure, which its camera watches from a
-// chosen distance) the near plane would cut it where it is seen. One pass
-// over the vertices decides for a figure that lies wholly beyond the near
-// plane; only one that comes nearer is looked at triangle by triangle.
-bool LeftOut(const CMD2& model, const float* verts, bool camera_edict) {
+// chosen distance) the near plane would cut it where it is seen. The box of
+// its two key frames decides for most figures; then one pass over the
+// vertices for a figure that lies wholly beyond the near plane or behind the
+// eye, a second for one wholly beside the view; only one that comes nearer
+// within the view is looked at triangle by triangle.
+bool LeftOut(CMD2& model, const float* verts, std::size_t a, std::size_t b, bool camera_edict) {
   const View view = ReadView();
-  double nearest = -1.0;
-  for (std::int32_t i = 0; i < model.num_verts; ++i) nearest = std::max(nearest, Nearer(view, verts + 3 * i));
+  if (ClearOfTheEye(model, a, b, view)) return false;
+  double nearest = -1.0, ahead = -1.0;  // the largest Nearer, and the largest w: a frustum's depth ahead of the eye
+  for (std::int32_t i = 0; i < model.num_verts; ++i) {
+    nearest = std::max(nearest, Nearer(view, verts + 3 * i));
+    if (view.perspective) ahead = std::max(ahead, Apply(view.clip[3], verts + 3 * i));
+  }
   if (nearest <= 0.0) return false;
+  if (view.perspective && ahead <= 0.0) return false;  // wholly behind the eye: not seen, not around it
   double eye[3];
   if (!EyeInModel(view.mv, eye)) return false;  // scaled to nothing: nothing to cut or be inside
+  if (view.perspective) {
+    // Every vertex beyond one side of the view (whose planes meet at the eye):
+    // none of the figure is seen, nor can it be around the eye.
+    int outside_all = 0x1E;
+    for (std::int32_t i = 0; i < model.num_verts; ++i) {
+      g_sides[i] = SidesOf(view, verts + 3 * i);
+      int outside = 0;
+      for (int k = 1; k < 5; ++k) outside |= g_sides[i].v[k] < 0 ? 1 << k : 0;
+      outside_all &= outside;
+    }
+    if (outside_all) return false;
+  }
   if (EyeInside(model, verts, eye)) return true;
   if (camera_edict || !view.perspective) return false;
   for (const MD2Triangle& tri : model.triangles) {
-    const Sides corner[3] = {SidesOf(view, verts + 3 * tri.vertex[0]), SidesOf(view, verts + 3 * tri.vertex[1]),
-                             SidesOf(view, verts + 3 * tri.vertex[2])};
+    const Sides corner[3] = {g_sides[tri.vertex[0]], g_sides[tri.vertex[1]], g_sides[tri.vertex[2]]};
     if (CutByTheNearPlane(corner)) return true;
   }
   return false;
@@ -211,17 +275,18 @@ void DrawCMD2(Edict* edict) {
     AdvanceFrames(edict);
     w = 0.0f;  // Render resets the phase itself after the frame
   }
-  const CMD2& model = *edict->model;
+  CMD2& model = *edict->model;
   if (model.num_frames <= 0) return;
-  const float* a = FrameVerts(model, edict->frame);
-  const float* b = FrameVerts(model, edict->next_frame);
+  const std::size_t from = FrameIndex(model, edict->frame), to = FrameIndex(model, edict->next_frame);
+  const float* a = model.frames[from].verts;
+  const float* b = model.frames[to].verts;
   const float k = 1.0f - w;
 
   // Each vertex blended once, component by component; the corners then
   // name the blended vertices.
   float* blend = model.blended.get();
   BlendFrames(a, b, k, w, 3 * static_cast<std::size_t>(model.num_verts), blend);
-  if (LeftOut(model, blend, edict == g_level.camera_edict)) return;
+  if (LeftOut(model, blend, from, to, edict == g_level.camera_edict)) return;
 
   glBegin(GL_TRIANGLES);
   for (const MD2Triangle& tri : model.triangles) {
