@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,8 +78,16 @@ double SecondsPerIteration(std::chrono::steady_clock::time_point start, const be
   return spent.count() / static_cast<double>(state.iterations());
 }
 
+// This thread's processor time: what the decode itself costs, whatever else
+// the machine runs.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The Targa decode timed against itself after an MD2 load (BM_LoadTGAAfterMD2Load):
-// its file, and its time per decode in this process before any MD2 load.
+// its file, and its processor time per decode in this process before any MD2 load.
 constexpr int kOrderSide = 1024, kOrderDepth = 32, kOrderRle = 0;
 constexpr double kOrderTolerance = 1.10;
 double g_tga_alone_seconds = 0.0;
@@ -87,7 +96,7 @@ void BM_LoadTGA(benchmark::State& state) {
   const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
   const std::string path = TheFiles().root.HostPath(name);
   const long faults = MinorFaults();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0, height = 0;
@@ -96,7 +105,7 @@ void BM_LoadTGA(benchmark::State& state) {
     delete[] pixels;
   }
   if (state.range(0) == kOrderSide && state.range(1) == kOrderDepth && state.range(2) == kOrderRle)
-    g_tga_alone_seconds = SecondsPerIteration(start, state);
+    g_tga_alone_seconds = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
   CountFaults(state, faults);
   state.SetLabel(name);
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
@@ -183,8 +192,8 @@ BENCHMARK(BM_AssimpMD2AllFrames)->Unit(benchmark::kMillisecond);
 // The Targa decode of BM_LoadTGA/1024/32/0 again, after an MD2 load in the same
 // process: a vector routine of the load that left the upper halves of the
 // AVX registers dirty would slow every later SSE instruction of the process,
-// this decode by 1.6 to 2.8 times. Reports vs_alone, this run's time over
-// the first run's, and fails beyond 10 %. Needs that run in the same process,
+// this decode by 1.6 to 2.8 times. Reports vs_alone, this run's processor
+// time over the first run's, and fails beyond 10 %. Needs that run in the same process,
 // before any MD2 load (as the registration order runs them).
 void BM_LoadTGAAfterMD2Load(benchmark::State& state) {
   Files& files = TheFiles();
@@ -197,7 +206,7 @@ void BM_LoadTGAAfterMD2Load(benchmark::State& state) {
     if (model.LoadMD2(files.root.HostPath("figure.md2").c_str()) != 1) state.SkipWithError("LoadMD2 failed");
   }
   const std::string path = files.root.HostPath(Files::TGAName(kOrderSide, kOrderDepth, kOrderRle != 0));
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0, height = 0;
@@ -205,7 +214,7 @@ void BM_LoadTGAAfterMD2Load(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
     delete[] pixels;
   }
-  const double ratio = SecondsPerIteration(start, state) / g_tga_alone_seconds;
+  const double ratio = (ThreadSeconds() - start) / static_cast<double>(state.iterations()) / g_tga_alone_seconds;
   state.counters["vs_alone"] = ratio;
   if (ratio > kOrderTolerance)
     state.SkipWithError(("the Targa decode after an MD2 load takes " + std::to_string(ratio) +
