@@ -193,7 +193,9 @@ bool ClearOfTheEye(CMD2& model, std::size_t a, std::size_t b, const View& view) 
   return beyond || (view.perspective && (behind || outside_all));
 }
 
-// Each vertex's sides, for a figure that comes nearer than the near plane.
+// Each vertex's sides, for a figure that comes nearer than the near plane
+// (a model made in code with more vertices than a file may hold has its
+// corners' sides found one by one).
 Sides g_sides[kMD2MaxVerts];
 
 // Whether the figure, as blended, is left out: the eye is inside it, or
@@ -215,14 +217,16 @@ bool LeftOut(CMD2& model, const float* verts, std::size_t a, std::size_t b, bool
   if (view.perspective && ahead <= 0.0) return false;  // wholly behind the eye: not seen, not around it
   double eye[3];
   if (!EyeInModel(view.mv, eye)) return false;  // scaled to nothing: nothing to cut or be inside
+  const bool stored = model.num_verts <= kMD2MaxVerts;
   if (view.perspective) {
     // Every vertex beyond one side of the view (whose planes meet at the eye):
     // none of the figure is seen, nor can it be around the eye.
     int outside_all = 0x1E;
     for (std::int32_t i = 0; i < model.num_verts; ++i) {
-      g_sides[i] = SidesOf(view, verts + 3 * i);
+      const Sides sides = SidesOf(view, verts + 3 * i);
+      if (stored) g_sides[i] = sides;
       int outside = 0;
-      for (int k = 1; k < 5; ++k) outside |= g_sides[i].v[k] < 0 ? 1 << k : 0;
+      for (int k = 1; k < 5; ++k) outside |= sides.v[k] < 0 ? 1 << k : 0;
       outside_all &= outside;
     }
     if (outside_all) return false;
@@ -230,7 +234,9 @@ bool LeftOut(CMD2& model, const float* verts, std::size_t a, std::size_t b, bool
   if (EyeInside(model, verts, eye)) return true;
   if (camera_edict || !view.perspective) return false;
   for (const MD2Triangle& tri : model.triangles) {
-    const Sides corner[3] = {g_sides[tri.vertex[0]], g_sides[tri.vertex[1]], g_sides[tri.vertex[2]]};
+    Sides corner[3];
+    for (int c = 0; c < 3; ++c)
+      corner[c] = stored ? g_sides[tri.vertex[c]] : SidesOf(view, verts + 3 * tri.vertex[c]);
     if (CutByTheNearPlane(corner)) return true;
   }
   return false;
