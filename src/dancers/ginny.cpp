@@ -3,6 +3,7 @@
 #include "dancers/ginny.h"
 
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 #include "entities/edict.h"
 #include "entities/room_shared.h"
 #include "entities/vecmath.h"

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
 #include "entities/draw.h"

@@ -3,6 +3,7 @@
 
 #include "assets/kind_texture.h"
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"

@@ -170,6 +170,7 @@ static const plat::PlatformServices kFake = {
     .millis = [] { return g_state.clock; },
     .open_fixed_path = [](const char* path) {
       g_state.opened_paths.emplace_back(path);
+      g_state.clock += g_state.clock_per_open;
       return plat::posix::OpenFixedPath(path);
     },
 };

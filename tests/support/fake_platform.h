@@ -42,6 +42,7 @@ struct ProfileRead {
 struct State {
   // Scripted results.
   std::uint32_t clock = 0;            // what millis() returns
+  std::uint32_t clock_per_open = 0;   // ms the clock gains at each fixed-path open
   bool register_ok = true;
   bool display_mode_ok = true;        // false refuses every mode
   std::vector<DisplayMode> refused_modes;  // refused even while display_mode_ok

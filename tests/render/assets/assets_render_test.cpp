@@ -12,6 +12,7 @@
 
 #include "asset_files.h"
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
 #include "entities/edict.h"

@@ -2,6 +2,7 @@
 // messages, refusal of broken and looping files, and the drawing with its
 // bounded random walk.
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 
 #include <gtest/gtest.h>
 

@@ -154,6 +154,21 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_TRUE(fake_->boxes.empty());
 }
 
+// The world time is sampled once, after the font's three files are read and
+// before the cast's: with a clock that gains 100 ms at each file opened it is
+// the setup's clock + 300, and BobaFett's first timer, 50 ms on, counts from it.
+TEST_F(WorldTest, TheWorldTimeIsSampledAfterTheFontAndBeforeTheCast) {
+  fake_->clock = 7000;
+  fake_->clock_per_open = 100;
+  SetupWorld();
+  EXPECT_TRUE(fake_->boxes.empty());
+  EXPECT_EQ(g_level.world_time, 7300u);
+  EXPECT_EQ(g_level.next_stanza_time, 7300u);
+  ASSERT_NE(g_level.kept.bobafett, nullptr);
+  EXPECT_EQ(g_level.kept.bobafett->timer_at, 7350u);
+  EXPECT_GT(fake_->clock, 7300u + 100u) << "the cast's files are opened after the sample";
+}
+
 // What one slot of the edict list holds after world setup.
 struct Slot {
   const char* who;
