@@ -4,7 +4,6 @@
 
 #include "assets/kvx.h"
 #include "entities/edict.h"
-#include "entities/room_shared.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"

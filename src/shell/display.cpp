@@ -11,6 +11,8 @@
 #include "shell/camera.h"
 #include "shell/fatal.h"
 #include "shell/hooks.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/records.h"
 #include "shell/settings.h"
 
@@ -139,8 +141,8 @@ bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wpar
     case plat::kWmMove: {
       int left = 0, top = 0;
       if (plat::Platform().window_position(g_window ? g_window : window, &left, &top)) {
-        g_saved_x = left;
-        g_saved_y = top;
+        g_persistent.saved_x = left;
+        g_persistent.saved_y = top;
       }
       return true;
     }

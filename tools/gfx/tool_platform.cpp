@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace gfx {
 
@@ -62,7 +63,7 @@ const std::string& LastReport() { return g_last_report; }
 
 void ResetReports() {
   g_last_report.clear();
-  g_report_guard = 0;
+  g_persistent.report_guard = 0;
 }
 
 }  // namespace gfx

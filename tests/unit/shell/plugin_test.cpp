@@ -11,6 +11,8 @@
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "shell/version.h"
 #include "world_art.h"
@@ -86,7 +88,7 @@ TEST_F(PluginTest, InitRunsItsStepsInOrder) {
     last = at;
   }
   EXPECT_EQ(g_level.world_time, 10000u);
-  EXPECT_EQ(g_next_tick_time, 10500u);
+  EXPECT_EQ(g_persistent.next_tick_time, 10500u);
   EXPECT_TRUE(fake_->boxes.empty());
   // Init step 7 leaves the model-view matrix selected after the projection.
   EXPECT_EQ(glrec::MatrixModeNow(), static_cast<GLenum>(GL_MODELVIEW));
@@ -152,17 +154,17 @@ TEST_F(PluginTest, NoPixelFormatOrContextIsReportedAndTheRunGoesOn) {
 TEST_F(PluginTest, TickComesOnlyPastTheNextTickTime) {
   fake_->clock = 1000;
   ASSERT_EQ(Init(module_), 0);
-  EXPECT_EQ(g_next_tick_time, 1500u);
+  EXPECT_EQ(g_persistent.next_tick_time, 1500u);
 
   fake_->clock = 1500;  // equal is not past
   EXPECT_EQ(Render(module_), 0);
   EXPECT_EQ(g_level.world_time, 1000u);
-  EXPECT_EQ(g_next_tick_time, 1500u);
+  EXPECT_EQ(g_persistent.next_tick_time, 1500u);
 
   fake_->clock = 1501;
   Render(module_);
   EXPECT_EQ(g_level.world_time, 1501u);
-  EXPECT_EQ(g_next_tick_time, 1551u);
+  EXPECT_EQ(g_persistent.next_tick_time, 1551u);
 
   fake_->clock = 1540;  // less than 50 ms later: no tick
   Render(module_);
@@ -193,7 +195,7 @@ TEST_F(PluginTest, TheTickKeepsItsOrderAcrossTheClockWrap) {
     SCOPED_TRACE(c.name);
     fake_->clock = c.start;
     ASSERT_EQ(Init(module_), 0);
-    EXPECT_EQ(g_next_tick_time, c.start + 500u);
+    EXPECT_EQ(g_persistent.next_tick_time, c.start + 500u);
     for (const Reading& r : c.readings) {
       fake_->clock = r.clock;
       Render(module_);
