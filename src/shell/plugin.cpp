@@ -5,6 +5,8 @@
 
 #include "shell/display.h"
 #include "shell/hooks.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/settings.h"
 #include "shell/version.h"
 
@@ -74,7 +76,7 @@ int Init(VisModule* module) {
   p.set_focus(window);
   p.show_cursor(false);
   ApplyDefaultGLState();
-  g_next_tick_time = g_level.world_time + kFirstTickDelay;
+  g_persistent.next_tick_time = g_level.world_time + kFirstTickDelay;
   // Render may come from another thread: only one can hold the context.
   LeaveGLContext();
   return 0;
@@ -83,9 +85,9 @@ int Init(VisModule* module) {
 int Render(VisModule* module) {
   TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
-  if (TimeAfter(now, g_next_tick_time)) {
+  if (TimeAfter(now, g_persistent.next_tick_time)) {
     g_level.world_time = now;
-    g_next_tick_time = now + kTickInterval;
+    g_persistent.next_tick_time = now + kTickInterval;
     g_plugin_hooks.timer_pass();
   }
   g_plugin_hooks.motion_pass();
@@ -101,6 +103,8 @@ void Quit(VisModule* module) {
   ReleaseGLContext(g_window, g_device_context, g_gl_context);
   g_gl_context = nullptr;
   g_device_context = nullptr;
+  // A mend: the run's tables, libraries and pictures go with it.
+  g_plugin_hooks.release_world();
   WriteSettings(module);
   p.restore_display_mode();
   p.show_cursor(true);
