@@ -15,7 +15,9 @@
 // "cycles" runs Init, Render with F1 to F8 and Esc, and Quit <count> times in
 // one loaded library and checks that handles, GDI and USER objects and
 // private bytes do not grow, nothing of the plug-in's is left and Config works
-// between runs. "soak" renders random sound for <minutes> (30 by hand) and
+// between runs. "loads" loads the library, runs it for half a second and
+// frees it <count> times, then loads and frees it alone as often, and checks
+// that private bytes and handles stay flat. "soak" renders random sound for <minutes> (30 by hand) and
 // checks that memory stays flat. "threads" runs the plug-in <runs> times in
 // each thread mode (below) in one loaded library. An entry that does not return within 20 s is
 // reported with the stacks of the host's threads.
@@ -38,6 +40,7 @@
 #include <cstring>
 #include <psapi.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,7 +92,11 @@ static int g_passed = 0;
 static int g_failed = 0;
 
 static bool Check(bool ok, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// While set, a check that passes is neither printed nor counted.
+static bool g_quiet_checks = false;
+
 static bool Check(bool ok, const char* format, ...) {
+  if (ok && g_quiet_checks) return true;
   char text[512];
   va_list args;
   va_start(args, format);
@@ -1494,6 +1501,115 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
+// The process's handles in the system's table, by value, with their types.
+static std::map<USHORT, std::string> OwnHandles() {
+  using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  using ObjectFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
+  const auto object = reinterpret_cast<ObjectFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQueryObject")));
+  std::map<USHORT, std::string> out;
+  if (!query || !object) return out;
+  std::vector<ULONG_PTR> buffer(1 << 18);
+  ULONG length = 0;
+  if (query(16, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof buffer[0]), &length) != 0) return out;
+  const ULONG count = static_cast<ULONG>(buffer[0]);
+  const auto* entries = reinterpret_cast<const HandleEntry*>(&buffer[1]);
+  for (ULONG i = 0; i < count; ++i) {
+    if (entries[i].pid != GetCurrentProcessId()) continue;
+    std::vector<ULONG_PTR> info(256);
+    std::string type = "?";
+    // ObjectTypeInformation: a UNICODE_STRING with the type's name first.
+    if (object(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entries[i].handle)), 2, info.data(),
+               static_cast<ULONG>(info.size() * sizeof info[0]), nullptr) == 0) {
+      struct CountedText {
+        USHORT length, capacity;
+        const WCHAR* buffer;
+      };
+      const auto* name = reinterpret_cast<const CountedText*>(info.data());
+      type.clear();
+      for (USHORT c = 0; c < name->length / 2; ++c) type += static_cast<char>(name->buffer[c]);
+    }
+    out[entries[i].handle] = type;
+  }
+  return out;
+}
+
+// The types of the handles in `now` that were not in `before`.
+static std::string NewHandleTypes(const std::map<USHORT, std::string>& before,
+                                  const std::map<USHORT, std::string>& now) {
+  std::string types;
+  for (const auto& [handle, type] : now)
+    if (!before.count(handle)) types += (types.empty() ? "" : ", ") + type;
+  return types.empty() ? "none" : types;
+}
+
+// Growth allowed from the first load and unload cycle to the last: Wine's
+// own heaps and the GL driver's still settle; a run's libraries (35 MB with
+// the pack) do not fit.
+static constexpr SIZE_T kLoadsSlack = 8 * 1024 * 1024;
+static constexpr DWORD kLoadsRenderMs = 500;
+
+// The classic player's way: LoadLibrary, Init, half a second of Render, Quit
+// and FreeLibrary, `cycles` times in one process; then LoadLibrary and
+// FreeLibrary alone as often. Memory and handles must stay flat.
+static void Loads(const char* dll_path, HWND parent, int cycles) {
+  // The player imports winmm itself; Wine's winmm leaves registry keys open
+  // each time it is unloaded, which would hide the plug-in's own count.
+  const HMODULE winmm = LoadLibraryA("winmm.dll");
+  Resources first, last;
+  bool inits = true, loads = true;
+  g_count_mode_handles = true;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    Loaded lib;
+    g_quiet_checks = true;
+    const bool loaded = Load(dll_path, parent, &lib);
+    g_quiet_checks = false;
+    if (!loaded) {
+      loads = false;
+      break;
+    }
+    HostModule* m = lib.module;
+    inits &= Guarded("Init", m->init, m) == 0;
+    RunFrames(m, static_cast<int>(kLoadsRenderMs / static_cast<DWORD>(m->delay_ms)), Sound::kRandom);
+    Guarded("Quit", m->quit, m);
+    WaitForQuit(100);  // the window's destruction posts one more quit message
+    loads &= FreeLibrary(lib.dll) != 0;
+    loads &= GetModuleHandleA(dll_path) == nullptr;
+    Resources now = Measure();
+    now.handles -= static_cast<DWORD>(g_mode_handles);
+    std::printf("# load cycle %d: %lu handles (and %ld kept by the display-mode changes), %lu KiB private\n", cycle,
+                static_cast<unsigned long>(now.handles), static_cast<long>(g_mode_handles),
+                static_cast<unsigned long>(now.private_bytes / 1024));
+    std::fflush(stdout);
+    if (cycle == 1) first = now;
+    last = now;
+  }
+  g_count_mode_handles = false;
+  Check(loads, "%d load cycles: every LoadLibrary and FreeLibrary succeeds, and the DLL is gone after each", cycles);
+  Check(inits, "%d load cycles: every Init returns 0", cycles);
+  Check(last.private_bytes <= first.private_bytes + kLoadsSlack,
+        "load cycles 1 to %d: private bytes from %lu KiB to %lu KiB (at most %lu KiB more)", cycles,
+        static_cast<unsigned long>(first.private_bytes / 1024), static_cast<unsigned long>(last.private_bytes / 1024),
+        static_cast<unsigned long>(kLoadsSlack / 1024));
+  Check(last.handles <= first.handles + kHandleSlack,
+        "load cycles 1 to %d: handles, but those the display-mode changes keep, from %lu to %lu", cycles,
+        static_cast<unsigned long>(first.handles), static_cast<unsigned long>(last.handles));
+
+  // LoadLibrary and FreeLibrary alone.
+  const DWORD before = CountHandles();
+  const auto table_before = OwnHandles();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    HMODULE dll = LoadLibraryA(dll_path);
+    if (dll) FreeLibrary(dll);
+  }
+  const DWORD after = CountHandles();
+  Check(after <= before + kHandleSlack, "%d LoadLibrary and FreeLibrary alone: handles from %lu to %lu (new: %s)",
+        cycles, static_cast<unsigned long>(before), static_cast<unsigned long>(after),
+        NewHandleTypes(table_before, OwnHandles()).c_str());
+  if (winmm) FreeLibrary(winmm);
+}
+
 // One run of `minutes` with Render at the module's delay and random sound:
 // memory sampled each tenth of the run must stay flat after the first.
 static void Soak(const char* dll_path, HWND parent, double minutes) {
@@ -1835,6 +1951,7 @@ int main(int argc, char** argv) {
                          "       vishost <dll> fatal <outdir> <expected text> none|plugin [--refuse D,...] "
                          "[--modes D,...]\n"
                          "       vishost <dll> cycles <outdir> <count>\n"
+                         "       vishost <dll> loads <outdir> <count>\n"
                          "       vishost <dll> soak <outdir> <minutes>\n"
                          "       vishost <dll> threads <outdir> split|moving|offmain|all <runs> [--art] [--screens]\n");
     return 2;
@@ -1870,6 +1987,8 @@ int main(int argc, char** argv) {
       screens |= std::strcmp(argv[i], "--screens") == 0;
     }
     Normal(dll, parent, bars, art, screens);
+  } else if (scenario == "loads" && argc >= 5) {
+    Loads(dll, parent, std::atoi(argv[4]));
   } else if (scenario == "cycles" && argc >= 5) {
     Cycles(dll, parent, std::atoi(argv[4]));
   } else if (scenario == "threads" && argc >= 6) {
