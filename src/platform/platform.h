@@ -133,6 +133,13 @@ struct PlatformServices {
   // Leaves no context current on the calling thread, so that another thread
   // can take it (win32); a backend whose host uses one thread keeps it.
   void (*leave_current)();
+  // The device context and GL context current on the calling thread
+  // (wglGetCurrentDC, wglGetCurrentContext; none and none when no context is
+  // current), and making such a pair current again (wglMakeCurrent), so that
+  // an entry puts back the host's own. None in a backend whose host keeps no
+  // context of its own.
+  void (*current_gl)(Handle* dc, Handle* gl_context);
+  void (*restore_gl)(Handle dc, Handle gl_context);
   // PostMessageA(window, message, 0, 0): work for the window's thread.
   void (*post_message)(Handle window, unsigned message);
 

@@ -129,6 +129,20 @@ void LeaveGLContext() {
   if (g_gl_context) plat::Platform().leave_current();
 }
 
+HostGL SaveHostGL() {
+  const auto& p = plat::Platform();
+  HostGL host = {nullptr, nullptr, p.current_gl != nullptr && p.restore_gl != nullptr};
+  if (host.known) p.current_gl(&host.dc, &host.gl_context);
+  return host;
+}
+
+void RestoreHostGL(const HostGL& host) {
+  if (host.known)
+    plat::Platform().restore_gl(host.dc, host.gl_context);
+  else
+    HandBackGLContext();
+}
+
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
   (void)lparam;
   switch (message) {

@@ -32,6 +32,16 @@ void HandBackGLContext();
 // Init's end: the context current on no thread, for whichever calls Render.
 void LeaveGLContext();
 
+// What the host had current on the calling thread when an entry began, put
+// back when it returns (where the backend can tell; elsewhere Render's end
+// hands the context back as HandBackGLContext does).
+struct HostGL {
+  plat::Handle dc, gl_context;
+  bool known;
+};
+HostGL SaveHostGL();
+void RestoreHostGL(const HostGL& host);
+
 // The window procedure installed in the class (its key handling is the
 // frame's, through the key_down hook).
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);

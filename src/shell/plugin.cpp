@@ -58,6 +58,7 @@ void Config(VisModule* module) {
 
 int Init(VisModule* module) {
   const auto& p = plat::Platform();
+  const HostGL host = SaveHostGL();
   ReadSettings(module);
   if (!RegisterPluginWindowClass(module)) {
     p.message_box(module->parent_window, "Error registering window class", kPluginTitle);
@@ -79,10 +80,12 @@ int Init(VisModule* module) {
   g_persistent.next_tick_time = g_level.world_time + kFirstTickDelay;
   // Render may come from another thread: only one can hold the context.
   LeaveGLContext();
+  RestoreHostGL(host);
   return 0;
 }
 
 int Render(VisModule* module) {
+  const HostGL host = SaveHostGL();
   TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
   if (TimeAfter(now, g_persistent.next_tick_time)) {
@@ -94,7 +97,7 @@ int Render(VisModule* module) {
   g_level.animation_phase += 0.5f;
   g_plugin_hooks.compose_frame(module);
   if (g_level.animation_phase >= 1.0f) g_level.animation_phase = 0.0f;
-  HandBackGLContext();
+  RestoreHostGL(host);  // the host's own context, or none, current again
   return 0;
 }
 

@@ -29,13 +29,14 @@ static int HolderElsewhere(plat::Handle context) {
 }
 
 // wglMakeCurrent: refused while another thread holds the context.
-static void MakeCurrent(plat::Handle context) {
+static void MakeCurrent(plat::Handle dc, plat::Handle context) {
   Log("make_current");
   if (HolderElsewhere(context)) {
     ++g_state.busy_refusals;
     return;
   }
   g_state.current_on[g_state.thread] = context;
+  g_state.current_dc_on[g_state.thread] = context ? dc : nullptr;
   g_state.current_gl_context = context;
 }
 
@@ -105,7 +106,7 @@ static const plat::PlatformServices kFake = {
       if (!g_state.gl_context_ok) return nullptr;
       return &g_context_objects[g_state.contexts_created++ % 64];
     },
-    .make_current = [](plat::Handle, plat::Handle context) { MakeCurrent(context); },
+    .make_current = [](plat::Handle dc, plat::Handle context) { MakeCurrent(dc, context); },
     .delete_gl_context = [](plat::Handle context) {
       Log("delete_gl_context");
       if (!context) return;
@@ -120,15 +121,24 @@ static const plat::PlatformServices kFake = {
       Log("swap_buffers");
       ++g_state.swaps;
     },
-    .make_current_here = [](plat::Handle, plat::Handle context) {
-      if (!context || CurrentOn(g_state.thread) != context) MakeCurrent(context);
+    .make_current_here = [](plat::Handle dc, plat::Handle context) {
+      if (!context || CurrentOn(g_state.thread) != context) MakeCurrent(dc, context);
       return context && CurrentOn(g_state.thread) == context;
     },
     .on_window_thread = [](plat::Handle) { return g_state.thread == g_state.window_thread; },
     .leave_current = [] {
       Log("leave_current");
       g_state.current_on[g_state.thread] = nullptr;
+      g_state.current_dc_on[g_state.thread] = nullptr;
       g_state.current_gl_context = nullptr;
+    },
+    .current_gl = [](plat::Handle* dc, plat::Handle* context) {
+      *context = CurrentOn(g_state.thread);
+      *dc = *context ? g_state.current_dc_on[g_state.thread] : nullptr;
+    },
+    .restore_gl = [](plat::Handle dc, plat::Handle context) {
+      if (CurrentOn(g_state.thread) == context && g_state.current_dc_on[g_state.thread] == dc) return;
+      MakeCurrent(dc, context);
     },
     .post_message = [](plat::Handle, unsigned message) {
       Log("post_message");

@@ -74,6 +74,7 @@ struct State {
   int thread = 1;
   int window_thread = 0;
   std::map<int, plat::Handle> current_on;  // the context current on each thread
+  std::map<int, plat::Handle> current_dc_on;  // and the device context it was made current with
   int busy_refusals = 0;                   // make_current or delete refused: held elsewhere
   std::vector<unsigned> posted;            // messages posted to the window, not yet delivered
 

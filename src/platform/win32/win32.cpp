@@ -161,6 +161,16 @@ static void LeaveCurrent() {
   if (wglGetCurrentContext()) wglMakeCurrent(nullptr, nullptr);
 }
 
+static void CurrentGL(Handle* dc, Handle* gl_context) {
+  *gl_context = wglGetCurrentContext();
+  *dc = *gl_context ? wglGetCurrentDC() : nullptr;
+}
+
+static void RestoreGL(Handle dc, Handle gl_context) {
+  if (wglGetCurrentContext() == static_cast<HGLRC>(gl_context) && (!gl_context || wglGetCurrentDC() == Hdc(dc))) return;
+  wglMakeCurrent(Hdc(dc), static_cast<HGLRC>(gl_context));
+}
+
 static void PostToWindow(Handle window, unsigned message) { PostMessageA(Hwnd(window), message, 0, 0); }
 
 static void ShowMouseCursor(bool show) { ShowCursor(show ? TRUE : FALSE); }
@@ -211,6 +221,8 @@ static const PlatformServices kServices = {
     .make_current_here = MakeCurrentHere,
     .on_window_thread = OnWindowThread,
     .leave_current = LeaveCurrent,
+    .current_gl = CurrentGL,
+    .restore_gl = RestoreGL,
     .post_message = PostToWindow,
     .show_cursor = ShowMouseCursor,
     .message_box = ShowMessageBox,

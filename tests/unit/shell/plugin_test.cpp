@@ -318,17 +318,15 @@ TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
     const char* host;
     int init_thread;
     std::vector<int> render_threads;
-    std::vector<bool> frames_with_context;
-    int make_current_in_renders;  // the classic player's one thread: the first Render only
   };
+  // Each Render makes the context current and then what was current before
+  // (here none), on whichever thread it runs.
   const Case cases[] = {
-      {"one thread, as the classic player", 1, {1, 1, 1, 1}, {true, true, true, true}, 1},
-      {"the whole run on another thread", 7, {7, 7, 7}, {true, true, true}, 1},
-      {"Render on a second thread", 1, {2, 2, 2}, {true, true, true}, 3 + 3},
-      {"Render moving between threads", 1, {2, 2, 3, 3}, {true, true, true, true}, 4 + 4},
-      // The window's thread keeps the context after its own Render: the
-      // first frame elsewhere asks it to let go and draws into nothing.
-      {"Render leaving the window's thread", 1, {1, 1, 2, 2, 1, 2}, {true, true, false, true, true, false}, -1},
+      {"one thread, as the classic player", 1, {1, 1, 1, 1}},
+      {"the whole run on another thread", 7, {7, 7, 7}},
+      {"Render on a second thread", 1, {2, 2, 2}},
+      {"Render moving between threads", 1, {2, 2, 3, 3}},
+      {"Render leaving the window's thread", 1, {1, 1, 2, 2, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -341,16 +339,13 @@ TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
     for (int thread : c.render_threads) {
       fake_->thread = thread;
       EXPECT_EQ(Render(module_), 0);
-      if (thread != c.init_thread) {
-        EXPECT_EQ(fake::CurrentOn(thread), nullptr) << "kept by thread " << thread;
-      }
+      EXPECT_EQ(fake::CurrentOn(thread), nullptr) << "kept by thread " << thread;
       fake::PumpPosted();
     }
-    EXPECT_EQ(g_frames_with_context, c.frames_with_context);
-    if (c.make_current_in_renders >= 0) {
-      EXPECT_EQ(Count(fake_->calls, "make_current") + Count(fake_->calls, "leave_current"),
-                c.make_current_in_renders);
-    }
+    EXPECT_EQ(g_frames_with_context, std::vector<bool>(c.render_threads.size(), true));
+    EXPECT_EQ(Count(fake_->calls, "make_current") + Count(fake_->calls, "leave_current"),
+              2 * static_cast<int>(c.render_threads.size()));
+    EXPECT_TRUE(fake_->posted.empty()) << "no thread was asked to let go";
     EXPECT_EQ(fake_->swaps, static_cast<int>(c.render_threads.size()));
 
     fake_->thread = c.init_thread;
@@ -360,10 +355,20 @@ TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
   }
 }
 
+// The window's thread holding the context, as it would where a backend keeps
+// it there between frames.
+void HoldContextOnWindowThread() {
+  const int thread = fake::Get().thread;
+  fake::Get().thread = fake::Get().window_thread;
+  plat::Platform().make_current(g_device_context, g_gl_context);
+  fake::Get().thread = thread;
+}
+
 TEST_F(PluginTest, ARenderOffTheWindowsThreadThatFindsTheContextHeldAsksOnce) {
   ASSERT_EQ(Init(module_), 0);
   ASSERT_NE(AddContextProbe(), nullptr);
-  Render(module_);  // the window's thread takes the context and keeps it
+  Render(module_);
+  HoldContextOnWindowThread();
   fake_->thread = 2;
   Render(module_);
   Render(module_);  // not pumped yet: no second request
@@ -376,6 +381,64 @@ TEST_F(PluginTest, ARenderOffTheWindowsThreadThatFindsTheContextHeldAsksOnce) {
   Quit(module_);
   EXPECT_EQ(fake_->contexts_deleted, 1);
   EXPECT_EQ(fake_->busy_refusals, 2);  // the two frames that drew into nothing
+}
+
+// After a fatal report has released the context, a Render off the window's
+// thread has nothing to ask for.
+TEST_F(PluginTest, AfterAFatalReportARenderElsewhereAsksNoRelease) {
+  ASSERT_EQ(Init(module_), 0);
+  HoldContextOnWindowThread();
+  fake_->thread = 2;
+  Render(module_);
+  ASSERT_EQ(fake_->posted, std::vector<unsigned>{plat::kWmReleaseGLContext});
+  ASSERT_EQ(fake::PumpPosted(), 1);  // the window's thread lets go
+  fake_->thread = 1;
+  ReportFatalError("gone\n");
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  fake_->thread = 2;
+  Render(module_);
+  Render(module_);
+  EXPECT_TRUE(fake_->posted.empty());
+  fake_->thread = 1;
+  Quit(module_);
+}
+
+// Render puts back what the host had current on its thread: its own
+// context and device context, or none.
+TEST_F(PluginTest, RenderPutsBackTheHostsOwnContext) {
+  int host_context = 0, host_dc = 0;
+  struct Case {
+    const char* host;
+    int render_thread;
+    plat::Handle dc, context;
+  };
+  const Case cases[] = {
+      {"its own context, on the window's thread", 1, &host_dc, &host_context},
+      {"its own context, on another thread", 2, &host_dc, &host_context},
+      {"none, on the window's thread", 1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    fake_ = &world_art::FreshPlugin();
+    // A context is current on one thread at a time: the host's is on the
+    // window's thread for Init only when Render runs there too.
+    const plat::Handle at_init = c.render_thread == 1 ? c.context : nullptr;
+    fake_->thread = 1;
+    plat::Platform().make_current(c.dc, at_init);
+    ASSERT_EQ(Init(module_), 0);
+    EXPECT_EQ(fake::CurrentOn(1), at_init) << "Init puts it back too";
+    ASSERT_NE(AddContextProbe(), nullptr);
+    fake_->thread = c.render_thread;
+    plat::Platform().make_current(c.dc, c.context);
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_EQ(Render(module_), 0);
+      EXPECT_EQ(fake::CurrentOn(c.render_thread), c.context);
+      EXPECT_EQ(fake_->current_dc_on[c.render_thread], c.dc);
+    }
+    EXPECT_EQ(g_frames_with_context, std::vector<bool>(3, true)) << "the frames drew with the plug-in's";
+    fake_->thread = 1;
+    Quit(module_);
+  }
 }
 
 // A fatal report raised by a Render on another thread: the context goes

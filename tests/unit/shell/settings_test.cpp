@@ -150,7 +150,9 @@ TEST_F(SettingsTest, GuardKeepsEveryLaterReportSilentAcrossRuns) {
   EXPECT_EQ(std::count(fake_->calls.begin(), fake_->calls.end(), "restore_display_mode"), 0);
   // The context was left alone: the next frame draws with it.
   Render(module_);
-  EXPECT_NE(fake_->current_gl_context, nullptr);
+  EXPECT_NE(g_gl_context, nullptr);
+  EXPECT_EQ(fake_->contexts_deleted, 0);
+  EXPECT_EQ(fake_->swaps, 1);
   Quit(module_);
 }
 
