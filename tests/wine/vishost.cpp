@@ -17,7 +17,9 @@
 // private bytes do not grow, nothing of the plug-in's is left and Config works
 // between runs. "loads" loads the library, runs it for half a second and
 // frees it <count> times, then loads and frees it alone as often, and checks
-// that private bytes and handles stay flat. "soak" renders random sound for <minutes> (30 by hand) and
+// that private bytes and handles stay flat. "hostgl" draws frames of the
+// host's own GL around Render and checks that they land in its context.
+// "soak" renders random sound for <minutes> (30 by hand) and
 // checks that memory stays flat. "threads" runs the plug-in <runs> times in
 // each thread mode (below) in one loaded library. An entry that does not return within 20 s is
 // reported with the stacks of the host's threads.
@@ -39,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <psapi.h>
+#include <GL/gl.h>
 
 #include <map>
 #include <random>
@@ -1656,6 +1659,120 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
+// ---------------------------------------------------------------- the host's own GL
+
+// A small window of the host's with a GL context of its own, as a host that
+// draws its own picture beside the plug-in's would have.
+struct HostGL {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+};
+
+static HostGL MakeHostGL(int left) {
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VisHostGL";
+  RegisterClassA(&wc);  // fails harmlessly once registered
+  HostGL h;
+  h.window = CreateWindowExA(0, "VisHostGL", "host GL", WS_POPUP | WS_VISIBLE, left, 0, 16, 16, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+  h.dc = GetDC(h.window);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 16;
+  SetPixelFormat(h.dc, ChoosePixelFormat(h.dc, &pfd), &pfd);
+  h.context = wglCreateContext(h.dc);
+  return h;
+}
+
+static void FreeHostGL(HostGL& h) {
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(h.context);
+  ReleaseDC(h.window, h.dc);
+  DestroyWindow(h.window);
+}
+
+// One frame of the host's, drawn into whatever context is current as a host
+// that trusts its own to be: a red that no neighbouring frame has. True when
+// its own back buffer holds it, read back with its own context made current.
+static bool HostFrameLands(const HostGL& h, int frame) {
+  const int red = 16 * (frame % 15) + 8;
+  glClearColor(static_cast<float>(red) / 255.0f, 0.5f, 0.25f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  const bool current = wglGetCurrentContext() == h.context && wglGetCurrentDC() == h.dc;
+  wglMakeCurrent(h.dc, h.context);
+  GLubyte pixel[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  return current && std::abs(static_cast<int>(pixel[0]) - red) <= 8;
+}
+
+static constexpr int kHostFrames = 90;
+
+struct HostGLRun {
+  HostModule* m;
+  int landed = 0;
+};
+
+// Render and the host's frame after it, kHostFrames times, on the calling
+// thread with a window and context of the host's own current.
+static void HostFrames(HostGLRun& run, int left) {
+  HostGL h = MakeHostGL(left);
+  wglMakeCurrent(h.dc, h.context);
+  for (int frame = 0; frame < kHostFrames; ++frame) {
+    FillSound(run.m, Sound::kRandom);
+    Guarded("Render", run.m->render, run.m);
+    run.landed += HostFrameLands(h, frame);
+    Sleep(static_cast<DWORD>(run.m->delay_ms));
+  }
+  FreeHostGL(h);
+}
+
+static DWORD WINAPI HostFramesThread(LPVOID arg) {
+  HostFrames(*static_cast<HostGLRun*>(arg), 40);
+  return 0;
+}
+
+// A host drawing GL of its own around Render: on the thread of Init, and on
+// a second thread while the first pumps. Every frame of the host's lands in
+// its own context.
+static void HostOwnGL(const char* dll_path, HWND parent) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+
+  HostGL main_gl = MakeHostGL(0);
+  wglMakeCurrent(main_gl.dc, main_gl.context);
+  Check(Guarded("Init", m->init, m) == 0, "host GL: Init returns 0");
+  Check(wglGetCurrentContext() == main_gl.context && wglGetCurrentDC() == main_gl.dc,
+        "host GL: after Init the host's own context is current again");
+  FreeHostGL(main_gl);
+  HostGLRun same{m};
+  HostFrames(same, 0);
+  Check(same.landed == kHostFrames, "host GL: Render on the thread of Init: %d of %d host frames land in the host's context",
+        same.landed, kHostFrames);
+
+  HostGLRun other{m};
+  HANDLE thread = CreateThread(nullptr, 0, HostFramesThread, &other, 0, nullptr);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, kHangMs, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) PumpMessages();
+  CloseHandle(thread);
+  Check(other.landed == kHostFrames, "host GL: Render on a second thread: %d of %d host frames land in the host's context",
+        other.landed, kHostFrames);
+  HWND window = PluginWindow();
+  if (window) PostKey(window, VK_ESCAPE);
+  Check(RunFrames(m, 40, Sound::kRandom), "host GL: Esc posts the quit message");
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
 // ---------------------------------------------------------------- thread modes
 
 // Hosts other than the classic player call the entries from several threads.
@@ -1952,6 +2069,7 @@ int main(int argc, char** argv) {
                          "[--modes D,...]\n"
                          "       vishost <dll> cycles <outdir> <count>\n"
                          "       vishost <dll> loads <outdir> <count>\n"
+                         "       vishost <dll> hostgl <outdir>\n"
                          "       vishost <dll> soak <outdir> <minutes>\n"
                          "       vishost <dll> threads <outdir> split|moving|offmain|all <runs> [--art] [--screens]\n");
     return 2;
@@ -1987,6 +2105,8 @@ int main(int argc, char** argv) {
       screens |= std::strcmp(argv[i], "--screens") == 0;
     }
     Normal(dll, parent, bars, art, screens);
+  } else if (scenario == "hostgl") {
+    HostOwnGL(dll, parent);
   } else if (scenario == "loads" && argc >= 5) {
     Loads(dll, parent, std::atoi(argv[4]));
   } else if (scenario == "cycles" && argc >= 5) {
