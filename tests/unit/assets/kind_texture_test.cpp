@@ -15,6 +15,10 @@
 #include "shell/level.h"
 #include "shell/persistent.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 std::vector<std::uint8_t> SolidTGA(int side, std::uint8_t grey) {
@@ -156,6 +160,10 @@ TEST_F(KindTextureTest, AFullLibraryLeavesTheSlotEmptyButTheTextureMade) {
   EXPECT_EQ(skin, -1);
   EXPECT_EQ(CachedTexture(cache), static_cast<int>(name));
   EXPECT_NE(glrec::TextureImage(static_cast<int>(name)), nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // The record the library did not take is freed, not kept.
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 }  // namespace
