@@ -31,6 +31,7 @@ const plat::PlatformServices kBench = {
       return &g_window;
     },
     .show_window = [](plat::Handle) {},
+    .hide_window_async = [](plat::Handle) {},
     .set_foreground_window = [](plat::Handle) {},
     .set_focus = [](plat::Handle) {},
     .destroy_window = [](plat::Handle) {},

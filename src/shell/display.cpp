@@ -143,6 +143,29 @@ void RestoreHostGL(const HostGL& host) {
     HandBackGLContext();
 }
 
+// The run that Quit left to the window's thread, until that thread ends it.
+struct EndingRun {
+  plat::Handle window, device_context, gl_context, instance;
+};
+static EndingRun g_ending = {};
+
+void LeaveRunToWindowThread(plat::Handle instance) {
+  g_ending = {g_window, g_device_context, g_gl_context, instance};
+  g_window = g_device_context = g_gl_context = nullptr;
+  plat::Platform().post_message(g_ending.window, plat::kWmEndRun);
+}
+
+static void EndRunOnWindowThread() {
+  const auto& p = plat::Platform();
+  const EndingRun run = g_ending;
+  g_ending = {};
+  if (!run.window) return;
+  if (run.gl_context) ReleaseGLContext(run.window, run.device_context, run.gl_context);
+  p.show_cursor(true);  // the cursor was hidden on this thread
+  p.destroy_window(run.window);
+  p.unregister_window_class(kWindowClassName, run.instance);
+}
+
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
   (void)lparam;
   switch (message) {
@@ -168,6 +191,9 @@ bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wpar
       return true;
     case plat::kWmPostQuit:
       plat::Platform().post_quit();
+      return true;
+    case plat::kWmEndRun:
+      EndRunOnWindowThread();
       return true;
     default:
       return false;

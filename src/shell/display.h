@@ -42,6 +42,12 @@ struct HostGL {
 HostGL SaveHostGL();
 void RestoreHostGL(const HostGL& host);
 
+// Quit on a thread other than the window's: the run's handles are handed to
+// the window's thread with a message (kWmEndRun), which releases the context,
+// shows the cursor, destroys the window and unregisters the class; the
+// handles are none from here on, so the next Init starts from nothing.
+void LeaveRunToWindowThread(plat::Handle instance);
+
 // The window procedure installed in the class (its key handling is the
 // frame's, through the key_down hook).
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);

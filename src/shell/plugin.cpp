@@ -101,8 +101,23 @@ int Render(VisModule* module) {
   return 0;
 }
 
+// Quit on another thread than the window's: hidden at once, the window's own
+// thread ends the rest of the run when it next takes its messages.
+static void QuitFromElsewhere(VisModule* module) {
+  const auto& p = plat::Platform();
+  p.hide_window_async(g_window);
+  LeaveRunToWindowThread(module->library_instance);
+  g_plugin_hooks.release_world();
+  WriteSettings(module);
+  p.restore_display_mode();
+}
+
 void Quit(VisModule* module) {
   const auto& p = plat::Platform();
+  if (g_window && !p.on_window_thread(g_window)) {
+    QuitFromElsewhere(module);
+    return;
+  }
   ReleaseGLContext(g_window, g_device_context, g_gl_context);
   g_gl_context = nullptr;
   g_device_context = nullptr;

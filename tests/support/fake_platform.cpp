@@ -51,6 +51,8 @@ static const plat::PlatformServices kFake = {
     },
     .unregister_window_class = [](const char*, plat::Handle) {
       Log("unregister_window_class");
+      // A class that still has a window stays registered.
+      if (g_state.window_thread != 0 && !g_state.window_destroyed) return;
       g_state.class_registered = false;
     },
     .enter_display_mode = [](int width, int height, int bits) {
@@ -72,16 +74,27 @@ static const plat::PlatformServices kFake = {
       Log("create_window");
       g_state.window_thread = g_state.thread;
       g_state.windows_created.push_back({class_name, title, x, y, width, height, instance});
-      return g_state.create_window_ok ? FakeWindow() : nullptr;
+      if (!g_state.create_window_ok) return nullptr;
+      g_state.window_destroyed = false;
+      g_state.window_hidden = true;  // created hidden
+      return FakeWindow();
     },
     .show_window = [](plat::Handle) {
       Log("show_window");
+      g_state.window_hidden = false;
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmMove, 0, 0);
+    },
+    .hide_window_async = [](plat::Handle) {
+      Log("hide_window_async");
+      g_state.window_hidden = true;
     },
     .set_foreground_window = [](plat::Handle) { Log("set_foreground_window"); },
     .set_focus = [](plat::Handle) { Log("set_focus"); },
     .destroy_window = [](plat::Handle) {
       Log("destroy_window");
+      // Only the thread that made a window can destroy it.
+      if (g_state.thread != g_state.window_thread) return;
+      g_state.window_destroyed = true;
       g_state.posted.clear();
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmDestroy, 0, 0);
     },

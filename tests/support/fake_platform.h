@@ -61,6 +61,8 @@ struct State {
   std::vector<MessageBox> boxes;
   int quits = 0;
   bool class_registered = false;
+  bool window_hidden = false;     // by hide_window_async, until shown again
+  bool window_destroyed = false;  // the window made last
   bool cursor_shown = true;
   bool fullscreen = false;
   plat::WindowProc window_proc = nullptr;

@@ -22,6 +22,7 @@ plat::PlatformServices MakeServices() {
   s.restore_display_mode = [] {};
   s.create_window = [](const char*, const char*, int, int, int, int, plat::Handle) -> plat::Handle { return nullptr; };
   s.show_window = [](plat::Handle) {};
+  s.hide_window_async = [](plat::Handle) {};
   s.set_foreground_window = [](plat::Handle) {};
   s.set_focus = [](plat::Handle) {};
   s.destroy_window = [](plat::Handle) {};

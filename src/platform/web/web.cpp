@@ -269,6 +269,7 @@ static const PlatformServices kServices = {
     .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreateWindow,
     .show_window = ShowWindow,
+    .hide_window_async = [](Handle) {},  // one thread: Quit never comes from elsewhere
     .set_foreground_window = SetForegroundWindow,
     .set_focus = SetFocus,
     .destroy_window = DestroyWindow,

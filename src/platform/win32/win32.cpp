@@ -41,7 +41,10 @@ static bool RegisterWindowClass(Handle instance, const char* class_name, WindowP
   wc.hbrBackground = nullptr;
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = class_name;
-  return RegisterClassA(&wc) != 0;
+  if (RegisterClassA(&wc) != 0) return true;
+  // Left registered by a run whose window's thread has not destroyed its
+  // window yet: the same class of this library, used again.
+  return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 static void UnregisterWindowClass(const char* class_name, Handle instance) {
@@ -76,6 +79,7 @@ static Handle CreatePopupWindow(const char* class_name, const char* title, int x
 }
 
 static void ShowPluginWindow(Handle window) { ShowWindow(Hwnd(window), SW_SHOW); }
+static void HideWindowAsync(Handle window) { ShowWindowAsync(Hwnd(window), SW_HIDE); }
 static void SetForeground(Handle window) { SetForegroundWindow(Hwnd(window)); }
 static void SetKeyboardFocus(Handle window) { SetFocus(Hwnd(window)); }
 static void DestroyPluginWindow(Handle window) { DestroyWindow(Hwnd(window)); }
@@ -207,6 +211,7 @@ static const PlatformServices kServices = {
     .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreatePopupWindow,
     .show_window = ShowPluginWindow,
+    .hide_window_async = HideWindowAsync,
     .set_foreground_window = SetForeground,
     .set_focus = SetKeyboardFocus,
     .destroy_window = DestroyPluginWindow,

@@ -441,6 +441,37 @@ TEST_F(PluginTest, RenderPutsBackTheHostsOwnContext) {
   }
 }
 
+// A host whose interface thread stops the visualization: Quit hides the
+// window at once and leaves the rest to the window's thread, which ends the
+// run when it next takes its messages; the next Init starts cleanly.
+TEST_F(PluginTest, QuitFromAnotherThreadHidesAtOnceAndTheWindowsThreadEndsTheRun) {
+  ASSERT_EQ(Init(module_), 0);
+  Render(module_);
+  EXPECT_FALSE(fake_->cursor_shown);
+  fake_->thread = 2;
+  Quit(module_);
+  EXPECT_TRUE(fake_->window_hidden);
+  EXPECT_FALSE(fake_->fullscreen) << "the display mode is back at once";
+  EXPECT_FALSE(fake_->window_destroyed) << "only the window's thread can destroy it";
+  EXPECT_EQ(fake_->posted, std::vector<unsigned>{plat::kWmEndRun});
+  EXPECT_EQ(g_window, nullptr);
+
+  EXPECT_EQ(fake::PumpPosted(), 1);
+  EXPECT_TRUE(fake_->window_destroyed);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+  EXPECT_TRUE(fake_->cursor_shown);
+  EXPECT_FALSE(fake_->class_registered);
+  for (const auto& [thread, current] : fake_->current_on) EXPECT_EQ(current, nullptr) << "thread " << thread;
+
+  fake_->thread = 1;
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_TRUE(fake_->boxes.empty());
+  EXPECT_FALSE(fake_->window_hidden);
+  Quit(module_);
+  EXPECT_TRUE(fake_->window_destroyed);
+  EXPECT_EQ(fake_->contexts_deleted, 2);
+}
+
 // A fatal report raised by a Render on another thread: the context goes
 // there, and the quit message reaches the thread the host pumps.
 TEST_F(PluginTest, AReportDuringARenderOnAnotherThreadPostsTheQuitToTheWindowsThread) {
