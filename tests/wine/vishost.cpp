@@ -19,6 +19,8 @@
 // frees it <count> times, then loads and frees it alone as often, and checks
 // that private bytes and handles stay flat. "hostgl" draws frames of the
 // host's own GL around Render and checks that they land in its context.
+// "elsewhere" calls Quit on another thread than Init's, while that thread
+// pumps and while it blocks, then runs the plug-in on the main thread.
 // "soak" renders random sound for <minutes> (30 by hand) and
 // checks that memory stays flat. "threads" runs the plug-in <runs> times in
 // each thread mode (below) in one loaded library. An entry that does not return within 20 s is
@@ -1773,6 +1775,94 @@ static void HostOwnGL(const char* dll_path, HWND parent) {
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
+// ---------------------------------------------------------------- Quit from elsewhere
+
+// The thread of Init, the window's: Init, some frames with its messages
+// pumped, then either pumping on or blocked until released, and pumping
+// until the window is gone.
+struct WindowThread {
+  HostModule* m = nullptr;
+  bool block = false;
+  HANDLE ready = nullptr, release = nullptr;
+  int init_result = -1;
+  HWND window = nullptr;
+  bool window_gone = false, cursor_showing = false;
+};
+
+static constexpr int kWindowGoneTries = 2000;  // of 5 ms each
+
+static DWORD WINAPI WindowThreadRun(LPVOID arg) {
+  auto& t = *static_cast<WindowThread*>(arg);
+  t.init_result = Guarded("Init", t.m->init, t.m);
+  t.window = PluginWindow();
+  RunFrames(t.m, 20, Sound::kBeat);
+  SetEvent(t.ready);
+  if (t.block) WaitForSingleObject(t.release, INFINITE);
+  for (int i = 0; i < kWindowGoneTries && IsWindow(t.window); ++i) {
+    PumpMessages();
+    Sleep(5);
+  }
+  t.window_gone = !IsWindow(t.window);
+  t.cursor_showing = CursorShowing();
+  PumpMessages();  // the window's destruction posted a quit message here
+  return 0;
+}
+
+// A host whose interface thread stops the visualization: Init, its pump and
+// Render on a thread of their own, Quit on the main thread, first while that
+// thread pumps, then while it is blocked; then a run on the main thread.
+static void QuitElsewhere(const char* dll_path, HWND parent) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  const DEVMODEA before = CurrentMode();
+  for (bool block : {false, true}) {
+    const char* how = block ? "while the window's thread blocks" : "while the window's thread pumps";
+    WindowThread t;
+    t.m = m;
+    t.block = block;
+    t.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    t.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, WindowThreadRun, &t, 0, nullptr);
+    WaitForSingleObject(t.ready, kHangMs);
+    Guarded("Quit", m->quit, m);  // a Quit that hangs is reported with the stacks
+    Check(ModeText(CurrentMode()) == ModeText(before), "Quit %s: the display mode %s at once", how,
+          ModeText(CurrentMode()).c_str());
+    if (!block) {
+      bool hidden = false;
+      for (int i = 0; i < kWindowGoneTries && !hidden; ++i) {
+        hidden = !IsWindow(t.window) || !IsWindowVisible(t.window);
+        if (!hidden) Sleep(5);
+      }
+      Check(hidden, "Quit %s: the window is hidden", how);
+    }
+    SetEvent(t.release);
+    WaitForSingleObject(thread, kHangMs);
+    CloseHandle(thread);
+    CloseHandle(t.ready);
+    CloseHandle(t.release);
+    Check(t.init_result == 0 && t.window != nullptr, "Quit %s: Init on that thread returned 0 with a window", how);
+    Check(t.window_gone, "Quit %s: the window's thread destroys the window", how);
+    Check(!ClassRegistered(lib.dll), "Quit %s: the class is unregistered", how);
+    Check(t.cursor_showing, "Quit %s: the cursor shows again", how);
+  }
+
+  // The main thread runs the plug-in next, as usual.
+  const std::size_t boxes = Boxes().size();
+  Check(Guarded("Init", m->init, m) == 0, "after Quit from elsewhere: Init on the main thread returns 0");
+  HWND window = PluginWindow();
+  Check(window != nullptr && IsWindowVisible(window), "after Quit from elsewhere: the new window shows");
+  RunFrames(m, 20, Sound::kBeat);
+  if (window) PostKey(window, VK_ESCAPE);
+  Check(RunFrames(m, 40, Sound::kBeat), "after Quit from elsewhere: Esc posts the quit message");
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);
+  Check(Boxes().size() == boxes, "after Quit from elsewhere: no error box (%d shown)",
+        static_cast<int>(Boxes().size() - boxes));
+  Check(!IsWindow(window) && !ClassRegistered(lib.dll), "after Quit from elsewhere: Quit destroys the window and class");
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
 // ---------------------------------------------------------------- thread modes
 
 // Hosts other than the classic player call the entries from several threads.
@@ -2070,6 +2160,7 @@ int main(int argc, char** argv) {
                          "       vishost <dll> cycles <outdir> <count>\n"
                          "       vishost <dll> loads <outdir> <count>\n"
                          "       vishost <dll> hostgl <outdir>\n"
+                         "       vishost <dll> elsewhere <outdir>\n"
                          "       vishost <dll> soak <outdir> <minutes>\n"
                          "       vishost <dll> threads <outdir> split|moving|offmain|all <runs> [--art] [--screens]\n");
     return 2;
@@ -2105,6 +2196,8 @@ int main(int argc, char** argv) {
       screens |= std::strcmp(argv[i], "--screens") == 0;
     }
     Normal(dll, parent, bars, art, screens);
+  } else if (scenario == "elsewhere") {
+    QuitElsewhere(dll, parent);
   } else if (scenario == "hostgl") {
     HostOwnGL(dll, parent);
   } else if (scenario == "loads" && argc >= 5) {
