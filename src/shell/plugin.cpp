@@ -60,7 +60,9 @@ int Init(VisModule* module) {
   const auto& p = plat::Platform();
   const HostGL host = SaveHostGL();
   ReadSettings(module);
-  if (!RegisterPluginWindowClass(module)) {
+  // A run still going (no Quit since its Init) keeps its window and class:
+  // the second Init fails as the registration would, and the run goes on.
+  if (g_window || !RegisterPluginWindowClass(module)) {
     p.message_box(module->parent_window, "Error registering window class", kPluginTitle);
     return 1;
   }

@@ -1783,6 +1783,7 @@ static void HostOwnGL(const char* dll_path, HWND parent) {
 struct WindowThread {
   HostModule* m = nullptr;
   bool block = false;
+  bool ends = false;  // once released, the thread ends without pumping again
   HANDLE ready = nullptr, release = nullptr;
   int init_result = -1;
   HWND window = nullptr;
@@ -1798,6 +1799,7 @@ static DWORD WINAPI WindowThreadRun(LPVOID arg) {
   RunFrames(t.m, 20, Sound::kBeat);
   SetEvent(t.ready);
   if (t.block) WaitForSingleObject(t.release, INFINITE);
+  if (t.ends) return 0;
   for (int i = 0; i < kWindowGoneTries && IsWindow(t.window); ++i) {
     PumpMessages();
     Sleep(5);
@@ -1816,11 +1818,19 @@ static void QuitElsewhere(const char* dll_path, HWND parent) {
   if (!Load(dll_path, parent, &lib)) return;
   HostModule* m = lib.module;
   const DEVMODEA before = CurrentMode();
-  for (bool block : {false, true}) {
-    const char* how = block ? "while the window's thread blocks" : "while the window's thread pumps";
+  struct Case {
+    const char* how;
+    bool block, ends;
+  };
+  for (const Case c : {Case{"while the window's thread pumps", false, false},
+                       Case{"while the window's thread blocks", true, false},
+                       Case{"and the window's thread ends without pumping again", true, true}}) {
+    const char* how = c.how;
+    const bool block = c.block;
     WindowThread t;
     t.m = m;
     t.block = block;
+    t.ends = c.ends;
     t.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     t.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE thread = CreateThread(nullptr, 0, WindowThreadRun, &t, 0, nullptr);
@@ -1842,6 +1852,11 @@ static void QuitElsewhere(const char* dll_path, HWND parent) {
     CloseHandle(t.ready);
     CloseHandle(t.release);
     Check(t.init_result == 0 && t.window != nullptr, "Quit %s: Init on that thread returned 0 with a window", how);
+    if (c.ends) {
+      // The system destroys an ended thread's windows; the class stays.
+      Check(!IsWindow(t.window), "Quit %s: the window goes with its thread", how);
+      continue;
+    }
     Check(t.window_gone, "Quit %s: the window's thread destroys the window", how);
     Check(!ClassRegistered(lib.dll), "Quit %s: the class is unregistered", how);
     Check(t.cursor_showing, "Quit %s: the cursor shows again", how);
@@ -1853,11 +1868,18 @@ static void QuitElsewhere(const char* dll_path, HWND parent) {
   HWND window = PluginWindow();
   Check(window != nullptr && IsWindowVisible(window), "after Quit from elsewhere: the new window shows");
   RunFrames(m, 20, Sound::kBeat);
+  // A second Init without Quit: the error box and 1; the run goes on.
+  Check(Guarded("Init", m->init, m) == 1, "a second Init without Quit returns 1");
+  WaitForQuit(200);  // the watcher closes the box
+  Check(Boxes().size() == boxes + 1 && Boxes().back().text == "Error registering window class" &&
+            Boxes().back().caption == kTitle,
+        "a second Init without Quit shows \"Error registering window class\"");
+  Check(PluginWindow() == window && IsWindowVisible(window), "a second Init without Quit leaves the run's window");
   if (window) PostKey(window, VK_ESCAPE);
   Check(RunFrames(m, 40, Sound::kBeat), "after Quit from elsewhere: Esc posts the quit message");
   Guarded("Quit", m->quit, m);
   WaitForQuit(100);
-  Check(Boxes().size() == boxes, "after Quit from elsewhere: no error box (%d shown)",
+  Check(Boxes().size() == boxes + 1, "after Quit from elsewhere: no other error box (%d shown)",
         static_cast<int>(Boxes().size() - boxes));
   Check(!IsWindow(window) && !ClassRegistered(lib.dll), "after Quit from elsewhere: Quit destroys the window and class");
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");

@@ -282,6 +282,19 @@ TEST_F(PluginTest, QuitUndoesInitInOrder) {
   EXPECT_FALSE(fake_->fullscreen);
 }
 
+TEST_F(PluginTest, ASecondInitWithoutQuitFailsAndTheRunGoesOn) {
+  ASSERT_EQ(Init(module_), 0);
+  const plat::Handle window = g_window, context = g_gl_context;
+  EXPECT_EQ(Init(module_), 1);
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  EXPECT_EQ(fake_->boxes[0].text, "Error registering window class");
+  EXPECT_EQ(fake_->windows_created.size(), 1u);
+  EXPECT_EQ(g_window, window);
+  EXPECT_EQ(g_gl_context, context);
+  Quit(module_);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+}
+
 TEST_F(PluginTest, SecondRunRegistersAgainAndGetsANewContext) {
   ASSERT_EQ(Init(module_), 0);
   Quit(module_);
