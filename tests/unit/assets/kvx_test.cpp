@@ -18,6 +18,7 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -70,12 +71,12 @@ class KVXTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetModelLibraries();
   }
   void TearDown() override {
     ResetModelLibraries();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
 
   int Load(const Bytes& file) {
@@ -332,7 +333,7 @@ TEST_F(KVXTest, FatherNotYetReadIsReported) {
 TEST_F(KVXTest, LinkMessagesKeepTheirSpacing) {
   PartSetFather("ghost", "anything");
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"PartSetFather: No part with such name ghost  \n"}));
-  g_report_guard = 0;
+  g_persistent.report_guard = 0;
   fake_->boxes.clear();
   PartSetBrother("ghost", "anything");
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"PartSetBrother: No part with such name ghost?  \n"}));

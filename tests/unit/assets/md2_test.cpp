@@ -18,6 +18,7 @@
 #include "glrec.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -51,13 +52,13 @@ class MD2Test : public ::testing::Test {
   void SetUp() override {
     fake_ = &fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetCMD2Library();
     g_level.animation_phase = 0.0f;
   }
   void TearDown() override {
     ResetCMD2Library();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     g_level.animation_phase = 0.0f;
   }
 

@@ -19,7 +19,6 @@
 #include "entities/edict.h"
 #include "entities/md2_family.h"
 #include "entities/random.h"
-#include "entities/room_shared.h"
 #include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
