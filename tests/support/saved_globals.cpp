@@ -40,6 +40,7 @@ SavedGlobals::SavedGlobals()
       display_flags_(g_display_flags),
       overlay_flags_(g_overlay_flags),
       fade_value_(g_fade_value),
+      dimmed_light_(g_dimmed_light),
       working_level_(g_working_level),
       last_bound_texture_(g_last_bound_texture),
       texture_name_counter_(g_texture_name_counter),
@@ -69,6 +70,7 @@ SavedGlobals::~SavedGlobals() {
   g_display_flags = display_flags_;
   g_overlay_flags = overlay_flags_;
   g_fade_value = fade_value_;
+  g_dimmed_light = dimmed_light_;
   g_working_level = working_level_;
   g_last_bound_texture = last_bound_texture_;
   g_texture_name_counter = texture_name_counter_;

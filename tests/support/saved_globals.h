@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "entities/smoke.h"
+#include "frame/compose.h"
 #include "frame/world.h"
 #include "shell/level.h"
 #include "hall/room.h"
@@ -41,6 +42,7 @@ class SavedGlobals {
   // Frame: toggles, fade, the working level.
   std::uint32_t display_flags_, overlay_flags_;
   float fade_value_;
+  DimmedLight dimmed_light_;
   float working_level_;
   // Entities and assets: the last bound texture and the texture name counter.
   int last_bound_texture_;
