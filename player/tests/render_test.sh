@@ -142,13 +142,13 @@ run render --demo -o "$work/from1" --from 1 --seconds 1 -q
 cmp -s "$work/from1/000000.png" "$work/frames60/000060.png" || fail "--from 1: the first frame is not frame 60 of a render from 0"
 cmp -s "$work/from1/000059.png" "$work/frames60/000119.png" || fail "--from 1: the last frame is not frame 119 of a render from 0"
 # The demo loops as long as --seconds asks, --loop or not (it is 230.3 s long).
-run render --demo -o "$work/from.mp4" --from 229.5 --seconds 1.5 -q
-[ "$status" = 0 ] || fail "--from 229.5: exit status $status"
+run render --demo -o "$work/from.mp4" --start 229.5 --seconds 1.5 -q
+[ "$status" = 0 ] || fail "--start 229.5: exit status $status"
 fa=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/from.mp4")
-awk -v d="$fa" 'BEGIN { exit !(d > 1.4 && d < 1.6) }' || fail "--from 229.5 --seconds 1.5: audio lasts $fa s, not 1.5"
+awk -v d="$fa" 'BEGIN { exit !(d > 1.4 && d < 1.6) }' || fail "--start 229.5 --seconds 1.5: audio lasts $fa s, not 1.5"
 fv=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/from.mp4")
-[ "$fv" = 90 ] || fail "--from 229.5 --seconds 1.5: $fv frames, not 90"
-[ ! -s "$work/log" ] || fail "--from 229.5 with -q printed: $(cat "$work/log")"
+[ "$fv" = 90 ] || fail "--start 229.5 --seconds 1.5: $fv frames, not 90"
+[ ! -s "$work/log" ] || fail "--start 229.5 with -q printed: $(cat "$work/log")"
 # A file ends at its end unless --loop, and the summary says so even with -q.
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=100:sample_rate=8000:duration=1" "$work/short.wav"
 run render "$work/short.wav" -o "$work/short" --seconds 2 -q
