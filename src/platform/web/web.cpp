@@ -353,6 +353,7 @@ void SetDrawingBuffer(int width, int height) {
 
 void StartFrame() {
   if (!g_current) return;
+  StartImmediateFrame();
   glViewport(0, 0, g_buffer_width, g_buffer_height);
   // The emulation's temporary vertex buffers come in two sets that trade
   // places each frame, so that a frame never writes into a buffer the one
