@@ -239,6 +239,8 @@ constexpr int kSaluteHit = 5;  // 84 .. 94, hit 89
 constexpr int kWaveHit = 6;    // 112 .. 122, hit 118
 constexpr int kPointHit = 4;   // 123 .. 134, hit 127
 
+}  // namespace
+
 // A tucked somersault backwards from the stance, by key frame: the spring,
 // over the top, round, and down on the feet in a crouch a frame before the
 // stance again, so that a kick that cuts the move short finds the figure
@@ -271,8 +273,6 @@ Pose Somersault(const Style& s, int key) {
   p.bone[kHead].x = -15 * k.tuck;
   return p;
 }
-
-}  // namespace
 
 Motion JumpMotion(const Style& s) {
   // From the stance: crouch, spring, tuck at the top, land, and stand.

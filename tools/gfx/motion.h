@@ -63,6 +63,9 @@ Motion AttackMotion(const Style& s);
 Motion PainMotion(const Style& s, int which);
 Motion JumpMotion(const Style& s);
 Motion FlipMotion(const Style& s);
+// The flip's key poses: 0 the stance, 1 to 3 the turn, 4 the landing
+// crouch, 5 the stance again.
+Pose Somersault(const Style& s, int key);
 Motion SaluteMotion(const Style& s);
 Motion TauntMotion(const Style& s);
 Motion WaveMotion(const Style& s);

@@ -153,6 +153,44 @@ Motion Land(const Style& s) {
   return [=](float t) { return Keys({reach, touch, absorb, absorb, Lerp(absorb, ta, 0.5f), ta, ta, Lerp(ta, s.relaxed, 0.5f), s.relaxed}, t, false); };
 }
 
+// 72-83: the flip as SlingShot throws it. From a crouch the somersault, and
+// out of the landing a leap with the arms flung wide on the hit frame (77),
+// where a kick cuts in, a dip of the knees and back to the stance over two
+// frames, then a bob of the knees.
+Motion KickFlip(const Style& s) {
+  const Pose stance = Somersault(s, 0);
+  Pose crouch = stance;
+  crouch.root_pos.y -= 6.5f;
+  crouch.bone[kSpine].x = -24;
+  crouch.bone[kHead].x = 10;
+  Set(crouch, kUpperArmR, -40, 0, 12), Set(crouch, kForeArmR, 30);
+  Set(crouch, kUpperArmL, -40, 0, 12), Set(crouch, kForeArmL, 30);
+  Pose hit = stance;
+  hit.lift = 4.5f;
+  hit.bone[kFootR].x = hit.bone[kFootL].x = -25;
+  Set(hit, kUpperArmR, 25, 0, 60), Set(hit, kForeArmR, 10);
+  Set(hit, kUpperArmL, 25, 0, 60), Set(hit, kForeArmL, 10);
+  hit.bone[kChest].x = 8;
+  hit.bone[kHead].x = 12;
+  Pose recoil = stance;
+  recoil.root_pos.y -= 6.0f;
+  recoil.bone[kSpine].x = -16;
+  recoil.bone[kHead].x = 6;
+  Set(recoil, kUpperArmR, 50, 0, 20), Set(recoil, kForeArmR, 40);
+  Set(recoil, kUpperArmL, 50, 0, 20), Set(recoil, kForeArmL, 40);
+  return [=](float t) {
+    const int i = static_cast<int>(std::lround(t * 12)) % 12;
+    if (i == 0) return crouch;
+    if (i <= 4) return Somersault(s, i);
+    if (i == 5) return hit;
+    if (i == 6) return recoil;
+    if (i == 7) return Lerp(stance, recoil, 0.4f);
+    Pose p = stance;
+    p.root_pos.y -= 0.5f * Dip(static_cast<float>(i - 7) / 4, 1);
+    return p;
+  };
+}
+
 }  // namespace
 
 Figure MakeSlingShot() {
@@ -163,7 +201,7 @@ Figure MakeSlingShot() {
   std::vector<Clip> clips = PlayerClips(style);
   const Range stretch{"stretch", 198, 207, 2}, launch{"launch", 208, 217, 2}, fly{"fly", 218, 218, 1},
       land{"land", 219, 228, 2};
-  Override(clips, {{stretch, Stretch(style)}, {launch, Launch(style), false}, {fly, Fly(style), false},
+  Override(clips, {{RangeNamed("flip"), KickFlip(style)}, {stretch, Stretch(style)}, {launch, Launch(style), false}, {fly, Fly(style), false},
                    {land, Land(style), false}});
   return Assemble("SlingShot", "SlingShot/tris.md2", "slingshot.tga", SlingRig(), clips,
                   {{"SlingShot/slingshot.tga", PaintSling, Hex(0x402020)}},
