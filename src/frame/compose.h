@@ -2,7 +2,7 @@
 #pragma once
 
 #include "entities/overlay_flags.h"
-#include "frame/display_flags.h"
+#include "shell/display_flags.h"
 
 struct VisModule;
 
@@ -10,5 +10,6 @@ extern float g_fade_value;  // 1.0 at load, never reset
 
 void ComposeFrame(VisModule* module);
 
-// WM_KEYDOWN: Esc and F1 to F8, by Windows virtual-key code.
+// WM_KEYDOWN, by Windows virtual-key code: the press of its row in the key
+// table (overlays/keys.h); other keys do nothing.
 void HandleKeyDown(unsigned virtual_key);
