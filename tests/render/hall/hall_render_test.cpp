@@ -27,7 +27,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "golden.h"
-#include "hall/chairs.h"
+#include "hall/picture_frame.h"
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "host.h"
