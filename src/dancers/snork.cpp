@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <iterator>
 
+#include "assets/kind_texture.h"
 #include "assets/md2.h"
 #include "assets/skin.h"
-#include "assets/tga.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/orbit.h"
@@ -18,7 +18,6 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
-#include "shell/fatal.h"
 #include "shell/level.h"
 
 SnorkKind g_snork = kSnorkAtLoad;
@@ -127,9 +126,8 @@ static void LoadCostumes(Edict* e) {
   for (int c = 0; c < kSnorkCostumes; ++c) {
     records[c] = new Skin();
     kept[c] = SpawnSkin(kSnorkCostumePaths[c], records[c]) != -1;
-    if (LoadTGA(kSnorkCostumePaths[c], &records[c]->pixels, &records[c]->width, &records[c]->height) != 1)
-      ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kSnorkCostumePaths[c]);
-    k.costume_textures[c] = Texture_Upload(records[c], kSkinAlphaMode, GL_CLAMP);
+    k.costume_textures[c] =
+        Texture_Load(*records[c], kSnorkCostumePaths[c], kMissingSkinMessage, kSkinAlphaMode, GL_CLAMP);
   }
   e->texture = static_cast<std::uint32_t>(k.costume_textures[0]);
   AttachSkin(e->model, records[kAttachedCostume]);
