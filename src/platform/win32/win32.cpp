@@ -1,6 +1,6 @@
 // The Win32 backend of the seam: each operation is the Windows call the
-// shell names, with the arguments it names. Installed when the DLL loads,
-// before the host can call winampVisGetHeader.
+// shell names, with the arguments it names. The DLL's entry installs it when
+// the DLL is attached, before the host can call winampVisGetHeader.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -222,7 +222,11 @@ static const PlatformServices kServices = {
     .open_fixed_path = OpenFixedPath,
 };
 
-// Runs while the loader attaches the DLL, before any export can be called.
-[[maybe_unused]] static const bool g_installed = (SetPlatform(&kServices), true);
-
 }  // namespace plat::win32
+
+// The DLL's entry: the loader calls it as it attaches the DLL, before any
+// export can be called. It installs the backend, as the other hosts do first.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) plat::SetPlatform(&plat::win32::kServices);
+  return TRUE;
+}
