@@ -1,6 +1,6 @@
-// Pieces shared by the Linux backends (sdl, offscreen) and the unit tests'
-// fake: the fixed-path mapping, the private profile with Windows semantics,
-// the settings location and the millisecond clock.
+// Pieces shared by the backends other than win32 (sdl, offscreen, web) and the
+// unit tests' fake: the fixed-path mapping, the private profile with Windows
+// semantics, the settings location and the millisecond clock.
 #pragma once
 
 #include <cstdint>
