@@ -51,25 +51,26 @@ if(EXISTS ${pack_build}/tools/gfx/pack.stamp)
   set_property(TARGET glimmerax APPEND PROPERTY LINK_DEPENDS ${pack_build}/tools/gfx/pack.stamp)
 endif()
 
-# The page's key list (keys.js) and its help table (in index.html), made from
-# the plug-in's key table by a generator that runs under Node.
+# The page's index.html with its key list and help table, made from the
+# plug-in's key table by a generator that runs under Node.
 add_executable(glimmerax_keys_page ${WEB_DIR}/keys_page.cpp ${PROJECT_SOURCE_DIR}/src/overlays/keys.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/platform.cpp)
 target_include_directories(glimmerax_keys_page PRIVATE ${PROJECT_SOURCE_DIR}/src)
 set_target_properties(glimmerax_keys_page PROPERTIES OUTPUT_NAME keys_page SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 target_link_options(glimmerax_keys_page PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/keys.js
-  COMMAND glimmerax_keys_page ${WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/keys.js
+set(WEB_INDEX ${GLIMMERAX_GENERATED_DIR}/web/index.html)
+add_custom_command(OUTPUT ${WEB_INDEX}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIMMERAX_GENERATED_DIR}/web
+  COMMAND glimmerax_keys_page ${WEB_DIR}/index.html ${WEB_INDEX}
   DEPENDS glimmerax_keys_page ${WEB_DIR}/index.html
-  COMMENT "Making the page's keys from the key table")
+  COMMENT "Making index.html with the keys of the key table")
 
 # The page's own files beside the module.
 add_custom_target(web_page ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_DIR}/page.js ${WEB_DIR}/page.css
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_INDEX} ${WEB_DIR}/page.js ${WEB_DIR}/page.css
           ${WEB_DIR}/capture-worklet.js ${CMAKE_BINARY_DIR}
-  DEPENDS ${WEB_DIR}/page.js ${WEB_DIR}/page.css ${WEB_DIR}/capture-worklet.js
-          ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/keys.js
+  DEPENDS ${WEB_INDEX} ${WEB_DIR}/page.js ${WEB_DIR}/page.css ${WEB_DIR}/capture-worklet.js
   COMMENT "Copying the page")
 
 # The world's Render through the no-op GL as WebAssembly for Node, the other

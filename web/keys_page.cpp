@@ -1,8 +1,9 @@
 // Makes the page's key list and help table from the plug-in's key table:
-//   keys_page TEMPLATE_HTML OUT_HTML OUT_JS
-// OUT_JS defines kGlimmeraxKeys, the browser's name and the Windows
-// virtual-key code of each key the page passes to the plug-in. OUT_HTML is
-// the template with the line holding kMarker replaced by one table row per key.
+//   keys_page TEMPLATE_HTML OUT_HTML
+// OUT_HTML is the template with the line holding kRowsMarker replaced by one
+// help table row per key, and the line holding kCodesMarker by a script that
+// defines kGlimmeraxKeys: the browser's name and the Windows virtual-key code
+// of each key the page passes to the plug-in.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,7 +12,8 @@
 
 #include "overlays/keys.h"
 
-static constexpr const char* kMarker = "<!-- the plug-in's keys -->";
+static constexpr const char* kRowsMarker = "<!-- the plug-in's keys -->";
+static constexpr const char* kCodesMarker = "<!-- the plug-in's key codes -->";
 
 // KeyboardEvent.key of a key the table names.
 static std::string BrowserKey(const std::string& name) { return name == "Esc" ? "Escape" : name; }
@@ -29,17 +31,26 @@ static std::string Html(const char* text) {
   return out;
 }
 
-static bool Write(const char* path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) std::cerr << "keys_page: cannot write " << path << "\n";
-  return static_cast<bool>(out);
+static void Rows(std::ostream& html, const std::string& indent) {
+  for (const KeyRow& row : kKeys)
+    html << indent << "<tr><td>" << Html(row.name) << "</td><td>" << Html(row.does) << "</td></tr>\n";
+}
+
+static void Codes(std::ostream& html, const std::string& indent) {
+  html << indent << "<script>const kGlimmeraxKeys = [";
+  const char* comma = "";
+  for (const KeyRow& row : kKeys) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%02x", row.virtual_key);
+    html << comma << "['" << BrowserKey(row.name) << "', " << code << "]";
+    comma = ", ";
+  }
+  html << "];</script>\n";
 }
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: keys_page TEMPLATE_HTML OUT_HTML OUT_JS\n";
+  if (argc != 3) {
+    std::cerr << "usage: keys_page TEMPLATE_HTML OUT_HTML\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -49,34 +60,29 @@ int main(int argc, char** argv) {
   }
   std::ostringstream html;
   std::string line;
-  bool marked = false;
+  int rows = 0, codes = 0;
   while (std::getline(in, line)) {
-    const std::size_t at = line.find(kMarker);
-    if (at == std::string::npos) {
+    const std::size_t at_rows = line.find(kRowsMarker), at_codes = line.find(kCodesMarker);
+    if (at_rows != std::string::npos) {
+      Rows(html, line.substr(0, at_rows));
+      ++rows;
+    } else if (at_codes != std::string::npos) {
+      Codes(html, line.substr(0, at_codes));
+      ++codes;
+    } else {
       html << line << "\n";
-      continue;
     }
-    marked = true;
-    const std::string indent = line.substr(0, at);
-    for (const KeyRow& row : kKeys)
-      html << indent << "<tr><td>" << Html(row.name) << "</td><td>" << Html(row.does) << "</td></tr>\n";
   }
-  if (!marked) {
-    std::cerr << "keys_page: " << argv[1] << " has no line " << kMarker << "\n";
+  if (rows != 1 || codes != 1) {
+    std::cerr << "keys_page: " << argv[1] << " needs one line " << kRowsMarker << " and one " << kCodesMarker << "\n";
     return 1;
   }
-
-  std::ostringstream js;
-  js << "// Made by the build from the plug-in's key table: the browser's name and\n"
-        "// the Windows virtual-key code of each key the page passes to the plug-in.\n"
-        "'use strict';\n"
-        "const kGlimmeraxKeys = [\n";
-  for (const KeyRow& row : kKeys) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%02x", row.virtual_key);
-    js << "  ['" << BrowserKey(row.name) << "', " << code << "],\n";
+  std::ofstream out(argv[2], std::ios::binary);
+  out << html.str();
+  out.close();
+  if (!out) {
+    std::cerr << "keys_page: cannot write " << argv[2] << "\n";
+    return 1;
   }
-  js << "];\n";
-
-  return Write(argv[2], html.str()) && Write(argv[3], js.str()) ? 0 : 1;
+  return 0;
 }

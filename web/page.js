@@ -19,7 +19,8 @@
   const errorLine = $('error');
 
   // Windows virtual-key codes of the keys the page passes to the plug-in's
-  // window, by the browser's name of the key (keys.js, made by the build).
+  // window, by the browser's name of the key (made by the build from the
+  // plug-in's key table, in index.html).
   const kPluginKeys = new Map(kGlimmeraxKeys);
   const kVkEscape = kPluginKeys.get('Escape');
 

@@ -11,7 +11,7 @@ import {serve, launch, open, waitReady} from '../../tests/web/harness.mjs';
 
 const site = resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.argv[3] || 10);
-const files = ['index.html', 'keys.js', 'page.js', 'page.css', 'glimmerax.js', 'glimmerax.wasm', 'glimmerax.data'];
+const files = ['index.html', 'page.js', 'page.css', 'glimmerax.js', 'glimmerax.wasm', 'glimmerax.data'];
 let raw = 0, gz = 0;
 for (const f of files) {
   const bytes = readFileSync(join(site, f));
