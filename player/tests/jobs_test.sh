@@ -8,22 +8,7 @@
 # bars split as well; nothing temporary is left.
 # Usage: jobs_test.sh GLIMMERAX
 set -uo pipefail
-glimmerax=$1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config"
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/log" ] && sed 's/^/  glimmerax: /' "$work/log" >&2
-  exit 1
-}
-
-run() {
-  "$glimmerax" "$@" 2>"$work/log"
-  status=$?
-}
+source "$(dirname "$0")/setup.sh" "$1"
 
 # Every file of folder $1 the same as in $2, and as many.
 same_frames() {

@@ -5,23 +5,7 @@
 # errors that leave nothing behind.
 # Usage: render_test.sh GLIMMERAX
 set -uo pipefail
-glimmerax=$1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config"
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/log" ] && sed 's/^/  glimmerax: /' "$work/log" >&2
-  exit 1
-}
-
-# Runs glimmerax with stderr to the log; sets `status`.
-run() {
-  env ${gx_env:-} "$glimmerax" "$@" 2>"$work/log"
-  status=$?
-}
+source "$(dirname "$0")/setup.sh" "$1"
 
 mkdir "$work/err"
 
