@@ -7,7 +7,7 @@
 #include "assets/kvx.h"
 #include "entities/edict.h"
 #include "gfx_test_util.h"
-#include "kvx_write.h"
+#include "kvx_encode.h"
 #include "tool_platform.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "assets/tga.h"
 #include "formats/png.h"
 #include "gfx_test_util.h"
-#include "kvx_write.h"
-#include "md2_write.h"
+#include "kvx_encode.h"
+#include "md2_encode.h"
 #include "paint.h"
-#include "tga_write.h"
+#include "tga_encode.h"
 #include "tool_platform.h"
 
 namespace {
