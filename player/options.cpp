@@ -1,11 +1,9 @@
 // Parsing of glimmerax's command line.
 #include "options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
 
+#include "numbers.h"
 #include "output_format.h"
 
 #ifndef GLIMMERAX_VERSION
@@ -75,8 +73,6 @@ static constexpr char kVersion[] = "glimmerax " GLIMMERAX_VERSION "\n";
 const char* HelpText() { return kHelp; }
 const char* VersionText() { return kVersion; }
 
-static bool ParseInt(const std::string& text, long min, long max, int* out);
-
 int PictureWidthFor(int height) {
   return (height * kPictureAspectWidth + kPictureAspectHeight / 2) / kPictureAspectHeight;
 }
@@ -104,43 +100,6 @@ static std::string CheckSize(int width, int height, const OutputFormat& format) 
   if (format.even_sides && width % 2 != 0)
     return "--size " + size + ": " + format.name + " (yuv420p) needs even numbers";
   return {};
-}
-
-// Numbers are written in plain decimal: digits, a sign where one is allowed,
-// for seconds a decimal point; no exponents, hexadecimal or spaces. Longer
-// texts than any bound needs are refused before any conversion.
-static constexpr std::size_t kMaxNumberLength = 16;
-
-static bool IsDecimal(const std::string& text, bool sign, bool fraction) {
-  if (text.empty() || text.size() > kMaxNumberLength) return false;
-  std::size_t i = (sign && text[0] == '-') ? 1 : 0;
-  int digits = 0, points = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      ++digits;
-    } else if (fraction && text[i] == '.' && points == 0) {
-      ++points;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0;
-}
-
-static bool ParseInt(const std::string& text, long min, long max, int* out) {
-  if (!IsDecimal(text, min < 0, false)) return false;
-  const long v = std::strtol(text.c_str(), nullptr, 10);
-  if (v < min || v > max) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
-bool ParseSeconds(const std::string& text, double min, double max, double* out) {
-  if (!IsDecimal(text, false, true)) return false;
-  const double v = std::strtod(text.c_str(), nullptr);
-  if (!std::isfinite(v) || v < min || v > max) return false;
-  *out = v;
-  return true;
 }
 
 static ParsedCommandLine Fail(std::string message) {
