@@ -7,7 +7,7 @@
 import {readFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {gzipSync} from 'node:zlib';
-import {serve, launch, open, waitReady} from '../../tests/web/harness.mjs';
+import {serve, launch, open, waitReady} from '../../tools/browser/harness.mjs';
 
 const site = resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.argv[3] || 10);

@@ -10,7 +10,7 @@ import {execFileSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serve, launch, open, waitReady} from './harness.mjs';
+import {serve, launch, open, waitReady} from '../../tools/browser/harness.mjs';
 import {compareFrames, matches, kBlockTolerance, kMaxDifferingBlocks, kMaxMeanAbs} from './compare.mjs';
 
 const kWidth = 640;
