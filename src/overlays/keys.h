@@ -10,13 +10,10 @@
 #include "platform/platform.h"
 #include "shell/display_flags.h"
 
-struct KeyRow;
-using KeyPress = void (*)(const KeyRow& row);
-
 struct KeyRow {
   unsigned virtual_key;      // Windows virtual-key code
   const char* name;          // as the help screen and the README write the key
-  KeyPress press;
+  void (*press)(const KeyRow& row);
   std::uint32_t bits;        // the flags the press changes
   std::uint32_t other_bits;  // SwitchDisplayFlags: the flags that take turns with bits
   const char* help;          // the help screen's line after "name: "; none: not listed
