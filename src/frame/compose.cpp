@@ -15,8 +15,8 @@
 #include "shell/camera.h"
 #include "shell/display.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
-float g_fade_value = 1.0f;
 
 static constexpr float kFadeStep = 0.004f;
 
@@ -31,7 +31,7 @@ static void DrawScreenQuad() {
 }
 
 void ComposeFrame(VisModule* module) {
-  const std::uint32_t flags = g_display_flags;
+  const std::uint32_t flags = g_level.display_flags;
 
   const float level = UpdateBeatAndThink(module, kSpectrumMode);
 
@@ -75,9 +75,9 @@ void ComposeFrame(VisModule* module) {
   if (flags & kGlobalLighting) {
     alpha = 1.0f - g_level.beat_level;
     darken = true;
-  } else if (g_fade_value > 0.0f) {
-    g_fade_value -= kFadeStep;
-    alpha = g_fade_value;
+  } else if (g_persistent.fade_value > 0.0f) {
+    g_persistent.fade_value -= kFadeStep;
+    alpha = g_persistent.fade_value;
     darken = true;
   }
   if (darken) {

@@ -10,6 +10,7 @@
 #include "hall/strip.h"
 #include "platform/gl.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 SpeakerKind g_speaker = kSpeakerAtLoad;
 
@@ -42,6 +43,18 @@ static constexpr Strip kFront = {{1, 0, -15, 30, 15}, {1, 1, -15, 0, 15}, {0, 0,
 // Around the point kWooferLift up the front, half a unit before it.
 static constexpr Strip kWoofer = {
     {1, 0, -15, 15, 15.5f}, {1, 1, -15, -15, 15.5f}, {0, 0, 15, 15, 15.5f}, {0, 1, 15, -15, 15.5f}};
+
+// A module-level record emptied: what the last read and upload left.
+static void EmptyRecord(Skin& record) {
+  delete[] record.pixels;
+  delete[] record.upload;
+  record = Skin{};
+}
+
+void ReleaseSpeakerImages() {
+  EmptyRecord(g_front_skin);
+  EmptyRecord(g_woofer_skin);
+}
 
 // The front and woofer images, uploaded before a new box record: the
 // kind's textures come in the order front, woofer, box.
@@ -79,7 +92,7 @@ static bool BindKindTexture(const TextureCache& cache) {
 void DrawSpeaker(Edict* self) {
   glEnable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, self->texture);
-  g_last_bound_texture = static_cast<int>(self->texture);
+  g_persistent.last_bound_texture = static_cast<int>(self->texture);
   for (const Strip& face : kBoxFaces) DrawStrip(face);
 
   if (BindKindTexture(g_speaker.front_texture)) DrawStrip(kFront);

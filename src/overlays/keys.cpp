@@ -6,17 +6,17 @@
 
 void PostQuit(const KeyRow&) { plat::Platform().post_quit(); }
 
-void FlipDisplayFlags(const KeyRow& row) { g_display_flags ^= row.bits; }
+void FlipDisplayFlags(const KeyRow& row) { g_level.display_flags ^= row.bits; }
 
-void FlipOverlayFlags(const KeyRow& row) { g_overlay_flags ^= row.bits; }
+void FlipOverlayFlags(const KeyRow& row) { g_level.overlay_flags ^= row.bits; }
 
 void SwitchDisplayFlags(const KeyRow& row) {
-  if (g_display_flags & row.bits) {
-    g_display_flags &= ~row.bits;
-    g_display_flags |= row.other_bits;
+  if (g_level.display_flags & row.bits) {
+    g_level.display_flags &= ~row.bits;
+    g_level.display_flags |= row.other_bits;
   } else {
-    g_display_flags &= ~row.other_bits;
-    g_display_flags |= row.bits;
+    g_level.display_flags &= ~row.other_bits;
+    g_level.display_flags |= row.bits;
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "entities/overlay_flags.h"
+#include "overlays/sound_overlay.h"
 #include "platform/platform.h"
 #include "shell/display_flags.h"
 
