@@ -11,6 +11,7 @@
 
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "platform/win32/win32.h"
 
 namespace plat::win32 {
 
@@ -239,11 +240,6 @@ static const PlatformServices kServices = {
     .open_fixed_path = OpenFixedPath,
 };
 
-}  // namespace plat::win32
+void Install() { SetPlatform(&kServices); }
 
-// The DLL's entry: the loader calls it as it attaches the DLL, before any
-// export can be called. It installs the backend, as the other hosts do first.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) plat::SetPlatform(&plat::win32::kServices);
-  return TRUE;
-}
+}  // namespace plat::win32
