@@ -2,6 +2,8 @@
 // darkening and the swap; and the display toggles flipped by the keys.
 #include "frame/compose.h"
 
+#include <algorithm>
+
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
@@ -19,6 +21,28 @@
 
 
 static constexpr float kFadeStep = 0.004f;
+// The beat level's own decay, which the held light follows.
+static constexpr float kDecayAbove = 0.2f;
+static constexpr float kDecay = 0.1f;
+
+// The light of the dimmed hall: the beat level, but within kMinFlashGapMs
+// of the last flash it does not rise above where it stands; once that time
+// is past, a level still above it flashes. A flash lasts from its rise while
+// the light stands at 1 or more (the picture undarkened). Rises at the
+// level's rest, up to 0.2, are no flashes.
+static float DimmedLightLevel(float beat_level, std::uint32_t now) {
+  DimmedLight& d = g_persistent.dimmed_light;
+  float held = d.level;
+  if (held > kDecayAbove) held -= kDecay;
+  const bool rise = beat_level > held && beat_level > kDecayAbove;
+  const bool too_soon = rise && d.flashed && now - d.last_flash_ms < kMinFlashGapMs;
+  d.level = too_soon ? std::min(beat_level, d.level) : beat_level;
+  if ((rise && !too_soon) || d.level >= 1.0f) {
+    d.flashed = true;
+    d.last_flash_ms = now;
+  }
+  return d.level;
+}
 
 // The quad at z = -4 that covers the window at the run's projection.
 static void DrawScreenQuad() {
@@ -70,10 +94,11 @@ void ComposeFrame(VisModule* module) {
   else
     glLoadIdentity();
 
+  const float light = DimmedLightLevel(g_level.beat_level, plat::Platform().millis());
   float alpha = 0.0f;
   bool darken = false;
   if (flags & kGlobalLighting) {
-    alpha = 1.0f - g_level.beat_level;
+    alpha = 1.0f - light;
     darken = true;
   } else if (g_persistent.fade_value > 0.0f) {
     g_persistent.fade_value -= kFadeStep;
