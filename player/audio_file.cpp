@@ -18,10 +18,12 @@ static constexpr int kChannelsKept = 2;
 
 struct SoundFile {
   SNDFILE* handle = nullptr;
+  int fd = -1;                // ours: libsndfile's own open cuts paths at 1023 characters
   std::vector<float> gains;   // two per source channel when mixing down; empty otherwise
   std::vector<short> chunk;   // one read's source frames
   ~SoundFile() {
     if (handle) sf_close(handle);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -150,7 +152,8 @@ bool OpenSoundFile(const std::string& path, SoundReader* reader, std::string* er
   SF_INFO info = {};
   {
     const QuietStderr quiet;
-    file->handle = sf_open(path.c_str(), SFM_READ, &info);
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd >= 0) file->handle = sf_open_fd(file->fd, SFM_READ, &info, SF_FALSE);
   }
   if (!file->handle) {
     *error = "not an audio file, or one that libsndfile cannot read";

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "output_format.h"
@@ -155,6 +156,7 @@ struct ArgumentReader {
   std::size_t next = 0;
   int sources = 0;             // source arguments given
   bool only_positional = false;  // after "--"
+  std::set<std::string> given;   // options given so far, by their long names
 };
 
 // --help anywhere before "--" wins over everything else, then --version.
@@ -332,6 +334,10 @@ static std::string ReadOption(ArgumentReader* in, Options* o, const std::string&
       opt.has_value = true;
     }
   }
+  // Each option once, but for the keys pressed: a second value would silently win.
+  const std::string name = opt.name == "-o" ? "--output" : opt.name == "-q" ? "--quiet" : opt.name;
+  if (name != "--press" && name != "--demo" && name != "--capture" && !in->given.insert(name).second)
+    return "option " + opt.name + " given twice (give it once)";
   bool known = false;
   std::string error = ReadSourceOption(&opt, o, &known);
   if (!known && o->command == Command::kPlay) error = ReadPlayOption(&opt, o, &known);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,8 +53,8 @@ static long MarkerFrames(const std::string& file) {
 
 // The frames of an earlier render a folder holds: 0 for an empty folder, -1
 // when it holds anything else than its marker and the frames it names (and
-// the entry `own`, this render's temporary folder).
-static long EarlierFrames(const std::string& folder, const std::string& own = {}) {
+// the entry `own`, this render's temporary folder), with `in_way` the first such entry.
+static long EarlierFrames(const std::string& folder, const std::string& own = {}, std::string* in_way = nullptr) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return -1;
   std::vector<std::string> names;
@@ -62,20 +63,26 @@ static long EarlierFrames(const std::string& folder, const std::string& own = {}
       names.emplace_back(e->d_name);
   ::closedir(dir);
   if (names.empty()) return 0;
+  std::sort(names.begin(), names.end());
   const long frames = MarkerFrames(folder + "/" + kFramesMarker);
-  if (frames < 0) return -1;
+  const auto refuse = [&](const std::string& name) {
+    if (in_way) *in_way = name;
+    return -1L;
+  };
   for (const std::string& name : names) {
     if (name == kFramesMarker) continue;
+    if (frames < 0) return refuse(name);
     // A frame's name within the marker's count, a regular file.
-    if (name.size() != 10 || name.compare(6, 4, ".png") != 0) return -1;
+    if (name.size() != 10 || name.compare(6, 4, ".png") != 0) return refuse(name);
     long index = 0;
     for (std::size_t i = 0; i < 6; ++i) {
-      if (name[i] < '0' || name[i] > '9') return -1;
+      if (name[i] < '0' || name[i] > '9') return refuse(name);
       index = index * 10 + (name[i] - '0');
     }
     struct stat st;
-    if (index >= frames || ::lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (index >= frames || ::lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return refuse(name);
   }
+  if (frames < 0) return refuse(kFramesMarker);
   return frames;
 }
 
@@ -204,9 +211,11 @@ static bool CheckFolder(OutputPlace* place, const struct stat& st, std::string* 
     return false;
   }
   place->existing = true;
-  place->earlier_frames = EarlierFrames(place->path);
+  std::string in_way;
+  place->earlier_frames = EarlierFrames(place->path, {}, &in_way);
   if (place->earlier_frames < 0) {
-    *error = "folder holds other files than frames of an earlier render (choose an empty or new folder)";
+    *error = "folder holds other files than frames of an earlier render (" + in_way +
+             " is in the way; choose an empty or new folder)";
     return false;
   }
   return true;

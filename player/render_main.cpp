@@ -77,9 +77,13 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
   const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
   if (!sound.loop && available < 1) {
     char text[160];
-    std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end (%.1f s long)",
-                  options.start, static_cast<double>(sound.frames) / sound.rate);
-    *error = text;
+    if (plan->first == 0)  // the whole sound is shorter than a frame
+      std::snprintf(text, sizeof text, ": less than one frame of sound (%.3f s long; a frame is 1/60 s)",
+                    static_cast<double>(sound.frames) / sound.rate);
+    else
+      std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end (%.1f s long)",
+                    options.start, static_cast<double>(sound.frames) / sound.rate);
+    *error = (plan->first == 0 ? options.file : std::string()) + text;
     return false;
   }
   plan->skipped = std::llround(options.from * kRendersPerSecond);
