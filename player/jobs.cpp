@@ -331,7 +331,7 @@ int jobs::JobsFor(const Options& options, std::int64_t outputs, std::string* not
   if (count > processors) {
     // Each job runs the whole show up to its part: more jobs than processors only share them.
     if (note)
-      *note = "--jobs " + std::to_string(count) + ": " + std::to_string(processors) + " jobs, one for each processor " +
+      *note = "--jobs " + std::to_string(count) + ": at most " + std::to_string(processors) + " jobs, one for each processor " +
               "this render may use (more would share them and render slower)";
     count = processors;
   }
