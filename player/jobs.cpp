@@ -48,6 +48,7 @@ struct OrdersHeader {
   std::int32_t parent;
   std::int32_t job;
   std::int32_t threads;
+  std::int32_t shared_sound;
   std::uint32_t folder_size;
   std::uint32_t extension_size;
 };
@@ -302,6 +303,7 @@ bool jobs::JoinRender(JobLink* link) {
   link->threads = header.threads;
   link->folder = folder;
   link->extension = extension;
+  link->shared_sound = header.shared_sound != 0;
   return true;
 }
 
@@ -454,6 +456,9 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
     PrintError(std::string("cannot start the jobs: ") + std::strerror(errno));
     return fail(kExitFatal);
   }
+  // The demo synthesised once for all the jobs and the music.
+  const int shared_sound = options.source == SourceKind::kDemo ? MakeSharedDemo() : -1;
+  if (shared_sound >= 0 && music) UseSharedDemo(music, shared_sound);
   std::vector<Job> jobs(static_cast<std::size_t>(jobs_count));
   int status = kExitSuccess;
   for (int j = 0; j < jobs_count && status == kExitSuccess; ++j) {
@@ -468,13 +473,14 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
     if (!std::getenv("LP_NUM_THREADS")) env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
     SpawnSetup setup;
     setup.dups = {{orders[0], kOrdersFd}, {reports[1], kReportFd}, {errors[1], STDERR_FILENO}};
+    if (shared_sound >= 0) setup.dups.push_back({shared_sound, kSoundFd});
     job.pid = Spawn(program, JobArguments(argv), env, setup, &error);
     ::close(orders[0]);
     ::close(errors[1]);
     job.orders = orders[1];
     job.stderr_fd = errors[0];
     ::fcntl(job.stderr_fd, F_SETFL, ::fcntl(job.stderr_fd, F_GETFL) | O_NONBLOCK);
-    const OrdersHeader header = {static_cast<std::int32_t>(::getpid()), j, threads,
+    const OrdersHeader header = {static_cast<std::int32_t>(::getpid()), j, threads, shared_sound >= 0,
                                  static_cast<std::uint32_t>(work.size()), static_cast<std::uint32_t>(extension.size())};
     const int first = PieceToTake(plan, taken, j, 0);
     if (job.pid < 0) {
@@ -489,6 +495,7 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
     }
   }
   ::close(reports[1]);
+  if (shared_sound >= 0) ::close(shared_sound);
   ::fcntl(reports[0], F_SETFL, ::fcntl(reports[0], F_GETFL) | O_NONBLOCK);
 
   // The music while the jobs render.

@@ -29,6 +29,7 @@ namespace jobs {
 constexpr char kJobName[] = "glimmerax-job";
 constexpr int kOrdersFd = 3;
 constexpr int kReportFd = 4;
+constexpr int kSoundFd = 5;  // the demo's shared samples, when the job is told so
 
 // Whether the draw calls reach GL (draw_switch.cpp). Off, glBegin, glEnd,
 // the vertices and glClear are dropped; everything else goes on.
@@ -51,6 +52,7 @@ struct JobLink {
   int threads = 0;        // x264's and GL's threads; 0: their own choice
   std::string folder;     // where its segments go
   std::string extension;  // of a segment: ".mp4", or "" for a PNG folder
+  bool shared_sound = false;  // the demo's samples on kSoundFd
 };
 
 // Whether this process is a job: the program's name as it was run.

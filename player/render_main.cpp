@@ -4,6 +4,7 @@
 // 1/60 s of the music, so the same input gives the same frames, as fast as
 // the machine can draw them. Frames go to a PNG folder or to ffmpeg.
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -294,6 +295,10 @@ static VisModule* StartPlugin(const Options& options, const SoundFeed& feed) {
 // A job: the segments it is given, one after the other, in one run of the show.
 static int RenderJob(const Options& options, const RenderPlan& whole, SoundFeed* feed, jobs::JobLink* link) {
   SetEncoderThreads(link->threads);
+  if (link->shared_sound) {
+    UseSharedDemo(&feed->reader, jobs::kSoundFd);
+    ::close(jobs::kSoundFd);
+  }
   VisModule* module = StartPlugin(options, *feed);
   if (!module) return kExitFatal;
   ShowState show;

@@ -2,9 +2,12 @@
 #include "platform/posix/posix.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
+#if __has_include(<pwd.h>)
+#include <pwd.h>
 #include <unistd.h>
+#define GLIMMERAX_HAS_PASSWD 1
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -248,8 +251,10 @@ std::string SettingsFolder() {
   if (xdg && *xdg) return std::string(xdg) + "/glimmerax";
   const char* home = std::getenv("HOME");
   // Without HOME (a service, env -i), the home the system gives the user, as the C library finds it.
+#ifdef GLIMMERAX_HAS_PASSWD
   if (!home || !*home)
     if (const passwd* user = ::getpwuid(::getuid())) home = user->pw_dir;
+#endif
   // No home at all: no settings (never the current folder's).
   if (!home || home[0] != '/') return {};
   return std::string(home) + "/.config/glimmerax";
