@@ -633,13 +633,22 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
     if (std::string(format.container) == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
     const std::string joined = place.temp.substr(place.temp.rfind('/') + 1);
     args.insert(args.end(), {"-f", format.container, "file:" + joined});
-    const int log = ::open((work + "/join.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // ffmpeg's lines kept back in memory (the disk may be full), to be told as ours.
+    int log[2] = {-1, -1};
     SpawnSetup setup;
     setup.folder = work;
     setup.own_group = true;
-    if (log >= 0) setup.dups = {{log, STDERR_FILENO}};
+    if (::pipe2(log, O_CLOEXEC) == 0) setup.dups = {{log[1], STDERR_FILENO}};
     const pid_t pid = Spawn(ffmpeg, args, {}, setup, &error);
-    if (log >= 0) ::close(log);
+    if (log[1] >= 0) ::close(log[1]);
+    std::string said;
+    for (char chunk[1024]; log[0] >= 0;) {
+      const ssize_t n = ::read(log[0], chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      said.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (log[0] >= 0) ::close(log[0]);
     const int joined_status = pid < 0 ? kExitFatal : WaitFor(pid);
     if (joined_status != kExitSuccess || interrupted) {
       EndProgressLine(&progress);
@@ -649,13 +658,8 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
       }
       // ffmpeg's reason as a one-process render gives it: one line, about the user's output.
       std::string reason;
-      if (std::FILE* l = std::fopen((work + "/join.log").c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, l))
-          if (std::strstr(line, "No space left on device")) reason = std::strerror(ENOSPC);
-          else if (std::strstr(line, "Disk quota exceeded")) reason = std::strerror(EDQUOT);
-        std::fclose(l);
-      }
+      if (said.find("No space left on device") != std::string::npos) reason = std::strerror(ENOSPC);
+      if (said.find("Disk quota exceeded") != std::string::npos) reason = std::strerror(EDQUOT);
       PrintError(options.output + ": " + (pid < 0            ? error
                                           : !reason.empty() ? "cannot be written: " + reason
                                                             : std::string("ffmpeg could not join the segments")));

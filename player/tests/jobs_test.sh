@@ -139,3 +139,20 @@ for c in "${interruptions[@]}"; do
   echo "ok: $row"
 done
 rm -rf "$place"
+
+# --- A full disk while the segments are joined: the one-process render's status and one line ------
+# A file system one and a half times the MP4's size holds the segments but not their join.
+if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+  run render --demo --seconds 2 --jobs 2 -o "$work/full.mp4" -q
+  [ "$status" = 0 ] || fail "full.mp4: exit status $status"
+  size=$(($(stat -c %s "$work/full.mp4") * 3 / 2 / 1024))
+  mkdir "$work/disk"
+  unshare -m sh -c 'mount -t tmpfs -o size="$1"k tmpfs "$2" && shift 2 && "$@"; echo $? >"$0.status"; ls -A "$0" >"$0.left"' \
+    "$work/disk" "$size" "$work/disk" "$glimmerax" render --demo --seconds 2 --jobs 2 -o "$work/disk/x.mp4" 2>"$work/log"
+  [ "$(cat "$work/disk.status")" = 2 ] || fail "a full disk while joining: exit status $(cat "$work/disk.status"), not 2"
+  [ "$(grep -c . "$work/log")" = 1 ] && grep -qF "$work/disk/x.mp4: cannot be written: No space left on device" "$work/log" || fail "a full disk while joining: not our one line"
+  [ ! -s "$work/disk.left" ] || fail "a full disk while joining: left $(cat "$work/disk.left")"
+  echo "ok: a full disk while joining: status 2, one line naming the output"
+else
+  echo "skip: a full disk while joining (needs root and a mount namespace)"
+fi
