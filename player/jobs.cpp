@@ -625,7 +625,8 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
       PrintError(options.output + ": cannot be written: " + std::strerror(errno));
       return fail(kExitUsage);
     }
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+    // -nostdin: in a process group of its own, a terminal on its input would stop it.
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
                                      "-f", "concat", "-safe", "0", "-i", "file:segments.txt"};
     if (format.music && music && music_frames > 0)
       args.insert(args.end(), {"-i", std::string("file:music") + format.extension, "-map", "0:v:0", "-map", "1:a:0"});

@@ -75,6 +75,14 @@ awk -v d="$low" 'BEGIN { exit !(d == "inf" || d >= 38) }' || fail "a frame is $l
 ls "$work" | grep -qE "jobs-|tmp-" && fail "temporary files left: $(ls "$work")"
 echo "ok: three.mp4 has the streams and the sound of one.mp4, every frame at least $low dB from it"
 
+# --- One progress bar for the whole run, moving from the start -----------------------
+script -qec "$(printf '%q ' "$glimmerax" render --demo -o "$work/bar.mp4" --seconds 3 --jobs 2)" /dev/null >"$work/log" 2>&1
+percents=$(tr '\r' '\n' <"$work/log" | sed -n 's/^\[[#-]*\] *\([0-9]*\)%.*/\1/p' | uniq)
+[ "$(grep -vcx 100 <<<"$percents")" -ge 3 ] && [ "$(tail -1 <<<"$percents")" = 100 ] && sort -nc <<<"$percents" ||
+  fail "the bar of a split render: $(paste -sd' ' <<<"$percents")"
+rm -f "$work/bar.mp4"
+echo "ok: one bar for the split run: $(paste -sd' ' <<<"$percents")"
+
 # --- Usage ---------------------------------------------------------------------
 run render --demo -o "$work/x.mp4" --seconds 1 --jobs 0
 [ "$status" = 2 ] || fail "--jobs 0: exit status $status, not 2"
