@@ -24,14 +24,10 @@ fail() {
   exit 1
 }
 
-# An X server of our own; it tells its display number on a file descriptor.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# An X server of our own, used once it accepts connections.
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+xvfb_start 1024x768x24 "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$xvfb_display"
 export SDL_AUDIODRIVER=dummy GLIMMERAX_NO_DIALOGS=1 XDG_CONFIG_HOME="$work/config"
 
 # Ten seconds of silence: the picture keeps still, and the beat level stays low.
