@@ -244,13 +244,11 @@ grep -q "^glimmerax: fullpng: cannot write .*\.png: File too large" "$work/log" 
 # Ctrl+C of an MP4 render: our line alone.
 (cd "$work/out" && exec "$glimmerax" render --demo -o cut.mp4 -q) 2>"$work/log" &
 pid=$!
-# Frames are being encoded: the picture's part has grown.
-for _ in $(seq 1200); do
-  picture=$(compgen -G "$work/out/cut.mp4.tmp-*.parts-*/picture" | head -1)
-  [ -n "$picture" ] && [ -s "$picture" ] && break
-  sleep 0.1
-done
-[ -n "$picture" ] && [ -s "$picture" ] || fail "Ctrl+C: the render wrote no frames in 120 s"
+# Frames are being encoded: a picture beside the output (of the render or of
+# a job of it; not the music) has grown.
+encoding() { find "$work/out" -mindepth 2 -type f -size +0c ! -name 'music*' | grep -q .; }
+for _ in $(seq 1200); do encoding && break; sleep 0.1; done
+encoding || fail "Ctrl+C: the render wrote no frames in 120 s"
 kill -INT "$pid"
 wait "$pid"
 status=$?

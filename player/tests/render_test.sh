@@ -209,13 +209,11 @@ echo "ok: a missing gfx pack ends with 1 and the plug-in's report, leaving nothi
 for sig in INT TERM HUP; do
   "$glimmerax" render --demo -o "$work/err/cut.mp4" -q 2>"$work/log" &
   pid=$!
-  # Frames are being encoded: the picture's part has grown.
-  for _ in $(seq 1200); do
-    picture=$(compgen -G "$work/err/cut.mp4.tmp-*.parts-*/picture" | head -1)
-    [ -n "$picture" ] && [ -s "$picture" ] && break
-    sleep 0.1
-  done
-  [ -n "$picture" ] && [ -s "$picture" ] || fail "SIG$sig: the render wrote no frames in 120 s"
+  # Frames are being encoded: a picture beside the output (of the render or
+  # of a job of it; not the music) has grown.
+  encoding() { find "$work/err" -mindepth 2 -type f -size +0c ! -name 'music*' | grep -q .; }
+  for _ in $(seq 1200); do encoding && break; sleep 0.1; done
+  encoding || fail "SIG$sig: the render wrote no frames in 120 s"
   kill -"$sig" "$pid"
   wait "$pid"
   status=$?

@@ -10,7 +10,7 @@ import {execFileSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serve, launch, open, waitReady} from './harness.mjs';
+import {serve, launch, open, waitReady, kWaitMs} from './harness.mjs';
 import {compareFrames, matches, kBlockTolerance, kMaxDifferingBlocks, kMaxMeanAbs} from './compare.mjs';
 
 const kWidth = 640;
@@ -135,6 +135,7 @@ test('a fatal error of the plug-in is a box over the canvas and a console error,
   const browser = await launch();
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(kWaitMs);
     const errors = [];
     const dialogs = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -144,7 +145,7 @@ test('a fatal error of the plug-in is a box over the canvas and a console error,
       window.glimmeraxBeforeStart = (M) => M.FS.unlink('/Glimmerax/gfx/wall.tga');
     });
     await page.goto(server.url, {waitUntil: 'load'});
-    await page.waitForFunction(() => !document.getElementById('box').hidden, {timeout: 20000});
+    await page.waitForFunction(() => !document.getElementById('box').hidden);
     const caption = await page.$eval('#box-caption', (e) => e.textContent);
     const text = await page.$eval('#box-text', (e) => e.textContent);
     assert.equal(caption, 'Plug-In: ERROR');
@@ -163,7 +164,7 @@ test('a browser without WebGL gets one line and no show', async () => {
   const browser = await launch(['--disable-webgl', '--disable-3d-apis']);
   try {
     const {page} = await open(browser, server.url);
-    await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 20000});
+    await page.waitForFunction(() => !document.getElementById('error').hidden);
     assert.match(await page.$eval('#error', (e) => e.textContent), /cannot draw with WebGL/);
   } finally {
     await browser.close();
@@ -253,14 +254,13 @@ test('a WAV from the file input plays, the plug-in gets its spectrum; a damaged 
     assert.equal(await page.evaluate(() => window.glimmerax.spectrumSum()), 0, 'spectrum before any sound');
     const input = await page.$('#src-file');
     await input.uploadFile(wav);
-    await page.waitForFunction(() => window.glimmerax.source === 'file' && window.glimmerax.fedFrames > 44100,
-                               {timeout: 20000});
-    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 5000});
+    await page.waitForFunction(() => window.glimmerax.source === 'file' && window.glimmerax.fedFrames > 44100);
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0);
     const status = await page.$eval('#status', (e) => e.textContent);
     assert.match(status, /chord\.wav/);
 
     await input.uploadFile(damaged);
-    await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 10000});
+    await page.waitForFunction(() => !document.getElementById('error').hidden);
     const line = await page.$eval('#error', (e) => e.textContent);
     assert.match(line, /damaged\.wav: the browser cannot decode this file as sound/);
     // The show goes on, on the file that was playing.
@@ -276,9 +276,8 @@ test('the microphone through the fake capture device feeds the show', async () =
                 `--use-file-for-fake-audio-capture=${wav}`];
   await withPage('', async ({page}) => {
     await page.click('#src-mic');
-    await page.waitForFunction(() => window.glimmerax.source === 'microphone' && window.glimmerax.fedFrames > 44100,
-                               {timeout: 20000});
-    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 5000});
+    await page.waitForFunction(() => window.glimmerax.source === 'microphone' && window.glimmerax.fedFrames > 44100);
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0);
     assert.equal(await page.evaluate(() => document.getElementById('error').hidden), true,
                  await page.$eval('#error', (e) => e.textContent));
   }, args);
@@ -337,7 +336,7 @@ test('Esc ends the show, keeps the settings in localStorage, and Play again star
 });
 
 test(`${soakSeconds} s of the show in real time: the WebAssembly heap and the JS heap stay flat`,
-     {timeout: (soakSeconds + 120) * 1000}, async () => {
+     {timeout: soakSeconds * 1000 + 4 * kWaitMs}, async () => {
   await withPage('', async ({page, errors}) => {
     await page.keyboard.press('Shift');  // the first key starts the demo's sound
     await page.waitForFunction(() => window.glimmerax.source === 'demo');
