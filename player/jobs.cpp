@@ -120,7 +120,12 @@ pid_t StartMusic(const std::string& ffmpeg, const OutputFormat& format, SoundRea
     *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
     return -1;
   }
-  const pid_t pid = Spawn(ffmpeg, MusicArguments(format, music->rate, music->channels, path), {}, fds[0], error);
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+                                   "-f", "s16le", "-ar", std::to_string(music->rate), "-ac",
+                                   std::to_string(music->channels), "-i", "pipe:0"};
+  for (const char* const* a = format.audio; *a; ++a) args.emplace_back(*a);
+  args.insert(args.end(), {"-f", format.container, "file:" + path});
+  const pid_t pid = Spawn(ffmpeg, args, {}, fds[0], error);
   ::close(fds[0]);
   if (pid < 0) {
     ::close(fds[1]);
@@ -358,8 +363,12 @@ int jobs::RenderInJobs(const Options& options, int count, std::int64_t outputs, 
       PrintError(options.output + ": cannot be written: " + std::strerror(errno));
       return fail(kExitUsage);
     }
-    const std::vector<std::string> args =
-        JoinArguments(format, {"-f", "concat", "-safe", "0", "-i", "file:" + list}, music_path, place.temp);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+                                     "-f", "concat", "-safe", "0", "-i", "file:" + list};
+    if (!music_path.empty()) args.insert(args.end(), {"-i", "file:" + music_path, "-map", "0:v:0", "-map", "1:a:0"});
+    args.insert(args.end(), {"-c", "copy"});
+    if (std::string(format.container) == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
+    args.insert(args.end(), {"-f", format.container, "file:" + place.temp});
     const pid_t pid = Spawn(ffmpeg, args, {}, -1, &error);
     if (pid < 0 || WaitFor(pid) != kExitSuccess) {
       PrintError(options.output + ": " + (pid < 0 ? error : std::string("ffmpeg could not join the segments")));
