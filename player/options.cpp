@@ -38,7 +38,9 @@ static constexpr char kHelp[] =
     "         earlier render's frames, and is written into). When the plug-in ends the\n"
     "         show (--press Esc), the render ends there, the music too, and says so.\n"
     "           -o OUT           the output file or folder\n"
-    "           --seconds N      length in seconds (default: to the end of the source)\n"
+    "           --seconds N      length in seconds (default: to the end of the source; the\n"
+    "                            demo loops on as long as asked, a file ends at its end\n"
+    "                            unless --loop, and the summary says so)\n"
     "           --start S        seconds into the source to begin at (the music only: the\n"
     "                            show always starts from its beginning)\n"
     "           --from S         draw the show's first S seconds but write from there on, the\n"
@@ -393,8 +395,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!error.empty()) return Fail(std::move(error));
   }
   if (std::string error = CheckComplete(in, o); !error.empty()) return Fail(std::move(error));
-  // A visualizer runs until it is stopped: the demo plays again and again until Esc.
-  if (o.command == Command::kPlay && o.source == SourceKind::kDemo) o.loop = true;
+  // A visualizer runs until it is stopped: the demo plays again and again
+  // until Esc, and a render of the demo as long as --seconds asks.
+  if (o.source == SourceKind::kDemo && (o.command == Command::kPlay || o.seconds >= 0.0)) o.loop = true;
   result.ok = true;
   return result;
 }

@@ -237,14 +237,20 @@ static int JudgeRun(const RenderPlan& plan, const RunResult& run, std::string* m
   return kExitSuccess;
 }
 
-// The summary line: what was written, and when the plug-in ended the show
-// early, where (printed even with -q, since the output is shorter than asked).
+// The summary line: what was written, and when the show is shorter than
+// asked, why: the plug-in ended it (where), or the sound ended before
+// --seconds. Printed even with -q when it is shorter.
 static void PrintSummary(const Options& options, const RunResult& run, std::chrono::steady_clock::time_point started) {
-  if (options.quiet && !run.ended_by_plugin) return;
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double seconds = static_cast<double>(run.renders) / kRendersPerSecond;
-  char ended[96] = "";
-  if (run.ended_by_plugin) std::snprintf(ended, sizeof ended, ", ended by the plug-in at %.2f s", seconds);
+  const double asked = options.from + options.seconds;
+  const bool sound_ended = !run.ended_by_plugin && options.seconds >= 0.0 && seconds + 0.5 / kRendersPerSecond < asked;
+  if (options.quiet && !run.ended_by_plugin && !sound_ended) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char ended[160] = "";
+  if (run.ended_by_plugin)
+    std::snprintf(ended, sizeof ended, ", ended by the plug-in at %.2f s", seconds);
+  else if (sound_ended)
+    std::snprintf(ended, sizeof ended, ", the end of the sound (--seconds asked for %.2f s; --loop goes on)", asked);
   std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)%s\n",
                options.output.c_str(), static_cast<long long>(run.written), seconds, elapsed,
                elapsed > 0 ? seconds / elapsed : 0.0, ended);

@@ -1,12 +1,19 @@
 // The frame of one Render call, the display toggles and the key table.
 #pragma once
 
-#include "entities/overlay_flags.h"
+#include <cstdint>
+
 #include "frame/display_flags.h"
+#include "overlays/sound_overlay.h"
 
 struct VisModule;
 
-extern float g_fade_value;  // 1.0 at load, never reset
+
+// At most three flashes of the whole picture in any one second: a rise of the
+// dimmed hall's light comes more than a third of a second after the last
+// flash, counted from its end (the last frame the picture was undarkened).
+constexpr std::uint32_t kMinFlashGapMs = 340;
+
 
 void ComposeFrame(VisModule* module);
 

@@ -14,6 +14,8 @@
 #include "entities/vecmath.h"
 #include "glrec.h"
 #include "shell/display.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ std::vector<Seen> g_seen;
 // local x, y and z axes.
 void MarkerDraw(Edict* self) {
   g_seen.push_back({self, glrec::Enabled(GL_DEPTH_TEST), glrec::DepthMask(), glrec::CurrentColor(),
-                    g_last_bound_texture, glrec::ModelviewDepth()});
+                    g_persistent.last_bound_texture, glrec::ModelviewDepth()});
   glBegin(GL_POINTS);
   glVertex3f(0, 0, 0);
   glVertex3f(1, 0, 0);
@@ -47,9 +49,9 @@ void MarkerDraw(Edict* self) {
 void FigureDraw(Edict* self) {
   MarkerDraw(self);
   glEnable(GL_DEPTH_TEST);
-  if (static_cast<int>(self->texture) != g_last_bound_texture) {
+  if (static_cast<int>(self->texture) != g_persistent.last_bound_texture) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
-    g_last_bound_texture = static_cast<int>(self->texture);
+    g_persistent.last_bound_texture = static_cast<int>(self->texture);
   }
   glDisable(GL_DEPTH_TEST);
 }
@@ -89,7 +91,7 @@ class DrawPassTest : public ::testing::Test {
     glrec::Reset();
     g_seen.clear();
     for (float& a : g_level.view_angles) a = 0.0f;
-    g_last_bound_texture = 7;
+    g_persistent.last_bound_texture = 7;
   }
   void TearDown() override { ResetEdictLists(); }
 };
@@ -224,7 +226,7 @@ TEST_F(DrawPassTest, PassesSetColourPushAndPopAndResetTheLastBoundTexture) {
   EXPECT_EQ(g_seen[0].modelview_depth, depth_before + 1);
   EXPECT_EQ(glrec::ModelviewDepth(), depth_before);
 
-  g_last_bound_texture = 12;
+  g_persistent.last_bound_texture = 12;
   DrawEffectEdicts();
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[1].color[3], 0.5);
@@ -302,6 +304,29 @@ TEST_F(DrawPassTest, WorldPassReReadsTheCount) {
   Place(AllocEdict(), 0, 0, 0)->on_draw = SpawnAhead;
   DrawWorldEdicts();
   EXPECT_EQ(g_seen.size(), 2u);
+}
+
+// The articulated dancer glows over the hall: the world pass draws her after
+// every other edict, whatever her slot, and still once, and only when shown.
+TEST_F(DrawPassTest, WorldPassDrawsTheArticulatedDancerLast) {
+  const KeptEdicts kept = g_level.kept;
+  Edict* first = Place(AllocEdict(), 0, 0, 0);
+  Edict* ginny = Place(AllocEdict(), 0, 0, -100);
+  Edict* frame = Place(AllocEdict(), 0, 24, -160);
+  g_level.kept.ginny = ginny;
+  DrawWorldEdicts();
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].edict, first);
+  EXPECT_EQ(g_seen[1].edict, frame);
+  EXPECT_EQ(g_seen[2].edict, ginny);
+  ExpectPoint(Marker(2)[0], {0, 0, -100}, "her placement");
+
+  g_seen.clear();
+  ginny->flags &= ~kEdictVisible;  // hidden: not drawn at all
+  DrawWorldEdicts();
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].edict, frame);
+  g_level.kept = kept;
 }
 
 }  // namespace
