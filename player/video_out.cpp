@@ -147,8 +147,9 @@ bool BeginVideoFrame(VideoOutput* out, VideoFrameSlot* slot, std::string* error)
   const std::size_t size = static_cast<std::size_t>(out->width) * out->height * 3;
   std::unique_lock<std::mutex> lock(w->mutex);
   w->changed.wait(lock, [w] { return !w->error.empty() || !w->spare.empty() || w->buffers < kQueuedFrames; });
-  if (!w->error.empty()) {
-    *error = w->error;
+  const bool music_failed = !out->format->folder && MusicFailed(&out->ffmpeg);
+  if (!w->error.empty() || music_failed) {
+    *error = !w->error.empty() ? w->error : std::string("ffmpeg stopped taking the music");
     lock.unlock();
     if (!out->format->folder) *error = FfmpegFailure(&out->ffmpeg, *error);
     return false;

@@ -7,6 +7,10 @@ export {serve} from '../../web/serve.mjs';
 
 export const kChromium = process.env.GLIMMERAX_CHROMIUM || '/usr/bin/chromium';
 
+// How long a page may take to show what a check waits for: a bound for a
+// loaded machine, not a time the page must keep.
+export const kWaitMs = 120000;
+
 // Headless Chromium drawing WebGL with SwiftShader. --no-sandbox only as root,
 // where Chromium refuses to start with its sandbox.
 export async function launch(extraArgs = []) {
@@ -28,6 +32,7 @@ export async function launch(extraArgs = []) {
 // A page with its console noted: {page, messages: [{type, text}], errors: [text]}.
 export async function open(browser, url) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(kWaitMs);
   const messages = [];
   const errors = [];
   page.on('console', (m) => {
@@ -39,7 +44,7 @@ export async function open(browser, url) {
   return {page, messages, errors};
 }
 
-export async function waitReady(page, timeout = 30000) {
+export async function waitReady(page, timeout = kWaitMs) {
   await page.waitForFunction(() => window.glimmerax && window.glimmerax.ready && window.glimmerax.renders > 0,
                              {timeout});
 }
