@@ -21,6 +21,7 @@ constexpr float kMinus6dB = 0.5f;
 
 struct SoundFile;  // libsndfile's handle and the mixdown, in audio_file.cpp
 struct DemoSynth;  // the demo's synthesiser state, in demo_track.cpp
+struct SharedSound;  // the demo's samples in memory shared by the processes of a render, in audio_file.cpp
 
 struct SoundReader {
   int rate = 0;
@@ -31,7 +32,17 @@ struct SoundReader {
   bool loop = false;           // past the end, start again at frame 0
   std::shared_ptr<SoundFile> file;
   std::shared_ptr<DemoSynth> demo;
+  std::shared_ptr<SharedSound> shared;  // for the demo: read from there, synthesised once for all
 };
+
+// Memory for the demo track's samples that the processes of a split render
+// share: each piece is synthesised by the first process that needs it, or
+// that waits for another's, and read by all. A descriptor, or -1.
+int MakeSharedDemo();
+
+// Reads the demo of `reader` through the shared memory of `fd`; false when
+// it cannot be mapped (the reader then synthesises on its own).
+bool UseSharedDemo(SoundReader* reader, int fd);
 
 // Opens a file for reading: refuses what is not a regular file, what
 // libsndfile cannot read ("not an audio file"), sample rates outside

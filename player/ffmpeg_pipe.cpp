@@ -1,4 +1,4 @@
-// ffmpeg's process, its log and the music pipe.
+// The encoders' processes, their logs, the music pipe and the join.
 #include "ffmpeg_pipe.h"
 
 #include <fcntl.h>
@@ -21,15 +21,11 @@ extern char** environ;
 
 static constexpr std::size_t kFfmpegLogBytes = 4096;
 static constexpr std::size_t kMusicChunkFrames = 4096;
-static constexpr int kMusicFd = 3;  // ffmpeg's second input, "pipe:3"
 static constexpr int kFramePipeBytes = 1 << 20;
-// The music may run a quarter of a second ahead of the picture: ffmpeg reads
-// it in whole packets of 1024 frames (an eighth of a second at 8000 Hz) and
-// may wait for one before it takes more of the picture. "-shortest" cuts
-// what ran ahead of the last frame.
-static constexpr int kMusicLeadPerSecond = 4;  // a second divided by this
+static constexpr char kPictureName[] = "/picture";
+static constexpr char kMusicName[] = "/music";
 
-// ffmpeg's stderr, read on a thread of its own so that it never blocks on it.
+// An ffmpeg's stderr, read on a thread of its own so that it never blocks on it.
 struct FfmpegLog {
   int fd = -1;
   std::mutex mutex;
@@ -48,6 +44,7 @@ struct MusicWriter {
   std::int64_t allowed = 0;  // written so far may reach this
   bool last = false;         // `allowed` is the end
   bool stopping = false;     // end at once
+  bool failed = false;       // its ffmpeg has stopped taking it
   std::thread thread;
 };
 
@@ -148,7 +145,12 @@ static void WriteMusic(MusicWriter* m) {
       }
       done += static_cast<std::int64_t>(want);
     }
-    if (failed || done >= m->frames) break;
+    if (failed) {
+      std::lock_guard<std::mutex> lock(m->mutex);
+      m->failed = true;
+      break;
+    }
+    if (done >= m->frames) break;
   }
   ::close(m->fd);
   m->fd = -1;
@@ -159,11 +161,17 @@ void MusicUpTo(FfmpegProcess* p, long video_frames, int fps, bool last) {
   if (!m || fps <= 0) return;
   {
     std::lock_guard<std::mutex> lock(m->mutex);
-    const std::int64_t picture = std::int64_t(video_frames) * m->reader.rate / fps;
-    m->allowed = std::min<std::int64_t>(m->frames, last ? picture : picture + m->reader.rate / kMusicLeadPerSecond);
+    m->allowed = std::min<std::int64_t>(m->frames, std::int64_t(video_frames) * m->reader.rate / fps);
     m->last = m->last || last;
   }
   m->changed.notify_all();
+}
+
+bool MusicFailed(FfmpegProcess* p) {
+  MusicWriter* m = p->music.get();
+  if (!m) return false;
+  std::lock_guard<std::mutex> lock(m->mutex);
+  return m->failed;
 }
 
 // A pipe whose ends are closed in ffmpeg but for the one it is given.
@@ -192,61 +200,69 @@ static void ClosePipe(int fds[2]) {
     if (fds[i] >= 0) ::close(fds[i]);
 }
 
-// ffmpeg reads the frames on its standard input (BGR: its fastest
-// conversion to yuv420p) and the music on descriptor 3, both raw, and writes
-// the file. Every name it is given is a "file:" URL, so that no output name
-// is read as a protocol ("tcp:x.mp4", "10:30.mp4") or an option ("-x.mp4").
+// The picture's ffmpeg reads the frames on its standard input (BGR: its
+// fastest conversion to yuv420p), the music's raw samples on its own. Every
+// name they are given is a "file:" URL, so that no output name is read as a
+// protocol ("tcp:x.mp4", "10:30.mp4") or an option ("-x.mp4").
 static int g_encoder_threads = 0;
 
 void SetEncoderThreads(int threads) { g_encoder_threads = threads; }
 
-std::vector<std::string> FfmpegArguments(const FfmpegJob& job) {
+static std::vector<std::string> Head() {
+  return {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
+}
+
+static void AddContainer(std::vector<std::string>* args, const OutputFormat& format, bool final,
+                         const std::string& file) {
+  if (final && std::string(format.container) == "mp4") args->insert(args->end(), {"-movflags", "+faststart"});
+  args->insert(args->end(), {"-f", format.container, "file:" + file});
+}
+
+std::vector<std::string> PictureArguments(const FfmpegJob& job, const std::string& file) {
   const std::string size = std::to_string(job.width) + "x" + std::to_string(job.height);
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-                                   "-f", "rawvideo", "-pix_fmt", "bgr24", "-video_size", size,
-                                   "-framerate", std::to_string(job.fps), "-i", "pipe:0"};
-  const bool music = job.music && job.format->music;
-  if (music) {
-    // The music follows the picture (MusicUpTo): ffmpeg must not wait for
-    // seconds of it to look at before it takes the first frames, and ends
-    // with the picture.
-    args.insert(args.end(), {"-probesize", "32", "-f", "s16le", "-ar", std::to_string(job.music->rate), "-ac",
-                             std::to_string(job.music->channels), "-i", "pipe:" + std::to_string(kMusicFd), "-map",
-                             "0:v:0", "-map", "1:a:0"});
-  }
+  std::vector<std::string> args = Head();
+  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "bgr24", "-video_size", size, "-framerate",
+                           std::to_string(job.fps), "-i", "pipe:0"});
   for (const char* const* a = job.format->video; *a; ++a) args.emplace_back(*a);
   if (g_encoder_threads > 0) args.insert(args.end(), {"-threads", std::to_string(g_encoder_threads)});
-  if (music) {
-    for (const char* const* a = job.format->audio; *a; ++a) args.emplace_back(*a);
-    args.emplace_back("-shortest");
-  }
-  if (std::string(job.format->container) == "mp4") args.insert(args.end(), {"-movflags", "+faststart"});
-  args.insert(args.end(), {"-f", job.format->container, "file:" + job.file});
+  AddContainer(&args, *job.format, !(job.music && job.format->music), file);
   return args;
 }
 
-bool StartFfmpeg(FfmpegProcess* p, const std::string& ffmpeg, const FfmpegJob& job, SoundReader* music,
-                 std::int64_t music_frames, std::string* error) {
-  const bool with_music = music && job.format->music && music_frames > 0;
-  int frames[2] = {-1, -1}, sound[2] = {-1, -1}, log[2] = {-1, -1};
-  if (!MakePipe(frames, error) || !MakePipe(log, error) || (with_music && !MakePipe(sound, error))) {
-    ClosePipe(frames);
-    ClosePipe(log);
-    ClosePipe(sound);
-    return false;
-  }
-  FfmpegJob shown = job;
-  shown.music = with_music ? music : nullptr;
-  std::vector<std::string> args = FfmpegArguments(shown);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+std::vector<std::string> MusicArguments(const OutputFormat& format, int rate, int channels, const std::string& file) {
+  std::vector<std::string> args = Head();
+  args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-i", "pipe:0"});
+  for (const char* const* a = format.audio; *a; ++a) args.emplace_back(*a);
+  AddContainer(&args, format, false, file);
+  return args;
+}
 
+std::vector<std::string> JoinArguments(const OutputFormat& format, const std::vector<std::string>& picture_input,
+                                       const std::string& music, const std::string& file) {
+  std::vector<std::string> args = Head();
+  args.emplace_back("-nostdin");  // it reads files only; the terminal's keys are not for it
+  args.insert(args.end(), picture_input.begin(), picture_input.end());
+  if (!music.empty()) args.insert(args.end(), {"-i", "file:" + music, "-map", "0:v:0", "-map", "1:a:0"});
+  args.insert(args.end(), {"-c", "copy"});
+  AddContainer(&args, format, true, file);
+  return args;
+}
+
+bool SpawnFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& args, int in_fd, FfmpegChild* child,
+                 std::string* error) {
+  int log[2] = {-1, -1};
+  if (!MakePipe(log, error)) return false;
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, frames[0], STDIN_FILENO);
+  if (in_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, log[1], STDERR_FILENO);
-  if (with_music) posix_spawn_file_actions_adddup2(&actions, sound[0], kMusicFd);
   // A group of its own: Ctrl+C reaches the player, which then stops ffmpeg itself.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -256,41 +272,27 @@ bool StartFfmpeg(FfmpegProcess* p, const std::string& ffmpeg, const FfmpegJob& j
   const int rc = posix_spawn(&pid, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(frames[0]);
   ::close(log[1]);
-  if (sound[0] >= 0) ::close(sound[0]);
   if (rc != 0) {
-    ::close(frames[1]);
     ::close(log[0]);
-    if (sound[1] >= 0) ::close(sound[1]);
     *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
     return false;
   }
-  p->pid = pid;
-  p->frames_fd = frames[1];
-  EnlargePipe(p->frames_fd);
-  p->log = std::make_shared<FfmpegLog>();
-  p->log->fd = log[0];
-  p->log->thread = std::thread(ReadFfmpegLog, p->log.get());
-  if (with_music) {
-    p->music = std::make_shared<MusicWriter>();
-    p->music->reader = std::move(*music);
-    p->music->frames = music_frames;
-    p->music->fd = sound[1];
-    p->music->thread = std::thread(WriteMusic, p->music.get());
-  }
+  child->pid = pid;
+  child->log = std::make_shared<FfmpegLog>();
+  child->log->fd = log[0];
+  child->log->thread = std::thread(ReadFfmpegLog, child->log.get());
   return true;
 }
 
-// Waits for ffmpeg; true when it exited with status 0.
-static bool WaitFfmpeg(FfmpegProcess* p, std::string* error) {
-  if (p->pid <= 0) return true;
+bool WaitFfmpegChild(FfmpegChild* child, std::string* error) {
+  if (child->pid <= 0) return true;
   int status = 0;
   pid_t r;
   do {
-    r = ::waitpid(p->pid, &status, 0);
+    r = ::waitpid(child->pid, &status, 0);
   } while (r < 0 && errno == EINTR);
-  p->pid = -1;
+  child->pid = -1;
   if (r < 0) {
     *error = std::string("ffmpeg: ") + std::strerror(errno);
     return false;
@@ -300,8 +302,65 @@ static bool WaitFfmpeg(FfmpegProcess* p, std::string* error) {
     *error = "ffmpeg failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
   else
     *error = "ffmpeg was stopped by signal " + std::to_string(WTERMSIG(status));
-  if (const std::string reason = FfmpegReason(p->log.get()); !reason.empty()) *error += ": " + reason;
+  if (const std::string reason = FfmpegReason(child->log.get()); !reason.empty()) *error += ": " + reason;
   return false;
+}
+
+static void RemoveParts(FfmpegProcess* p) {
+  if (p->parts.empty()) return;
+  ::unlink((p->parts + kPictureName).c_str());
+  ::unlink((p->parts + kMusicName).c_str());
+  ::rmdir(p->parts.c_str());
+  p->parts.clear();
+}
+
+bool StartFfmpeg(FfmpegProcess* p, const std::string& ffmpeg, const FfmpegJob& job, SoundReader* music,
+                 std::int64_t music_frames, std::string* error) {
+  p->ffmpeg = ffmpeg;
+  p->format = job.format;
+  p->file = job.file;
+  const bool with_music = music && job.format->music && music_frames > 0;
+  FfmpegJob picture_job = job;
+  picture_job.music = with_music ? music : nullptr;
+  std::string picture_file = job.file;
+  if (with_music) {
+    // The parts beside the file, in a folder of our own.
+    p->parts = job.file + ".parts-XXXXXX";
+    if (!::mkdtemp(p->parts.data())) {
+      *error = std::string("cannot be written: ") + std::strerror(errno);
+      p->parts.clear();
+      return false;
+    }
+    picture_file = p->parts + kPictureName;
+  }
+  int frames[2] = {-1, -1}, sound[2] = {-1, -1};
+  if (!MakePipe(frames, error) || (with_music && !MakePipe(sound, error))) {
+    ClosePipe(frames);
+    ClosePipe(sound);
+    RemoveParts(p);
+    return false;
+  }
+  bool started = SpawnFfmpeg(ffmpeg, PictureArguments(picture_job, picture_file), frames[0], &p->picture, error);
+  ::close(frames[0]);
+  if (started && with_music)
+    started = SpawnFfmpeg(ffmpeg, MusicArguments(*job.format, music->rate, music->channels, p->parts + kMusicName),
+                          sound[0], &p->sound, error);
+  if (sound[0] >= 0) ::close(sound[0]);
+  p->frames_fd = frames[1];
+  if (!started) {
+    if (sound[1] >= 0) ::close(sound[1]);
+    StopFfmpeg(p);
+    return false;
+  }
+  EnlargePipe(p->frames_fd);
+  if (with_music) {
+    p->music = std::make_shared<MusicWriter>();
+    p->music->reader = std::move(*music);
+    p->music->frames = music_frames;
+    p->music->fd = sound[1];
+    p->music->thread = std::thread(WriteMusic, p->music.get());
+  }
+  return true;
 }
 
 static void CloseFrames(FfmpegProcess* p) {
@@ -321,37 +380,61 @@ static void StopMusic(FfmpegProcess* p) {
 
 void InterruptFfmpeg(FfmpegProcess* p) {
   StopMusic(p);
-  if (p->pid > 0) ::kill(p->pid, SIGTERM);
+  for (FfmpegChild* c : {&p->picture, &p->sound})
+    if (c->pid > 0) ::kill(c->pid, SIGTERM);
 }
 
-// The threads beside ffmpeg end once it has.
+static void JoinLog(FfmpegChild* c) {
+  if (c->log && c->log->thread.joinable()) c->log->thread.join();
+}
+
+// The threads beside the encoders end once they have.
 static void JoinThreads(FfmpegProcess* p) {
   if (p->music) {
     StopMusic(p);
     if (p->music->thread.joinable()) p->music->thread.join();
   }
-  if (p->log && p->log->thread.joinable()) p->log->thread.join();
+  JoinLog(&p->picture);
+  JoinLog(&p->sound);
 }
 
 bool FinishFfmpeg(FfmpegProcess* p, std::string* error) {
   CloseFrames(p);
-  const bool made = WaitFfmpeg(p, error);
+  std::string picture_error, music_error;
+  const bool picture = WaitFfmpegChild(&p->picture, &picture_error);
+  // The music's writer ends with the picture's length (MusicUpTo's last) or
+  // when its ffmpeg has gone.
+  if (p->music && p->music->thread.joinable()) p->music->thread.join();
+  const bool music = WaitFfmpegChild(&p->sound, &music_error);
   JoinThreads(p);
+  bool made = picture && music;
+  if (!made) *error = picture ? music_error : picture_error;
+  if (made && !p->parts.empty()) {
+    // The picture and the music, each as long as the frames, into the file.
+    FfmpegChild join;
+    made = SpawnFfmpeg(p->ffmpeg, JoinArguments(*p->format, {"-i", "file:" + p->parts + kPictureName}, p->parts + kMusicName, p->file),
+                       -1, &join, error) &&
+           WaitFfmpegChild(&join, error);
+    JoinLog(&join);
+  }
+  RemoveParts(p);
   return made;
 }
 
 std::string FfmpegFailure(FfmpegProcess* p, const std::string& ours) {
   CloseFrames(p);
   std::string theirs;
-  return WaitFfmpeg(p, &theirs) ? ours : theirs;
+  if (!WaitFfmpegChild(&p->picture, &theirs)) return theirs;
+  if (MusicFailed(p) && !WaitFfmpegChild(&p->sound, &theirs)) return theirs;
+  return ours;
 }
 
 void StopFfmpeg(FfmpegProcess* p) {
   CloseFrames(p);
-  if (p->pid > 0) {
-    InterruptFfmpeg(p);
-    std::string ignored;
-    WaitFfmpeg(p, &ignored);
-  }
+  InterruptFfmpeg(p);
+  std::string ignored;
+  WaitFfmpegChild(&p->picture, &ignored);
+  WaitFfmpegChild(&p->sound, &ignored);
   JoinThreads(p);
+  RemoveParts(p);
 }

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "formats/png.h"
+#include "lib/png_file.h"
 
 static constexpr int kPngCompression = 1;  // fast: frames are many and mostly dark
 static constexpr std::size_t kQueuedFrames = 6;
@@ -50,11 +50,11 @@ static std::string WriteOne(const VideoOutput& out, long index, std::vector<std:
   }
   SwapRedAndBlue(bgr);
   const std::string file = out.place.temp + "/" + PngFrameName(index);
-  formats::PngOptions png;
+  png::PngOptions png;
   png.compression = kPngCompression;
   png.sub_filter = true;
   std::string error;
-  if (!formats::WritePng(file, {bgr->data(), out.width, out.height, formats::kPngRgb}, png, &error)) return error;
+  if (!png::WritePng(file, {bgr->data(), out.width, out.height, png::kPngRgb}, png, &error)) return error;
   return {};
 }
 
@@ -147,8 +147,9 @@ bool BeginVideoFrame(VideoOutput* out, VideoFrameSlot* slot, std::string* error)
   const std::size_t size = static_cast<std::size_t>(out->width) * out->height * 3;
   std::unique_lock<std::mutex> lock(w->mutex);
   w->changed.wait(lock, [w] { return !w->error.empty() || !w->spare.empty() || w->buffers < kQueuedFrames; });
-  if (!w->error.empty()) {
-    *error = w->error;
+  const bool music_failed = !out->format->folder && MusicFailed(&out->ffmpeg);
+  if (!w->error.empty() || music_failed) {
+    *error = !w->error.empty() ? w->error : std::string("ffmpeg stopped taking the music");
     lock.unlock();
     if (!out->format->folder) *error = FfmpegFailure(&out->ffmpeg, *error);
     return false;

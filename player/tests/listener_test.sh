@@ -244,15 +244,18 @@ grep -q "^glimmerax: fullpng: cannot write .*\.png: File too large" "$work/log" 
 # Ctrl+C of an MP4 render: our line alone.
 (cd "$work/out" && exec "$glimmerax" render --demo -o cut.mp4 -q) 2>"$work/log" &
 pid=$!
-sleep 2
+# Frames are being encoded: a picture beside the output (of the render or of
+# a job of it; not the music) has grown.
+encoding() { find "$work/out" -mindepth 2 -type f -size +0c ! -name 'music*' | grep -q .; }
+for _ in $(seq 1200); do encoding && break; sleep 0.1; done
+encoding || fail "Ctrl+C: the render wrote no frames in 120 s"
 kill -INT "$pid"
 wait "$pid"
 status=$?
 [ "$status" = 130 ] || fail "Ctrl+C: exit status $status, not 130"
 [ "$(grep -c . "$work/log")" = 1 ] && grep -q "^glimmerax: interrupted; nothing written" "$work/log" ||
   fail "Ctrl+C printed more than our line: $(cat "$work/log")"
-sleep 0.5
-[ -z "$(ls "$work/out")" ] || fail "Ctrl+C left: $(ls "$work/out")"
+[ -z "$(ls -A "$work/out")" ] || fail "Ctrl+C left: $(ls -A "$work/out")"
 echo "ok: a full disk (MP4 and PNG) and Ctrl+C end with one line of ours, ffmpeg's reason in it"
 
 # --- memory: a two-hour file costs what a one-minute file does ---------------------------

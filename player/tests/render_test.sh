@@ -5,23 +5,7 @@
 # errors that leave nothing behind.
 # Usage: render_test.sh GLIMMERAX
 set -uo pipefail
-glimmerax=$1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config"
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/log" ] && sed 's/^/  glimmerax: /' "$work/log" >&2
-  exit 1
-}
-
-# Runs glimmerax with stderr to the log; sets `status`.
-run() {
-  env ${gx_env:-} "$glimmerax" "$@" 2>"$work/log"
-  status=$?
-}
+source "$(dirname "$0")/setup.sh" "$1"
 
 mkdir "$work/err"
 
@@ -53,16 +37,21 @@ rm -f "$work/tty.mp4"
 echo "ok: out.mp4 h264 yuv420p 640x480, 120 frames, aac, $duration s, max volume $volume dB; the bar only on a terminal"
 
 # --- Esc ends the render: the picture and the music stop there, the summary says so ------
-# OUTPUT | arguments | frames | summary's end | whether -q
+# The music ends where the picture ends, within a hundredth of a second (less
+# than one AAC frame at any rate), however far ffmpeg has read ahead: also at
+# 8000 Hz, where one packet of ffmpeg's audio reader is an eighth of a second.
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=100:sample_rate=8000:duration=3" "$work/low.wav"
+# OUTPUT | source and arguments | frames | summary's end
 esc_cases=(
-  "esc.mp4|--seconds 3 --press Esc@1|61|1.02"
-  "escpng|--seconds 1.5 --press Esc@0.5 -q|31|0.52"
-  "escfrom.mp4|--seconds 3 --from 1 --press Esc@1.5 -q|31|1.52"
+  "esc.mp4|--demo --seconds 3 --press Esc@1|61|1.02"
+  "escpng|--demo --seconds 1.5 --press Esc@0.5 -q|31|0.52"
+  "escfrom.mp4|--demo --seconds 3 --from 1 --press Esc@1.5 -q|31|1.52"
+  "low.mp4|$work/low.wav --press Esc@1 -q|61|1.02"
 )
 for c in "${esc_cases[@]}"; do
   IFS='|' read -r name args frames at <<<"$c"
   # shellcheck disable=SC2086  # the arguments hold no spaces
-  run render --demo -o "$work/$name" $args
+  run render -o "$work/$name" $args
   [ "$status" = 0 ] || fail "$name: exit status $status"
   [ "$(grep -c . "$work/log")" = 1 ] && grep -q "^glimmerax: wrote $work/$name: $frames frames, .*, ended by the plug-in at $at s$" "$work/log" ||
     fail "$name: the summary does not tell where the plug-in ended: $(cat "$work/log")"
@@ -72,22 +61,15 @@ for c in "${esc_cases[@]}"; do
       vd=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/$name")
       ad=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/$name")
       [ "$v" = "$frames" ] || fail "$name: $v video frames, not $frames"
-      awk -v a="$ad" -v v="$vd" 'BEGIN { d = a - v; exit !(d < 0.03 && d > -0.03) }' ||
+      awk -v a="$ad" -v v="$vd" 'BEGIN { d = a - v; exit !(d < 0.01 && d > -0.01) }' ||
         fail "$name: the music lasts $ad s, the picture $vd s"
       ;;
     *) [ "$(ls "$work/$name" | wc -l)" = "$frames" ] || fail "$name: $(ls "$work/$name" | wc -l) frames, not $frames" ;;
   esac
+  ls "$work" | grep -q tmp && fail "$name: temporary files left: $(ls "$work")"
   rm -rf "${work:?}/$name"
 done
-# At 8000 Hz a packet of ffmpeg's audio reader is an eighth of a second: the
-# picture must not wait for music held back, and the music still ends with it.
-ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=100:sample_rate=8000:duration=3" "$work/low.wav"
-run render "$work/low.wav" -o "$work/low.mp4" --press Esc@1 -q
-[ "$status" = 0 ] || fail "8000 Hz, Esc: exit status $status"
-vd=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$work/low.mp4")
-ad=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/low.mp4")
-awk -v a="$ad" -v v="$vd" 'BEGIN { d = a - v; exit !(d < 0.13 && d > -0.13) }' || fail "8000 Hz: the music lasts $ad s, the picture $vd s"
-rm -f "$work/low.mp4" "$work/low.wav"
+rm -f "$work/low.wav"
 run render --demo -o "$work/err/early.mp4" --from 1 --seconds 1 --press Esc@0.5
 [ "$status" = 1 ] && grep -q "ended the show at 0.52 s, before the first frame to write; nothing written" "$work/log" ||
   fail "Esc before --from: status $status, $(cat "$work/log")"
@@ -223,8 +205,11 @@ echo "ok: a missing gfx pack ends with 1 and the plug-in's report, leaving nothi
 for sig in INT TERM HUP; do
   "$glimmerax" render --demo -o "$work/err/cut.mp4" -q 2>"$work/log" &
   pid=$!
-  for _ in $(seq 100); do [ -n "$(ls "$work/err")" ] && break; sleep 0.1; done  # writing has begun
-  sleep 0.3
+  # Frames are being encoded: a picture beside the output (of the render or
+  # of a job of it; not the music) has grown.
+  encoding() { find "$work/err" -mindepth 2 -type f -size +0c ! -name 'music*' | grep -q .; }
+  for _ in $(seq 1200); do encoding && break; sleep 0.1; done
+  encoding || fail "SIG$sig: the render wrote no frames in 120 s"
   kill -"$sig" "$pid"
   wait "$pid"
   status=$?

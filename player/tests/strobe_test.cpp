@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "analysis.h"
-#include "frame/display_flags.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/posix/posix.h"
+#include "shell/display_flags.h"
 #include "shell/level.h"
 #include "shell/plugin.h"
 

@@ -24,14 +24,10 @@ fail() {
   exit 1
 }
 
-# An X server of our own; it tells its display number on a file descriptor.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# An X server of our own, used once it accepts connections.
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+xvfb_start 1024x768x24 "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$xvfb_display"
 export SDL_AUDIODRIVER=dummy GLIMMERAX_NO_DIALOGS=1 XDG_CONFIG_HOME="$work/config"
 
 # Ten seconds of silence: the picture keeps still, and the beat level stays low.
@@ -41,13 +37,41 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 10
 start_player() {
   "$glimmerax" play "$@" >"$work/player.log" 2>&1 &
   player_pid=$!
-  size=$("$xprobe" wait "$title" 20) || fail "no window"
+  size=$("$xprobe" wait "$title" 60) || fail "no window"
 }
 
-# Waits up to ten seconds for the player to end; sets `status` to its exit status.
+# Nothing here waits a set time for the player: each step waits for what it
+# needs to see, within bounds made for a loaded machine.
+
+# Runs the command until it succeeds, every fifth of a second for at most
+# $1 seconds; non-zero when it never does.
+eventually() {
+  local bound=$1 started=$SECONDS
+  shift
+  until "$@"; do
+    [ $((SECONDS - started)) -lt "$bound" ] || return 1
+    sleep 0.2
+  done
+}
+
+# Prints the mean brightness of the window (or of X Y W H of it) once it
+# holds still for a second (the fade-in is over), or after a minute.
+settled_light() {
+  local before now
+  before=$("$xprobe" light "$title" "$@")
+  for _ in $(seq 60); do
+    sleep 1
+    now=$("$xprobe" light "$title" "$@")
+    awk -v a="$before" -v b="$now" 'BEGIN { exit !(b > 0 && (a - b) * (a - b) < (0.02 * b) * (0.02 * b)) }' && break
+    before=$now
+  done
+  echo "$now"
+}
+
+# Waits up to a minute for the player to end; sets `status` to its exit status.
 wait_player() {
   status=timeout
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if ! kill -0 "$player_pid" 2>/dev/null; then
       wait "$player_pid"
       status=$?
@@ -61,24 +85,14 @@ wait_player() {
 # --- keys: F7 dims the picture by the beat level, Esc ends the run ---------
 start_player "$work/silence.wav"
 [ "$size" = "640x480" ] || fail "window is $size, not 640x480"
-# Waits for the fade-in to end: the brightness holds still for a second.
-before=$("$xprobe" light "$title")
-for _ in $(seq 30); do
-  sleep 1
-  now=$("$xprobe" light "$title")
-  awk -v a="$before" -v b="$now" 'BEGIN { exit !(b > 0 && (a - b) * (a - b) < (0.02 * b) * (0.02 * b)) }' && break
-  before=$now
-done
-before=$now
-"$xprobe" key "$title" F7
-sleep 0.5
-dimmed=$("$xprobe" light "$title")
-"$xprobe" key "$title" F7
-sleep 0.5
-after=$("$xprobe" light "$title")
+before=$(settled_light)
 awk -v b="$before" 'BEGIN { exit !(b > 0.1) }' || fail "nothing drawn (mean brightness $before)"
-awk -v b="$before" -v d="$dimmed" 'BEGIN { exit !(d < b * 0.5) }' || fail "F7 did not dim: $before -> $dimmed"
-awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > b * 0.8) }' || fail "F7 again did not undim: $before -> $after"
+dims() { dimmed=$("$xprobe" light "$title") && awk -v b="$before" -v d="$dimmed" 'BEGIN { exit !(d < b * 0.5) }'; }
+undims() { after=$("$xprobe" light "$title") && awk -v b="$before" -v a="$after" 'BEGIN { exit !(a > b * 0.8) }'; }
+"$xprobe" key "$title" F7
+eventually 60 dims || fail "F7 did not dim: $before -> $dimmed"
+"$xprobe" key "$title" F7
+eventually 60 undims || fail "F7 again did not undim: $before -> $after"
 read -r x y < <("$xprobe" pos "$title")
 "$xprobe" key "$title" Escape
 wait_player
@@ -95,31 +109,37 @@ grep -q "display 3: not found" "$work/player.log" || fail "--display 3: $(cat "$
 echo "ok: a missing display ends with 2"
 
 # --- resizing keeps the picture's aspect ------------------------------------
-start_player --demo
-sleep 1
-# Resized wider, the picture keeps its aspect: 640 x 480 centred, black bars beside.
-"$xprobe" resize "$title" 1000 480
-sleep 1
-[ "$("$xprobe" size "$title")" = 1000x480 ] || fail "the window did not resize"
-left=$("$xprobe" light "$title" 0 0 180 480)
-right=$("$xprobe" light "$title" 820 0 180 480)
-middle=$("$xprobe" light "$title" 180 0 640 480)
-awk -v l="$left" -v r="$right" -v m="$middle" 'BEGIN { exit !(l == 0 && r == 0 && m > 0.1) }' ||
-  fail "1000 x 480: bars $left $right, picture $middle"
+# Resized wider, the picture keeps its aspect: 640 x 480 centred, black bars
+# beside; the left one shows once the player has drawn the new shape.
+pillarboxed() {
+  size=$("$xprobe" size "$title") || return 1
+  left=$("$xprobe" light "$title" 0 0 180 480)
+  right=$("$xprobe" light "$title" 820 0 180 480)
+  middle=$("$xprobe" light "$title" 180 0 640 480)
+  [ "$size" = 1000x480 ] && awk -v l="$left" -v r="$right" -v m="$middle" 'BEGIN { exit !(l == 0 && r == 0 && m > 0.1) }'
+}
 # Resized taller: bars above and below.
+letterboxed() {
+  size=$("$xprobe" size "$title") || return 1
+  top=$("$xprobe" light "$title" 0 0 640 100)
+  bottom=$("$xprobe" light "$title" 0 580 640 100)
+  middle=$("$xprobe" light "$title" 0 100 640 480)
+  [ "$size" = 640x680 ] && awk -v t="$top" -v b="$bottom" -v m="$middle" 'BEGIN { exit !(t == 0 && b == 0 && m > 0.1) }'
+}
+start_player --demo
+"$xprobe" resize "$title" 1000 480
+eventually 60 pillarboxed || fail "1000 x 480: the window is $size, bars $left $right, picture $middle"
 "$xprobe" resize "$title" 640 680
-sleep 1
-top=$("$xprobe" light "$title" 0 0 640 100)
-bottom=$("$xprobe" light "$title" 0 580 640 100)
-middle=$("$xprobe" light "$title" 0 100 640 480)
-awk -v t="$top" -v b="$bottom" -v m="$middle" 'BEGIN { exit !(t == 0 && b == 0 && m > 0.1) }' ||
-  fail "640 x 680: bars $top $bottom, picture $middle"
+eventually 60 letterboxed || fail "640 x 680: the window is $size, bars $top $bottom, picture $middle"
 echo "ok: the picture keeps its aspect in a resized window"
 
 # --- the player's own keys stay with the player; the run goes on -----------
+# The player takes its events in order: once it has drawn the resize that
+# follows the keys, it has handled them.
 "$xprobe" key "$title" F11
 "$xprobe" key "$title" Return alt
-sleep 1
+"$xprobe" resize "$title" 1000 480
+eventually 60 pillarboxed || fail "after F11 / Alt+Enter the run does not draw a resize: the window is $size, bars $left $right, picture $middle"
 kill -0 "$player_pid" 2>/dev/null || fail "the run ended after F11 / Alt+Enter"
 # --- closing the window ends the run ----------------------------------------
 "$xprobe" close "$title"
@@ -141,13 +161,16 @@ echo "ok: Ctrl+C, SIGTERM and SIGHUP end a play run with 130"
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=50:sample_rate=44100:duration=30" -af volume=7 \
   -ac 2 -f s16le "$work/bass.raw"
 ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 30 -f s16le "$work/quiet.raw"
+# Each the same way: the fade-in over, F7, then (once the player has drawn a
+# resize that follows the key, so has handled it) the dimmed picture held still.
 declare -A light
 for input in bass quiet; do
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$input.raw" start_player --capture
-  sleep 5
+  settled_light >/dev/null
   "$xprobe" key "$title" F7
-  sleep 1
-  light[$input]=$("$xprobe" light "$title")
+  "$xprobe" resize "$title" 1000 480
+  eventually 60 pillarboxed || fail "capture of $input: no resize drawn after F7 (bars $left $right, picture $middle)"
+  light[$input]=$(settled_light 180 0 640 480)
   "$xprobe" key "$title" Escape
   wait_player
   [ "$status" = 0 ] || fail "capture of $input: exit status $status, not 0"
@@ -170,7 +193,7 @@ mkdir "$work/empty-root"
 if xlsfonts -fn '-*-*-medium-r-normal--*-120-*' >/dev/null 2>&1; then
   GLIMMERAX_NO_DIALOGS=0 "$glimmerax" play --demo --root "$work/empty-root" >"$work/player.log" 2>&1 &
   player_pid=$!
-  "$xprobe" wait "Plug-In: ERROR" 20 >/dev/null || fail "no fatal report box"
+  "$xprobe" wait "Plug-In: ERROR" 60 >/dev/null || fail "no fatal report box"
   "$xprobe" close "Plug-In: ERROR"
   shown="the box and "
 else
@@ -189,7 +212,7 @@ echo "ok: a missing gfx pack shows ${shown}the report on stderr and ends with 1"
 if [ -n "$shown" ]; then
   GLIMMERAX_NO_DIALOGS=0 "$glimmerax" play --demo --root "$work/empty-root" >"$work/player.log" 2>&1 &
   player_pid=$!
-  "$xprobe" wait "Plug-In: ERROR" 20 >/dev/null || fail "no fatal report box"
+  "$xprobe" wait "Plug-In: ERROR" 60 >/dev/null || fail "no fatal report box"
   kill -INT "$player_pid"
   wait_player
   [ "$status" = 1 ] || fail "Ctrl+C at the error box: exit status $status, not 1"
@@ -211,7 +234,7 @@ sparse_wav "$work/twohours.wav" 7200
 declare -A peak
 for input in minute twohours; do
   start_player "$work/$input.wav"
-  sleep 4
+  settled_light >/dev/null  # playing, the fade-in over
   peak[$input]=$(awk '/^VmHWM:/ { print $2 }' "/proc/$player_pid/status")
   "$xprobe" key "$title" Escape
   wait_player

@@ -19,6 +19,14 @@
 #include <cstring>
 #include <string>
 
+// A window of another client may go while it is looked at (a player that
+// ends as the next starts): its requests fail, and the search goes on.
+static int IgnoreGoneWindow(Display*, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+  std::fprintf(stderr, "xprobe: X error %d (request %d)\n", e->error_code, e->request_code);
+  std::exit(2);
+}
+
 static Window FindByTitle(Display* d, Window w, const char* title) {
   // The raw bytes of WM_NAME, whatever its encoding (SDL's boxes use UTF-8).
   XTextProperty name = {};
@@ -65,6 +73,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xprobe: cannot open the display\n");
     return 2;
   }
+  XSetErrorHandler(IgnoreGoneWindow);
   const std::string cmd = argv[1];
   const char* title = argv[2];
   XWindowAttributes a;

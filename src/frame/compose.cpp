@@ -9,6 +9,7 @@
 #include "frame/beat.h"
 #include "frame/director.h"
 #include "hall/room.h"
+#include "overlays/keys.h"
 #include "overlays/screens.h"
 #include "overlays/sound_overlay.h"
 #include "platform/gl.h"
@@ -118,26 +119,5 @@ void ComposeFrame(VisModule* module) {
 }
 
 void HandleKeyDown(unsigned virtual_key) {
-  switch (virtual_key) {
-    case plat::kVkEscape: plat::Platform().post_quit(); break;
-    case plat::kVkF1: g_level.display_flags ^= kShowHelp; break;
-    case plat::kVkF2: g_level.overlay_flags ^= kShowSpectrumBars; break;
-    case plat::kVkF3: g_level.overlay_flags ^= kShowWaveform; break;
-    case plat::kVkF4:
-      if (g_level.display_flags & kShowConsole) {
-        g_level.display_flags &= ~kShowConsole;
-        g_level.display_flags |= kClearColour;
-      } else {
-        g_level.display_flags &= ~kClearColour;
-        g_level.display_flags |= kShowConsole;
-      }
-      break;
-    case plat::kVkF5: g_level.display_flags ^= kShowHud; break;
-    case plat::kVkF6: g_level.display_flags ^= kShowSoundOverlay; break;
-    case plat::kVkF7: g_level.display_flags ^= kGlobalLighting; break;
-    case plat::kVkF8:
-      if (g_level.kept.ginny) g_level.kept.ginny->flags ^= kEdictVisible;
-      break;
-    default: break;
-  }
+  if (const KeyRow* row = FindKey(virtual_key)) row->press(*row);
 }

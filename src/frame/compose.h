@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "frame/display_flags.h"
 #include "overlays/sound_overlay.h"
+#include "shell/display_flags.h"
 
 struct VisModule;
 
@@ -17,5 +17,6 @@ constexpr std::uint32_t kMinFlashGapMs = 340;
 
 void ComposeFrame(VisModule* module);
 
-// WM_KEYDOWN: Esc and F1 to F8, by Windows virtual-key code.
+// WM_KEYDOWN, by Windows virtual-key code: the press of its row in the key
+// table (overlays/keys.h); other keys do nothing.
 void HandleKeyDown(unsigned virtual_key);

@@ -9,7 +9,7 @@
 
 #include "assets/md2.h"
 #include "gfx_test_util.h"
-#include "md2_write.h"
+#include "md2_encode.h"
 #include "paint.h"
 
 namespace {

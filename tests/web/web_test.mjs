@@ -12,7 +12,7 @@ import {closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, 
         writeSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, relative, resolve} from 'node:path';
-import {serve, launch, open, waitReady} from './harness.mjs';
+import {serve, launch, open, waitReady, kWaitMs} from '../../tools/browser/harness.mjs';
 import {compareFrames, matches, kBlockTolerance, kMaxDifferingBlocks, kMaxMeanAbs} from './compare.mjs';
 
 const kWidth = 640;
@@ -143,6 +143,7 @@ test('the page comes compressed, with its length and cache headers, at most 1 MB
   const browser = await launch();
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(kWaitMs);
     await page.goto(gzipOnly.url, {waitUntil: 'load'});
     await waitReady(page);
     const served = gzipOnly.log;
@@ -227,6 +228,7 @@ test('the pack made in the page is the native pack, byte for byte, made or kept'
                     {name: 'repeat visit, 20 Mbit/s 40 ms', from: 'kept', link: {latency: 40, mbit: 20}}];
     for (const v of visits) {
       const page = await context.newPage();
+      page.setDefaultTimeout(kWaitMs);
       if (v.link) {
         const cdp = await page.createCDPSession();
         await cdp.send('Network.enable');
@@ -250,6 +252,7 @@ test('a fatal error of the plug-in is a box over the canvas and a console error,
   const browser = await launch();
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(kWaitMs);
     const errors = [];
     const dialogs = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -259,7 +262,7 @@ test('a fatal error of the plug-in is a box over the canvas and a console error,
       window.glimmeraxBeforeStart = (M) => M.FS.unlink('/Glimmerax/gfx/wall.tga');
     });
     await page.goto(server.url, {waitUntil: 'load'});
-    await page.waitForFunction(() => !document.getElementById('box').hidden, {timeout: 20000});
+    await page.waitForFunction(() => !document.getElementById('box').hidden);
     const caption = await page.$eval('#box-caption', (e) => e.textContent);
     const text = await page.$eval('#box-text', (e) => e.textContent);
     assert.equal(caption, 'Plug-In: ERROR');
@@ -278,7 +281,7 @@ test('a browser without WebGL gets one line and no show', async () => {
   const browser = await launch(['--disable-webgl', '--disable-3d-apis']);
   try {
     const {page} = await open(browser, server.url);
-    await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 20000});
+    await page.waitForFunction(() => !document.getElementById('error').hidden);
     assert.match(await page.$eval('#error', (e) => e.textContent), /cannot draw with WebGL/);
   } finally {
     await browser.close();
@@ -394,14 +397,13 @@ test('a WAV from the file input plays, the plug-in gets its spectrum; a damaged 
     assert.equal(await page.evaluate(() => window.glimmerax.spectrumSum()), 0, 'spectrum before any sound');
     const input = await page.$('#src-file');
     await input.uploadFile(wav);
-    await page.waitForFunction(() => window.glimmerax.source === 'file' && window.glimmerax.fedFrames > 44100,
-                               {timeout: 20000});
-    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 5000});
+    await page.waitForFunction(() => window.glimmerax.source === 'file' && window.glimmerax.fedFrames > 44100);
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0);
     const status = await page.$eval('#status', (e) => e.textContent);
     assert.match(status, /chord\.wav/);
 
     await input.uploadFile(damaged);
-    await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 10000});
+    await page.waitForFunction(() => !document.getElementById('error').hidden);
     const line = await page.$eval('#error', (e) => e.textContent);
     assert.match(line, /damaged\.wav: the browser cannot decode this file as sound/);
     // The show goes on, on the file that was playing.
@@ -423,7 +425,7 @@ const kMicArgs = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media
                   `--use-file-for-fake-audio-capture=${wav}`];
 
 async function pickFile(page, file) {
-  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), page.click('#src-file-label')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: kWaitMs}), page.click('#src-file-label')]);
   await chooser.accept([file]);
 }
 
@@ -468,6 +470,7 @@ test('the first input does what it says, before and after the module is ready', 
     for (const c of kEarlyInputs) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
+      page.setDefaultTimeout(kWaitMs);
       const errors = [];
       const warnings = [];
       page.on('pageerror', (e) => errors.push('uncaught: ' + e.message));
@@ -497,12 +500,12 @@ test('the first input does what it says, before and after the module is ready', 
       if (c.source !== 'none') {
         await page.waitForFunction((kind) => window.glimmerax.source === kind &&
                                    !/^Decoding/.test(document.getElementById('status').textContent),
-                                   {timeout: 15000}, c.source);
+                                   {timeout: kWaitMs}, c.source);
       }
-      if (c.error) await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 10000});
+      if (c.error) await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: kWaitMs});
       // Long enough for a wrong source to have started.
       const renders = await page.evaluate(() => window.glimmerax.renders);
-      await page.waitForFunction((n) => window.glimmerax.renders > n + 30, {timeout: 15000}, renders);
+      await page.waitForFunction((n) => window.glimmerax.renders > n + 30, {timeout: kWaitMs}, renders);
       const got = await page.evaluate(() => ({
         source: window.glimmerax.source, starts: window.glimmerax.starts,
         status: document.getElementById('status').textContent,
@@ -572,6 +575,7 @@ test('a 5-hour file is streamed: "Decoding…", then it plays at once, in little
   const browser = await launch();
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(kWaitMs);
     await page.goto(server.url, {waitUntil: 'load'});
     await waitReady(page);
     await page.evaluate(() => {
@@ -586,9 +590,9 @@ test('a 5-hour file is streamed: "Decoding…", then it plays at once, in little
     const t0 = Date.now();
     await pickFile(page, long);
     await page.waitForFunction(() => /^Playing long\.wav/.test(document.getElementById('status').textContent),
-                               {timeout: 60000});
+                               {timeout: kWaitMs});
     const started = Date.now() - t0;
-    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 10000});
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: kWaitMs});
     let most = 0;
     for (let i = 0; i < 10; ++i) {
       await new Promise((ok) => setTimeout(ok, 500));
@@ -611,9 +615,8 @@ test('the microphone through the fake capture device feeds the show', async () =
                 `--use-file-for-fake-audio-capture=${wav}`];
   await withPage('', async ({page}) => {
     await page.click('#src-mic');
-    await page.waitForFunction(() => window.glimmerax.source === 'microphone' && window.glimmerax.fedFrames > 44100,
-                               {timeout: 20000});
-    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 5000});
+    await page.waitForFunction(() => window.glimmerax.source === 'microphone' && window.glimmerax.fedFrames > 44100);
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0);
     assert.equal(await page.evaluate(() => document.getElementById('error').hidden), true,
                  await page.$eval('#error', (e) => e.textContent));
   }, args);
@@ -694,6 +697,7 @@ async function fullScreenRun(width, height, scale, cores, seconds) {
   const browser = await launch([`--window-size=${width},${height}`]);
   try {
     const page = await browser.newPage();
+    page.setDefaultTimeout(kWaitMs);
     await page.setViewport({width, height, deviceScaleFactor: scale});
     await page.goto(server.url + '?cap=off', {waitUntil: 'load'});
     await waitReady(page);
@@ -781,7 +785,7 @@ test('Esc ends the show, keeps the settings in localStorage, and Play again star
 });
 
 test(`${soakSeconds} s of the show in real time: the WebAssembly heap and the JS heap stay flat`,
-     {timeout: (soakSeconds + 120) * 1000}, async () => {
+     {timeout: soakSeconds * 1000 + 4 * kWaitMs}, async () => {
   await withPage('', async ({page, errors}) => {
     await page.keyboard.press('Shift');  // the first key starts the demo's sound
     await page.waitForFunction(() => window.glimmerax.source === 'demo');

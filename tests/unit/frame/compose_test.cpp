@@ -401,21 +401,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F7GlobalLighting", plat::kVkF7, &g_level.display_flags, kGlobalLighting}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ComposeTest, F4AlternatesBackdropAndClearingAndTwiceRestores) {
-  g_level.display_flags = kInitialDisplayFlags;
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, (kInitialDisplayFlags & ~kClearColour) | kShowConsole);
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, kInitialDisplayFlags);
-
-  g_level.display_flags = kShowRoom;  // both off: the first F4 turns the backdrop on
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, kShowRoom | kShowConsole);
-  g_level.display_flags = kShowConsole | kClearColour;  // both on: the backdrop goes
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, static_cast<std::uint32_t>(kClearColour));
-}
-
 TEST_F(ComposeTest, F8FlipsTheArticulatedDancerOnlyWhenItExists) {
   const std::uint32_t display = g_level.display_flags, overlay = g_level.overlay_flags;
   g_level.kept.ginny = nullptr;

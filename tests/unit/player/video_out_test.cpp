@@ -279,8 +279,9 @@ TEST_F(VideoOutTest, Mp4WithoutFfmpegSaysSo) {
   EXPECT_TRUE(Entries(dir_).empty());
 }
 
-// ffmpeg's command line from the table's row: the music's input and codec
-// only with music, the container and a "file:" URL last.
+// ffmpeg's command lines from the table's row: the picture alone, made
+// ready to play from its start only where no music joins it; the music of
+// its own; the join, which copies both; each with a "file:" URL last.
 TEST(FfmpegArgumentsTest, FollowTheOutputKind) {
   SoundReader music;
   music.rate = 48000;
@@ -297,20 +298,31 @@ TEST(FfmpegArgumentsTest, FollowTheOutputKind) {
     for (const std::string& a : args) t += a + " ";
     return t;
   };
-  const std::string silent = text(FfmpegArguments(job));
+  const std::string silent = text(PictureArguments(job, job.file));
   job.music = &music;
-  const std::string with_music = text(FfmpegArguments(job));
-  for (const std::string* t : {&silent, &with_music}) {
+  const std::string picture = text(PictureArguments(job, "parts/picture"));
+  for (const std::string* t : {&silent, &picture}) {
     EXPECT_NE(t->find("-video_size 640x480 -framerate 30 -i pipe:0 "), std::string::npos) << *t;
     EXPECT_NE(t->find("-c:v libx264 "), std::string::npos) << *t;
-    EXPECT_TRUE(t->ends_with("-f mp4 file:-x:1.mp4.tmp ")) << *t;
+    EXPECT_EQ(t->find("-c:a"), std::string::npos) << *t;
+    EXPECT_EQ(t->find("-shortest"), std::string::npos) << *t;
   }
-  EXPECT_EQ(silent.find("pipe:3"), std::string::npos) << silent;
-  EXPECT_EQ(silent.find("-c:a"), std::string::npos) << silent;
-  EXPECT_NE(with_music.find("-probesize 32 -f s16le -ar 48000 -ac 2 -i pipe:3 -map 0:v:0 -map 1:a:0 "), std::string::npos)
-      << with_music;
-  EXPECT_NE(with_music.find("-c:a aac "), std::string::npos) << with_music;
-  EXPECT_NE(with_music.find(" -shortest "), std::string::npos) << "the music ends with the picture: " << with_music;
+  EXPECT_TRUE(silent.ends_with("-movflags +faststart -f mp4 file:-x:1.mp4.tmp ")) << silent;
+  EXPECT_TRUE(picture.ends_with(" -f mp4 file:parts/picture ")) << picture;
+  EXPECT_EQ(picture.find("faststart"), std::string::npos) << picture;
+
+  const std::string sound = text(MusicArguments(*job.format, 48000, 2, "parts/music"));
+  EXPECT_NE(sound.find("-f s16le -ar 48000 -ac 2 -i pipe:0 -c:a aac "), std::string::npos) << sound;
+  EXPECT_EQ(sound.find("-c:v"), std::string::npos) << sound;
+  EXPECT_TRUE(sound.ends_with(" -f mp4 file:parts/music ")) << sound;
+
+  const std::string join = text(JoinArguments(*job.format, {"-i", "file:parts/picture"}, "parts/music", job.file));
+  EXPECT_NE(join.find(" -nostdin -i file:parts/picture -i file:parts/music -map 0:v:0 -map 1:a:0 -c copy "),
+            std::string::npos)
+      << join;
+  EXPECT_TRUE(join.ends_with("-movflags +faststart -f mp4 file:-x:1.mp4.tmp ")) << join;
+  const std::string alone = text(JoinArguments(*job.format, {"-i", "file:parts/picture"}, "", job.file));
+  EXPECT_EQ(alone.find("-map"), std::string::npos) << alone;
 }
 
 TEST(ProgressTest, LineShowsPercentRateAndTimeLeft) {

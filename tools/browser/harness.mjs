@@ -1,10 +1,15 @@
-// What the web checks share: a static server for build/web on the loopback
-// address, headless Chromium through puppeteer-core, and the page's console.
+// What the web layer's tests and the web bench share: a static server for
+// build/web on the loopback address, headless Chromium through
+// puppeteer-core, and the page's console.
 import puppeteer from 'puppeteer-core';
 
 export {serve} from '../../web/serve.mjs';
 
 export const kChromium = process.env.GLIMMERAX_CHROMIUM || '/usr/bin/chromium';
+
+// How long a page may take to show what a check waits for: a bound for a
+// loaded machine, not a time the page must keep.
+export const kWaitMs = 120000;
 
 // Headless Chromium drawing WebGL with SwiftShader. --no-sandbox only as root,
 // where Chromium refuses to start with its sandbox.
@@ -27,6 +32,7 @@ export async function launch(extraArgs = []) {
 // A page with its console noted: {page, messages: [{type, text}], errors: [text]}.
 export async function open(browser, url) {
   const page = await browser.newPage();
+  page.setDefaultTimeout(kWaitMs);
   const messages = [];
   const errors = [];
   page.on('console', (m) => {
@@ -38,7 +44,7 @@ export async function open(browser, url) {
   return {page, messages, errors};
 }
 
-export async function waitReady(page, timeout = 30000) {
+export async function waitReady(page, timeout = kWaitMs) {
   await page.waitForFunction(() => window.glimmerax && window.glimmerax.ready && window.glimmerax.renders > 0,
                              {timeout});
 }
