@@ -13,7 +13,7 @@
 
 #include "assets/md2.h"
 #include "assets/tga.h"
-#include "frame/cast.h"
+#include "show/cast.h"
 #include "gfx_test_util.h"
 #include "tool_platform.h"
 

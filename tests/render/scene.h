@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "entities/edict.h"
-#include "frame/compose.h"
-#include "frame/world.h"
+#include "show/compose.h"
+#include "show/world.h"
 #include "hall/room.h"
 #include "host.h"
 #include "platform/gl.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "entities/edict.h"
-#include "frame/beat.h"
+#include "show/beat.h"
 #include "golden.h"
 #include "overlays/font.h"
 #include "overlays/screens.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frame/cast.h"
+#include "show/cast.h"
 #include "shell/context.h"
 
 namespace support {

@@ -10,7 +10,7 @@
 #include "asset_files.h"
 #include "assets/names.h"
 #include "fake_platform.h"
-#include "frame/cast.h"
+#include "show/cast.h"
 #include "glrec.h"
 #include "platform/posix/posix.h"
 #include "shell/fatal.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "frame/compose.h"
+#include "show/compose.h"
 #include "golden.h"
 #include "host.h"
 #include "platform/offscreen/offscreen.h"

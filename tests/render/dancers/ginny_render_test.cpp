@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "entities/edict.h"
-#include "frame/beat.h"
-#include "frame/compose.h"
+#include "show/beat.h"
+#include "show/compose.h"
 #include "golden.h"
 #include "hall/room.h"
 #include "host.h"

@@ -25,7 +25,7 @@
 #include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
-#include "frame/director.h"
+#include "show/director.h"
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/camera.h"

@@ -7,8 +7,8 @@
 
 #include "entities/motion.h"
 #include "fake_platform.h"
-#include "frame/compose.h"
-#include "frame/world.h"
+#include "show/compose.h"
+#include "show/world.h"
 #include "glrec.h"
 #include "shell/fatal.h"
 #include "shell/hooks.h"

@@ -7,7 +7,7 @@
 
 #include "entities/edict.h"
 #include "fake_platform.h"
-#include "frame/compose.h"
+#include "show/compose.h"
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/display.h"

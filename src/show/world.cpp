@@ -1,15 +1,15 @@
 // World setup: empties the tables, seeds the generator, sets the toggles,
 // samples the world time and spawns the cast row by row (frame/cast.h).
-#include "frame/world.h"
+#include "show/world.h"
 
 #include "assets/kvx.h"
 #include "assets/md2.h"
 #include "assets/skin.h"
 #include "entities/edict.h"
 #include "entities/random.h"
-#include "frame/beat.h"
-#include "frame/cast.h"
-#include "frame/compose.h"
+#include "show/beat.h"
+#include "show/cast.h"
+#include "show/compose.h"
 #include "overlays/font.h"
 #include "platform/platform.h"
 #include "shell/camera.h"

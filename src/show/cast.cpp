@@ -1,5 +1,5 @@
 // The cast in spawn order, with the places world setup gives its edicts.
-#include "frame/cast.h"
+#include "show/cast.h"
 
 #include <type_traits>
 

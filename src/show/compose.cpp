@@ -1,13 +1,13 @@
 // One frame: think, clear, view, the draw passes, the overlays, the
 // darkening and the swap; and the display toggles flipped by the keys.
-#include "frame/compose.h"
+#include "show/compose.h"
 
 #include <algorithm>
 
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "frame/beat.h"
-#include "frame/director.h"
+#include "show/beat.h"
+#include "show/director.h"
 #include "hall/room.h"
 #include "overlays/keys.h"
 #include "overlays/screens.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "fake_platform.h"
-#include "frame/world.h"
+#include "show/world.h"
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/plugin.h"

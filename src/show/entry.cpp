@@ -3,8 +3,8 @@
 // media player through the DLL, the player, the tests) calls it before any
 // entry of the module, and nothing is installed by the loading of a unit.
 #include "entities/motion.h"
-#include "frame/compose.h"
-#include "frame/world.h"
+#include "show/compose.h"
+#include "show/world.h"
 #include "shell/hooks.h"
 #include "shell/plugin.h"
 

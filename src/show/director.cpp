@@ -1,5 +1,5 @@
 // The stanza director: the table of stanzas and the step from one to the next.
-#include "frame/director.h"
+#include "show/director.h"
 
 #include "entities/edict.h"
 #include "shell/display_flags.h"

@@ -1,5 +1,5 @@
 // The beat level from the host's sound data, and the think dispatch.
-#include "frame/beat.h"
+#include "show/beat.h"
 
 #include <bit>
 #include <cstdint>

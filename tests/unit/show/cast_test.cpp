@@ -1,6 +1,6 @@
 // The cast table: each row spawns or loads, every kept edict has its one row,
 // and the tests' saved values put back every row's statics and the level.
-#include "frame/cast.h"
+#include "show/cast.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "entities/edict.h"
-#include "frame/beat.h"
+#include "show/beat.h"
 #include "saved_globals.h"
 #include "shell/level.h"
 #include "shell/persistent.h"
