@@ -1,6 +1,8 @@
 // ffmpeg's process, its log and the music pipe.
 #include "ffmpeg_pipe.h"
 
+#include "audio_file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

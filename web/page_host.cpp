@@ -12,7 +12,7 @@
 #include "analysis.h"
 #include "audio.h"
 #include "demo_track.h"
-#include "host.h"
+#include "host_module.h"
 #include "platform/web/web.h"
 #include "shell/plugin.h"
 
