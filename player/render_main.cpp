@@ -16,6 +16,7 @@
 #include "analysis.h"
 #include "host.h"
 #include "jobs.h"
+#include "trace.h"
 #include "options.h"
 #include "presses.h"
 #include "platform/offscreen/offscreen.h"
@@ -121,10 +122,11 @@ struct RunResult {
 
 // The frames of the run into `out`.
 static RunResult RenderFrames(const Options& options, const RenderPlan& plan, SoundFeed* feed, VisModule* module,
-                              VideoOutput* out, Progress* progress) {
+                              VideoOutput* out, Progress* progress, TraceFile* trace) {
   RunResult result;
   SoundAnalyser analyser;
   InitAnalyser(&analyser);
+  SetBeatScale(&analyser, options.beat, kRendersPerSecond);
   const int rate = feed->reader.rate;
   std::string error;
   struct {
@@ -156,8 +158,10 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
     // Keys reach the window between two Render calls, as from the host's pump.
     DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
+    NoteBeforeRender(trace);
     module->render(module);
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    TraceFrame(trace, static_cast<double>(r) / kRendersPerSecond, module);
     result.renders = r + 1;
     // The next frame's sound while GL's threads finish this frame's picture.
     if (r + 1 < plan.renders) analyse(r + 1);
@@ -276,7 +280,7 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
   if (job) {
     TakeSegment(segment, &plan);
     SetEncoderThreads(segment.encoder_threads);
-  } else if (const int count = jobs::JobsFor(options, plan.outputs); count > 1) {
+  } else if (const int count = options.trace.empty() ? jobs::JobsFor(options, plan.outputs) : 1; count > 1) {
     const auto started = std::chrono::steady_clock::now();
     const int status = jobs::RenderInJobs(options, count, plan.outputs, plan.skipped, plan.step,
                                           music.rate > 0 ? &music : nullptr, plan.music_frames, argv, g_interrupted);
@@ -311,11 +315,24 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
     if (!module) PrintError("the plug-in offers no module");
     return kExitFatal;
   }
+  TraceFile trace;
+  if (!options.trace.empty() && !OpenTrace(options.trace, &trace, &error)) {
+    module->quit(module);
+    AbandonVideoOutput(&out);
+    PrintError(error);
+    return kExitUsage;
+  }
   Progress progress;
   StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
-  const RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress);
+  const RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress, &trace);
   module->quit(module);
+  if (!CloseTrace(&trace, &error)) {
+    EndProgressLine(&progress);
+    PrintError(options.trace + ": " + error);
+    AbandonVideoOutput(&out);
+    return kExitUsage;
+  }
 
   std::string message;
   const int status = JudgeRun(plan, run, &message);
