@@ -6,10 +6,11 @@
 //     the share of frames with the level above 0.5 and the longest spell
 //     above it. --check: status 1 unless >= 70 % hit, 15-50 % above, no
 //     spell over 1 s.
-//   kick_figures picture SOUND TRACK.gray SILENCE.gray
+//   kick_figures picture SOUND TRACK.gray SILENCE.gray [FROM]
 //     the share of the pixels of the difference between the two renders (raw
-//     160 x 120 grey frames at 60 a second) that change by more than 24 over
-//     3 frames in the 4 frames after a kick, and after random frames.
+//     160 x 120 grey frames at 60 a second, from FROM seconds of the show)
+//     that change by more than 24 over 3 frames in the 4 frames after a
+//     kick, and after random frames.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -119,6 +120,7 @@ std::vector<int> KickOnsets(const std::vector<double>& env) {
 struct TraceRow {
   double level;
   int hit;
+  int bass;
 };
 
 bool ReadTrace(const std::string& path, std::vector<TraceRow>* rows) {
@@ -130,7 +132,7 @@ bool ReadTrace(const std::string& path, std::vector<TraceRow>* rows) {
     double time, level;
     int bass, hit, stanza;
     if (!(fields >> time >> bass >> level >> hit >> stanza)) return false;
-    rows->push_back({level, hit});
+    rows->push_back({level, hit, bass});
   }
   return !rows->empty();
 }
@@ -161,6 +163,15 @@ int TraceFigures(const std::string& sound, const std::string& trace_path, bool c
     std::printf("\n");
   }
   for (int k : kicks) {
+    if (std::getenv("KICK_MISSES")) {
+      bool got = false;
+      for (int f = k; f <= k + 2 && f < n; ++f) got = got || (rows[f].hit && (f == 0 || !rows[f - 1].hit));
+      if (!got) {
+        std::printf("miss %d:", k);
+        for (int f = std::max(0, k - 2); f <= k + 4 && f < n; ++f) std::printf(" %d/%.2f/%d", rows[f].bass, rows[f].level, rows[f].hit);
+        std::printf("\n");
+      }
+    }
     for (int f = k; f <= k + 2 && f < n; ++f)
       if (rows[f].hit && (f == 0 || !rows[f - 1].hit)) {
         ++answered;
@@ -208,7 +219,7 @@ double ChangeAfter(const std::vector<unsigned char>& a, const std::vector<unsign
   return 100.0 * changed / kPixels;
 }
 
-int PictureFigures(const std::string& sound, const std::string& track, const std::string& silence) {
+int PictureFigures(const std::string& sound, const std::string& track, const std::string& silence, double from) {
   std::vector<double> env;
   if (!BandEnvelope(sound, &env)) return 2;
   const std::vector<unsigned char> a = ReadAll(track), b = ReadAll(silence);
@@ -218,8 +229,9 @@ int PictureFigures(const std::string& sound, const std::string& track, const std
     return 2;
   }
   std::vector<int> kicks;
+  const int first = static_cast<int>(std::lround(from * kFps));
   for (int k : KickOnsets(env))
-    if (k >= 3 && k + 4 < frames) kicks.push_back(k);
+    if (k - first >= 3 && k - first + 4 < frames) kicks.push_back(k - first);
   double at_kicks = 0, at_random = 0;
   std::srand(1);
   for (int k : kicks) at_kicks += ChangeAfter(a, b, k);
@@ -238,7 +250,8 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "trace" && (argc == 4 || argc == 5))
     return TraceFigures(argv[2], argv[3], argc == 5 && std::string(argv[4]) == "--check");
-  if (mode == "picture" && argc == 5) return PictureFigures(argv[2], argv[3], argv[4]);
-  std::fprintf(stderr, "usage: kick_figures trace SOUND TRACE.tsv [--check] | picture SOUND TRACK.gray SILENCE.gray\n");
+  if (mode == "picture" && (argc == 5 || argc == 6))
+    return PictureFigures(argv[2], argv[3], argv[4], argc == 6 ? std::atof(argv[5]) : 0.0);
+  std::fprintf(stderr, "usage: kick_figures trace SOUND TRACE.tsv [--check] | picture SOUND TRACK.gray SILENCE.gray [FROM]\n");
   return 2;
 }
