@@ -1,7 +1,7 @@
 // The automatic level: synthetic tracks through the hosts' analysis and the
 // plug-in's beat rule. Over the last seconds each kick's bass crosses the
-// threshold once and falls back below it before the next; where there is no
-// bass, nothing crosses.
+// threshold once and falls back below it before the next; where there is
+// only hiss or a steady bass note, nothing crosses.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,13 +149,24 @@ TEST_F(AutoLevelTest, EachKickHitsOnceOnQuietLoudLightAndHeavyBass) {
   }
 }
 
-TEST_F(AutoLevelTest, HissWithoutBassNeverHits) {
-  for (const double hiss : {0.05, 0.3}) {
-    SCOPED_TRACE(hiss);
-    const Track track = MakeTrack(0, 55, 0.0, hiss, 1.0, 1.0);
+// Hiss alone, or a steady bass note: nothing to answer, so nothing hits
+// once the level has settled.
+TEST_F(AutoLevelTest, HissOrASteadyBassNeverHits) {
+  const struct {
+    const char* what;
+    double hz, bass_gain, hiss;
+  } cases[] = {
+      {"soft hiss", 55, 0.0, 0.05},
+      {"loud hiss", 55, 0.0, 0.3},
+      {"a steady 50 Hz note", 25, 1.0, 0.0},
+      {"a steady 50 Hz note under hiss", 25, 0.5, 0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Track track = MakeTrack(0, c.hz, c.bass_gain, c.hiss, 1.0, 1.0);
     const std::vector<Frame> frames = Run(track, BeatScale::kAuto);
     int hits = 0;
-    for (std::size_t f = kFps; f < frames.size(); ++f) hits += frames[f].hit;
+    for (std::size_t f = 2 * kFps; f < frames.size(); ++f) hits += frames[f].hit;
     EXPECT_EQ(hits, 0);
   }
 }
