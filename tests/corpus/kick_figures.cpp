@@ -11,6 +11,9 @@
 //     160 x 120 grey frames at 60 a second, from FROM seconds of the show)
 //     that change by more than 24 over 3 frames in the 4 frames after a
 //     kick, and after random frames.
+// With KICK_MISSES=1 the trace mode prints the frames around each kick it
+// counts as missed (bass sum / level / hit), with KICK_OFFSETS=1 where the
+// nearest fresh hit fell.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
