@@ -10,6 +10,25 @@
 'use strict';
 
 (function () {
+  // The site's files by their plain names (content-hashed where the build made them so).
+  const assets = window.glimmeraxAssets || {};
+  const assetUrl = (name) => assets[name] || name;
+
+  const timings = {startMs: performance.now()};  // milestones of the load, for the tests and the bench
+
+  // The gfx pack is made in a worker while the module loads.
+  const pack = new Promise((done, failed) => {
+    const worker = new Worker(assetUrl('gfx-worker.js'));
+    worker.onmessage = (e) => {
+      timings.packMs = performance.now();
+      timings.packFrom = e.data.from;
+      if (e.data.error) failed(new Error(e.data.error)); else done(e.data.files);
+    };
+    worker.onerror = (e) => { worker.terminate(); failed(new Error(e.message || 'the worker failed')); };
+    worker.postMessage({assets: Object.assign({'gfx-maker.js': 'gfx-maker.js', 'gfx-patch.js': 'gfx-patch.js',
+                                               'gfx-patch.bin': 'gfx-patch.bin'}, assets)});
+  });
+
   const params = new URLSearchParams(window.location.search);
   const virtualClock = params.get('clock') === 'virtual';
 
@@ -39,6 +58,9 @@
     audio: null,        // the AudioContext, made on the first gesture
     source: null,       // the sound being heard: {kind, heardFrame(), feed()}
     pendingDemo: !virtualClock,
+    gestured: false,    // a click or key came before the module was ready
+    queued: null,       // a source chosen before the module was ready: () => start it
+    starts: [],         // the kinds of source started, in order (for the tests)
     virtualPaused: false,
   };
 
@@ -178,114 +200,44 @@
       },
     };
     host.source = source;
+    host.starts.push('demo');
     source.schedule();
     $('src-demo').setAttribute('aria-pressed', 'true');
     say('Playing the demo track.');
   }
 
-  // A file the browser decodes, played once through Web Audio.
-  async function startFile(file) {
-    const ctx = ensureAudio();
-    if (!ctx) return;
-    ctx.resume();
-    let decoded;
-    try {
-      const bytes = await file.arrayBuffer();
-      decoded = await ctx.decodeAudioData(bytes);
-    } catch (e) {
-      fail(file.name + ': the browser cannot decode this file as sound (' + (e && e.message ? e.message : e) + ').');
-      return;
-    }
-    if (!decoded || decoded.length === 0) {
-      fail(file.name + ': the file holds no sound.');
-      return;
-    }
-    clearFailure();
-    stopSource();
-    const left = decoded.getChannelData(0);
-    const right = decoded.numberOfChannels > 1 ? decoded.getChannelData(1) : left;
-    const rate = decoded.sampleRate;
-    const node = ctx.createBufferSource();
-    node.buffer = decoded;
-    node.connect(ctx.destination);
-    const startTime = ctx.currentTime + 0.05;
-    node.start(startTime);
-    let fed = 0;
-    let ended = false;
-    node.onended = () => {
-      ended = true;
-      if (host.source === source) say(file.name + ': ended.');
-    };
-    const source = {
-      kind: 'file',
-      feed() {
-        let heard = Math.min(decoded.length, Math.floor(heardSeconds(startTime) * rate));
-        if (heard - fed > kMaxLagFrames) fed = heard - kMaxLagFrames;
-        if (heard > fed) feedFloat(left, right, fed, heard);
-        fed = Math.max(fed, heard);
-      },
-      stop() {
-        if (!ended) { try { node.stop(); } catch (e) { /* not started */ } }
-      },
-      get fedFrames() { return fed; },
-    };
-    host.source = source;
-    $('src-file-label').setAttribute('aria-pressed', 'true');
-    say('Playing ' + file.name + ' (' + decoded.duration.toFixed(1) + ' s).' +
-        (ctx.state === 'running' ? '' : ' Click the page to let the browser play it.'));
-  }
-
-  // The microphone: its samples through an AudioWorklet into a ring buffer
-  // that each frame's analysis reads up to the newest.
-  async function startMicrophone() {
-    const ctx = ensureAudio();
-    if (!ctx) return;
-    ctx.resume();
-    if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia || !ctx.audioWorklet) {
-      fail('This browser offers no microphone capture to the page.');
-      return;
-    }
-    let stream;
-    try {
-      stream = await navigator.mediaDevices.getUserMedia({audio: {echoCancellation: false, noiseSuppression: false,
-                                                                  autoGainControl: false}});
-    } catch (e) {
-      fail('The microphone was refused or is missing (' + (e && e.name ? e.name : e) + '); the show goes on.');
-      return;
-    }
-    try {
-      await ctx.audioWorklet.addModule('capture-worklet.js');
-    } catch (e) {
-      for (const t of stream.getTracks()) t.stop();
-      fail('The microphone capture could not start (' + (e && e.message ? e.message : e) + ').');
-      return;
-    }
-    clearFailure();
-    stopSource();
+  // A source's samples as the audio thread sees them: the capture worklet
+  // taps `input` into a ring buffer that each frame's analysis reads up to
+  // the newest. The tap's own output is muted (pulled by the destination).
+  function tapSource(ctx, kind, input, release) {
     const size = Math.ceil(kCaptureSeconds * ctx.sampleRate);
     const ring = {left: new Float32Array(size), right: new Float32Array(size), written: 0};
-    const input = ctx.createMediaStreamSource(stream);
     const capture = new AudioWorkletNode(ctx, 'glimmerax-capture', {numberOfInputs: 1, numberOfOutputs: 1,
                                                                      outputChannelCount: [1]});
     const mute = ctx.createGain();
-    mute.gain.value = 0;  // pulled by the destination, heard by nobody
+    mute.gain.value = 0;
     input.connect(capture);
     capture.connect(mute);
     mute.connect(ctx.destination);
     capture.port.onmessage = (e) => {
       const [l, r] = e.data;
-      for (let i = 0; i < l.length; ++i) {
-        const at = (ring.written + i) % size;
-        ring.left[at] = l[i];
-        ring.right[at] = r[i];
+      const at = ring.written % size;
+      if (at + l.length <= size) {
+        ring.left.set(l, at);
+        ring.right.set(r, at);
+      } else {
+        for (let i = 0; i < l.length; ++i) {
+          ring.left[(at + i) % size] = l[i];
+          ring.right[(at + i) % size] = r[i];
+        }
       }
       ring.written += l.length;
     };
     let fed = 0;
     const scratchL = new Float32Array(kFeedChunkFrames);
     const scratchR = new Float32Array(kFeedChunkFrames);
-    const source = {
-      kind: 'microphone',
+    return {
+      kind,
       feed() {
         if (ring.written - fed > size) fed = ring.written - size;
         while (fed < ring.written) {
@@ -303,11 +255,132 @@
         input.disconnect();
         capture.disconnect();
         mute.disconnect();
-        for (const t of stream.getTracks()) t.stop();
+        release();
       },
       get fedFrames() { return fed; },
     };
-    host.source = source;
+  }
+
+  let captureModule = null;  // the worklet's module, added once per context
+  function loadCapture(ctx) {
+    if (!captureModule) captureModule = ctx.audioWorklet.addModule(assetUrl('capture-worklet.js'));
+    return captureModule;
+  }
+
+  // Why an <audio> element gave up on a file, in a line.
+  function mediaFailure(name, error) {
+    const detail = error && error.message ? ' (' + error.message + ')' : '';
+    if (error && error.code === 4)
+      return name + ': the browser cannot decode this file as sound: not a format it plays, or damaged' + detail + '.';
+    if (error && error.code === 3)
+      return name + ': the browser cannot decode this file as sound: it is damaged where playing reached' + detail + '.';
+    if (error && error.code === 2) return name + ': the file could not be read' + detail + '.';
+    return name + ': the file cannot be played' + detail + '.';
+  }
+
+  // A file streamed: an <audio> element plays it (decoding as it goes, so a
+  // long file starts at once and is never held whole), heard through the
+  // context and tapped for the analysis.
+  function startFile(file) {
+    const ctx = ensureAudio();
+    if (!ctx) return;
+    ctx.resume();
+    if (file.size === 0) {
+      fail(file.name + ': the file is empty.');
+      return;
+    }
+    if (!ctx.audioWorklet) {
+      fail('This browser cannot hand a file\u2019s sound to the page.');
+      return;
+    }
+    const url = URL.createObjectURL(file);
+    const element = new Audio();
+    element.preload = 'auto';
+    let settled = false;
+    let source = null;
+    const release = () => {
+      element.onerror = element.onended = element.onplaying = element.oncanplay = null;
+      element.pause();
+      element.removeAttribute('src');
+      element.load();
+      URL.revokeObjectURL(url);
+    };
+    const before = statusLine.textContent;
+    say('Decoding ' + file.name + '\u2026');
+    element.onerror = () => {
+      const line = mediaFailure(file.name, element.error);
+      if (source && host.source === source) {
+        stopSource();
+      } else if (!source) {
+        release();
+        say(before);
+      }
+      fail(line);
+    };
+    element.onplaying = () => {
+      if (settled) return;
+      settled = true;
+      if (host.source !== source) return;
+      const d = element.duration;
+      say('Playing ' + file.name + (Number.isFinite(d) ? ' (' + d.toFixed(1) + ' s).' : '.') +
+          (ctx.state === 'running' ? '' : ' Click the page to let the browser play it.'));
+    };
+    element.onended = () => { if (host.source === source) say(file.name + ': ended.'); };
+    // The file that plays goes on until this one can play.
+    element.oncanplay = () => {
+      element.oncanplay = null;
+      loadCapture(ctx).then(() => switchTo(), (e) => {
+        release();
+        fail('The sound tap could not start (' + (e && e.message ? e.message : e) + ').');
+      });
+    };
+    element.src = url;
+    const switchTo = () => {
+      if (element.error) return;
+      clearFailure();
+      stopSource();
+      const input = ctx.createMediaElementSource(element);
+      input.connect(ctx.destination);
+      source = tapSource(ctx, 'file', input, release);
+      host.source = source;
+      host.starts.push('file');
+      $('src-file-label').setAttribute('aria-pressed', 'true');
+      element.play().catch((e) => {
+        if (e && e.name === 'NotAllowedError' && host.source === source)
+          say(file.name + ': click the page to let the browser play it.');
+      });
+    };
+  }
+
+  // The microphone, tapped as a file is.
+  async function startMicrophone() {
+    const ctx = ensureAudio();
+    if (!ctx) return;
+    ctx.resume();
+    if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia || !ctx.audioWorklet) {
+      fail('This browser offers no microphone capture to the page.');
+      return;
+    }
+    let stream;
+    try {
+      stream = await navigator.mediaDevices.getUserMedia({audio: {echoCancellation: false, noiseSuppression: false,
+                                                                  autoGainControl: false}});
+    } catch (e) {
+      fail('The microphone was refused or is missing (' + (e && e.name ? e.name : e) + '); the show goes on.');
+      return;
+    }
+    try {
+      await loadCapture(ctx);
+    } catch (e) {
+      for (const t of stream.getTracks()) t.stop();
+      fail('The microphone capture could not start (' + (e && e.message ? e.message : e) + ').');
+      return;
+    }
+    clearFailure();
+    stopSource();
+    const input = ctx.createMediaStreamSource(stream);
+    host.source = tapSource(ctx, 'microphone', input, () => { for (const t of stream.getTracks()) t.stop(); });
+    host.starts.push('microphone');
     $('src-mic').setAttribute('aria-pressed', 'true');
     say('Showing the microphone.');
   }
@@ -359,6 +432,36 @@
     return drew;
   }
 
+  // The drawing buffer: the canvas's shown size times devicePixelRatio, so
+  // the picture is drawn at the pixels it is shown at. Only a frame rate
+  // that stays low lowers it: over each 2 s, fewer than 40 Renders a second
+  // take a fifth off its scale (down to a quarter), more than 55 give it
+  // back (?cap=off keeps it at the full size). The virtual clock keeps
+  // 640 x 480, the native player's frames.
+  const capByFrameRate = params.get('cap') !== 'off';
+  const buffer = {width: 640, height: 480, scale: 1, windowStart: -1, windowRenders: 0};
+  function fitBuffer(now) {
+    if (capByFrameRate) {
+      if (buffer.windowStart < 0) buffer.windowStart = now;
+      ++buffer.windowRenders;
+      const span = now - buffer.windowStart;
+      if (span >= 2000) {
+        const rate = 1000 * buffer.windowRenders / span;
+        if (rate < 40 && buffer.scale > 0.25) buffer.scale = Math.max(0.25, buffer.scale * 0.8);
+        else if (rate > 55 && buffer.scale < 1) buffer.scale = Math.min(1, buffer.scale / 0.8);
+        buffer.windowStart = now;
+        buffer.windowRenders = 0;
+      }
+    }
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * dpr * buffer.scale));
+    const h = Math.max(1, Math.round(canvas.clientHeight * dpr * buffer.scale));
+    if (w === buffer.width && h === buffer.height) return;
+    buffer.width = w;
+    buffer.height = h;
+    host.module._gx_set_buffer(w, h);
+  }
+
   function frame(now) {
     if (!host.running) return;
     window.requestAnimationFrame(frame);
@@ -371,6 +474,7 @@
     if (now - host.lastRender < host.delayMs - 0.5) return;
     host.lastRender = now;
     if (host.source) host.source.feed();
+    fitBuffer(now);
     renderOnce();
   }
 
@@ -388,12 +492,28 @@
   }
 
   // The first click or key starts the demo's sound (browsers need a gesture),
-  // and any later one lets a sound start that the browser held back.
-  function firstGesture() {
+  // and any later one lets a sound start that the browser held back. A press
+  // on a source's button leaves the choice to that button. Before the module
+  // is ready the gesture makes the sound's context and is remembered.
+  const kSourceControls = '#src-demo, #src-file-label, #src-file, #src-mic';
+  function firstGesture(e) {
+    const onSource = e && e.target && e.target.closest && e.target.closest(kSourceControls);
     if (host.audio && host.audio.state === 'suspended') host.audio.resume();
-    if (!host.pendingDemo || !host.module) return;
+    if (onSource || !host.pendingDemo) return;
+    if (!host.module) {
+      if (ensureAudio()) host.gestured = true;
+      return;
+    }
     host.pendingDemo = false;
     if (!host.source) startDemo();
+  }
+
+  // A source chosen now, or as soon as the module is ready.
+  function choose(start) {
+    host.pendingDemo = false;
+    clearFailure();
+    if (window.glimmerax.ready) start();
+    else host.queued = start;
   }
 
   window.addEventListener('keydown', (e) => {
@@ -407,28 +527,27 @@
         $('help').hidden = true;
         return;
       }
-      firstGesture();
+      firstGesture(e);
       if (host.running && host.module) host.module._gx_key(vk);
       return;
     }
     if (e.key === 'f' || e.key === 'F') {
       e.preventDefault();
-      firstGesture();
+      firstGesture(e);
       toggleFullscreen();
       return;
     }
-    firstGesture();
+    firstGesture(e);
   });
   window.addEventListener('pointerdown', firstGesture);
 
-  $('src-demo').addEventListener('click', () => { host.pendingDemo = false; clearFailure(); startDemo(); });
+  $('src-demo').addEventListener('click', () => choose(startDemo));
   $('src-file').addEventListener('change', (e) => {
-    host.pendingDemo = false;
     const file = e.target.files && e.target.files[0];
-    if (file) startFile(file);
+    if (file) choose(() => startFile(file));
     e.target.value = '';
   });
-  $('src-mic').addEventListener('click', () => { host.pendingDemo = false; startMicrophone(); });
+  $('src-mic').addEventListener('click', () => choose(startMicrophone));
   $('fullscreen').addEventListener('click', toggleFullscreen);
   // ?beat=fixed starts with the fixed scale; the box switches it at once.
   $('beat-fixed').checked = params.get('beat') === 'fixed';
@@ -449,9 +568,8 @@
   document.addEventListener('dragover', (e) => { e.preventDefault(); });
   document.addEventListener('drop', (e) => {
     e.preventDefault();
-    host.pendingDemo = false;
     const file = e.dataTransfer && e.dataTransfer.files && e.dataTransfer.files[0];
-    if (file) startFile(file);
+    if (file) choose(() => startFile(file));
   });
 
   // --- start -------------------------------------------------------------------------------
@@ -463,6 +581,9 @@
     get running() { return host.running; },
     get renders() { return host.renders; },
     get source() { return host.source ? host.source.kind : 'none'; },
+    get starts() { return host.starts.slice(); },
+    timings,
+    get buffer() { return {width: canvas.width, height: canvas.height, scale: buffer.scale}; },
     get fedFrames() { return host.source && 'fedFrames' in host.source ? host.source.fedFrames : 0; },
     spectrumSum() { return host.module ? host.module._gx_spectrum_sum() : 0; },
     wasmHeapBytes() { return host.module ? host.module.HEAPU8.length : 0; },
@@ -489,6 +610,20 @@
     },
   };
 
+  const kPackRoot = '/Glimmerax/gfx';
+  const kEmulationNotice = /^WARNING: using emscripten GL (emulation|immediate mode emulation)/;
+
+  // What the module still waits for, as a bar and a share in the status line.
+  let mostDependencies = 0;
+  function showProgress(left) {
+    mostDependencies = Math.max(mostDependencies, left);
+    const bar = $('progress');
+    const done = mostDependencies > 0 ? (mostDependencies - left) / mostDependencies : 1;
+    bar.value = done;
+    bar.hidden = left === 0;
+    if (left > 0 && !window.glimmerax.ready) statusLine.textContent = 'Loading\u2026 ' + Math.round(100 * done) + ' %';
+  }
+
   const probe = document.createElement('canvas');
   if (!(probe.getContext('webgl') || probe.getContext('experimental-webgl'))) {
     fail('This browser cannot draw with WebGL, so the show cannot run here.');
@@ -496,28 +631,61 @@
     return;
   }
 
+  // The pack into the module's file system before Init, as a run dependency.
+  function installPack(M) {
+    M.addRunDependency('gfx pack');
+    pack.then((files) => {
+      for (const [path, bytes] of files) {
+        const full = kPackRoot + '/' + path;
+        M.FS.mkdirTree(full.slice(0, full.lastIndexOf('/')));
+        M.FS.writeFile(full, bytes);
+      }
+      M.removeRunDependency('gfx pack');
+    }, (e) => {
+      $('progress').hidden = true;
+      fail('The show\u2019s pictures and models could not be made (' + e.message + ').');
+    });
+  }
+
   window.GlimmeraxModule({
     canvas,
+    locateFile: assetUrl,
+    preRun: [installPack],
     // The page passes the plug-in's keys itself and leaves the others to the
     // browser; SDL would hold back every key of the page.
     doNotCaptureKeyboard: true,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    // Emscripten's fixed notices that its GL emulation is in use are no news.
+    printErr: (text) => { if (!kEmulationNotice.test(text)) console.warn(text); },
+    // The run dependencies (the module, the pack) as the progress line.
+    monitorRunDependencies: showProgress,
+    setStatus: () => {},
     glimmeraxMessageBox: showBox,
     glimmeraxShowCanvas: () => { canvas.hidden = false; },
   }).then((M) => {
+    timings.moduleMs = performance.now();
     host.module = M;
     // A hook for tests, run once before the first Init (e.g. to take a file
     // out of the preloaded pack).
     if (typeof window.glimmeraxBeforeStart === 'function') window.glimmeraxBeforeStart(M);
     if (!startShow()) return;
+    for (const id of ['src-demo', 'src-file', 'src-mic']) $(id).disabled = false;
+    $('src-file-label').classList.remove('disabled');
+    window.glimmerax.ready = true;
+    const queued = host.queued;
+    host.queued = null;
     if (virtualClock) {
       say('Virtual clock: one Render per frame, 1/60 s each, on the demo track.');
+    } else if (queued) {
+      queued();
+    } else if (host.gestured && host.pendingDemo) {
+      host.pendingDemo = false;
+      startDemo();
     } else {
-      say('Click or press a key to start the demo track\u2019s sound, or pick a source below.');
+      say('Click or press a key to start the demo track\u2019s sound, or pick a source above.');
     }
-    window.glimmerax.ready = true;
   }, (e) => {
+    $('progress').hidden = true;
     fail('The show could not be loaded (' + (e && e.message ? e.message : e) + ').');
   });
 })();

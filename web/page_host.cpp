@@ -100,6 +100,7 @@ EMSCRIPTEN_KEEPALIVE int gx_render() {
   if (!g_running) return 0;
   plat::web::PumpEvents();
   ComputeSoundData(&g_analyser, g_module->spectrum_data, g_module->waveform_data);
+  plat::web::StartFrame();
   const std::uint64_t before = plat::web::FrameCount();
   g_module->render(g_module);
   return plat::web::FrameCount() != before && !plat::web::QuitPosted() ? 1 : 0;
@@ -116,6 +117,9 @@ EMSCRIPTEN_KEEPALIVE int gx_render_virtual() {
 }
 
 EMSCRIPTEN_KEEPALIVE double gx_virtual_renders() { return static_cast<double>(g_render); }
+
+// The canvas's drawing buffer in pixels; the next Render fills it.
+EMSCRIPTEN_KEEPALIVE void gx_set_buffer(int width, int height) { plat::web::SetDrawingBuffer(width, height); }
 
 EMSCRIPTEN_KEEPALIVE int gx_key(int virtual_key) {
   return plat::web::InjectKey(static_cast<unsigned>(virtual_key)) ? 1 : 0;

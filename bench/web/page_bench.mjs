@@ -2,23 +2,24 @@
 // time to the first frame from the page's start, Renders a second in real
 // time (the module's delay is 15 ms, so at most one per display frame) and
 // animation frames a second, the main thread's time per Render, and what the
-// site downloads compressed as a static host would serve it (gzip -9).
+// page's first load downloads from a host that offers gzip, and one that
+// offers Brotli.
 //   node bench/web/page_bench.mjs [build/web] [SECONDS]
-import {readFileSync} from 'node:fs';
-import {join, resolve} from 'node:path';
-import {gzipSync} from 'node:zlib';
+import {resolve} from 'node:path';
 import {serve, launch, open, waitReady} from '../../tests/web/harness.mjs';
 
 const site = resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.argv[3] || 10);
-const files = ['index.html', 'page.js', 'page.css', 'glimmerax.js', 'glimmerax.wasm', 'glimmerax.data'];
-let raw = 0, gz = 0;
-for (const f of files) {
-  const bytes = readFileSync(join(site, f));
-  raw += bytes.length;
-  gz += gzipSync(bytes, {level: 9}).length;
+for (const encoding of ['gzip', 'br']) {
+  const host = await serve(site, 0, {encodings: [encoding]});
+  const b = await launch();
+  const {page} = await open(b, host.url);
+  await waitReady(page);
+  const bytes = host.log.reduce((n, r) => n + r.bytes, 0);
+  console.log(`download with ${encoding}: ${(bytes / 1e6).toFixed(3)} MB in ${host.log.length} files`);
+  await b.close();
+  await host.close();
 }
-console.log(`download: ${(raw / 1e6).toFixed(2)} MB, ${(gz / 1e6).toFixed(2)} MB gzipped (${files.join(' ')})`);
 
 const server = await serve(site);
 const browser = await launch(['--window-size=700,600']);

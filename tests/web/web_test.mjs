@@ -7,9 +7,11 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, writeFileSync} from 'node:fs';
+import {createHash} from 'node:crypto';
+import {closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, statSync, unlinkSync, writeFileSync,
+        writeSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join, resolve} from 'node:path';
+import {dirname, join, relative, resolve} from 'node:path';
 import {serve, launch, open, waitReady} from './harness.mjs';
 import {compareFrames, matches, kBlockTolerance, kMaxDifferingBlocks, kMaxMeanAbs} from './compare.mjs';
 
@@ -23,7 +25,8 @@ const artifacts = resolve(process.env.GLIMMERAX_WEB_ARTIFACTS || join(site, 'tes
 mkdirSync(artifacts, {recursive: true});
 
 let server;
-before(async () => { server = await serve(site); });
+let gate = () => null;  // what the server holds back (a test sets it)
+before(async () => { server = await serve(site, 0, {gate: (path) => gate(path)}); });
 after(async () => { await server.close(); });
 
 // --- pictures --------------------------------------------------------------------
@@ -129,6 +132,118 @@ test('the page loads, draws its first frame and logs no error', async () => {
               'GL complaints:\n' + messages.filter((m) => /WebGL|Unhandled|TODO/.test(m.text)).map((m) => m.text).join('\n'));
     assert.equal(await page.evaluate(() => document.getElementById('error').hidden), true);
   });
+});
+
+// --- weight, headers, the pack ---------------------------------------------------------
+
+const kMostPageBytes = 1e6;  // the whole page with gzip
+
+test('the page comes compressed, with its length and cache headers, at most 1 MB with gzip', async () => {
+  const gzipOnly = await serve(site, 0, {encodings: ['gzip']});  // a host that offers gzip only
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(gzipOnly.url, {waitUntil: 'load'});
+    await waitReady(page);
+    const served = gzipOnly.log;
+    const wire = served.reduce((n, r) => n + r.bytes, 0);
+    console.log(`# the page's first load with gzip: ${served.length} files, ${(wire / 1e6).toFixed(3)} MB: ` +
+                served.map((r) => `${r.path} ${(r.bytes / 1e3).toFixed(0)} kB`).join(', '));
+    assert.ok(wire <= kMostPageBytes, `${wire} bytes`);
+    for (const r of served) {
+      assert.equal(r.status, 200, r.path);
+      assert.equal(r.headers['Content-Encoding'], 'gzip', r.path);
+      assert.equal(r.headers['Content-Length'], r.bytes, r.path);
+      const hashed = /\.[0-9a-f]{12}\.[a-z]+$/.test(r.path);
+      assert.equal(r.headers['Cache-Control'], hashed ? 'public, max-age=31536000, immutable' : 'no-cache', r.path);
+    }
+    // Everything but the page itself has a content-hashed name, and the pack is not downloaded.
+    assert.deepEqual(served.map((r) => r.path).filter((n) => !/\.[0-9a-f]{12}\./.test(n)), ['/']);
+    assert.ok(served.some((r) => /gfx-maker\.[0-9a-f]+\.wasm$/.test(r.path)), 'the generator is fetched');
+  } finally {
+    await browser.close();
+    await gzipOnly.close();
+  }
+  // The encodings by what a request accepts, and revalidation.
+  const cases = [['br, gzip', 'br'], ['gzip', 'gzip'], ['gzip;q=0, br;q=0', undefined], ['', undefined]];
+  for (const [accept, encoding] of cases) {
+    const r = await fetch(server.url + 'index.html', {headers: {'Accept-Encoding': accept}});
+    const body = new Uint8Array(await r.arrayBuffer());
+    assert.equal(r.headers.get('content-encoding') || undefined, encoding, `Accept-Encoding: ${accept}`);
+    if (!encoding) assert.equal(Number(r.headers.get('content-length')), body.length, accept);
+    const again = await fetch(server.url + 'index.html', {headers: {'Accept-Encoding': accept,
+                                                                    'If-None-Match': r.headers.get('etag')}});
+    assert.equal(again.status, 304, `revalidated with ${accept}`);
+  }
+});
+
+// The files under /Glimmerax/gfx of the page's file system before Init, as SHA-256.
+async function pagePackDigests(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.glimmeraxBeforeStart = (M) => {
+      const files = [];
+      const walk = (dir) => {
+        for (const name of M.FS.readdir(dir)) {
+          if (name === '.' || name === '..') continue;
+          const path = dir + '/' + name;
+          if (M.FS.isDir(M.FS.stat(path).mode)) walk(path); else files.push([path, M.FS.readFile(path)]);
+        }
+      };
+      walk('/Glimmerax/gfx');
+      window.packDigests = Promise.all(files.map(async ([path, bytes]) => {
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+        return [path.slice('/Glimmerax/gfx/'.length), Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('')];
+      }));
+    };
+  });
+  await page.goto(server.url, {waitUntil: 'load'});
+  await waitReady(page);
+  return new Map(await page.evaluate(() => window.packDigests));
+}
+
+function nativePackDigests() {
+  const root = join(dirname(player), 'Glimmerax', 'gfx');
+  const out = new Map();
+  const walk = (dir) => {
+    for (const name of readdirSync(dir)) {
+      const p = join(dir, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else out.set(relative(root, p), createHash('sha256').update(readFileSync(p)).digest('hex'));
+    }
+  };
+  walk(root);
+  return out;
+}
+
+// First visit on the loopback address from a cold cache, then a repeat visit
+// over a 20 Mbit/s, 40 ms link (DevTools' emulation): the pack is made, then
+// kept; both times it is the native pack. The times are reported.
+test('the pack made in the page is the native pack, byte for byte, made or kept', async () => {
+  const native = nativePackDigests();
+  const browser = await launch();
+  try {
+    const context = await browser.createBrowserContext();
+    const visits = [{name: 'first visit, loopback', from: 'made'},
+                    {name: 'repeat visit, 20 Mbit/s 40 ms', from: 'kept', link: {latency: 40, mbit: 20}}];
+    for (const v of visits) {
+      const page = await context.newPage();
+      if (v.link) {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions', {offline: false, latency: v.link.latency,
+          downloadThroughput: v.link.mbit * 1e6 / 8, uploadThroughput: v.link.mbit * 1e6 / 8});
+      }
+      const made = await pagePackDigests(page);
+      const t = await page.evaluate(() => ({...window.glimmerax.timings, first: window.glimmerax.firstFrameMs}));
+      console.log(`# ${v.name}: first frame ${t.first.toFixed(0)} ms after navigation, the pack ${t.packFrom} ` +
+                  `at ${t.packMs.toFixed(0)} ms, the module ready at ${t.moduleMs.toFixed(0)} ms`);
+      assert.equal(t.packFrom, v.from, v.name);
+      assert.deepEqual([...made].sort(), [...native].sort(), v.name);
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+  }
 });
 
 test('a fatal error of the plug-in is a box over the canvas and a console error, never an alert', async () => {
@@ -271,6 +386,200 @@ test('a WAV from the file input plays, the plug-in gets its spectrum; a damaged 
   });
 });
 
+// --- the first input ---------------------------------------------------------------
+
+const kReadyLine = 'Click or press a key to start the demo track\u2019s sound, or pick a source above.';
+const shortWav = join(work, 'short.wav');
+writeWav(shortWav, 4);
+const emptyWav = join(work, 'empty.wav');
+writeFileSync(emptyWav, Buffer.alloc(0));
+const kMicArgs = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+                  `--use-file-for-fake-audio-capture=${wav}`];
+
+async function pickFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), page.click('#src-file-label')]);
+  await chooser.accept([file]);
+}
+
+// A file dropped on the page as a browser hands it over.
+async function dropFile(page, file, name) {
+  const b64 = (await import('node:fs')).readFileSync(file).toString('base64');
+  await page.evaluate((data, fileName) => {
+    const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], fileName, {type: 'audio/wav'}));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, b64, name);
+}
+
+// What a user does first, some of it while the module is still on its way
+// (the test holds glimmerax.wasm back until the input is made): the source
+// that plays, the status line, the error line and the page's errors after it.
+const kEarlyInputs = [
+  {name: 'File… clicked first, a WAV picked', act: (p) => pickFile(p, shortWav),
+   source: 'file', starts: ['file'], status: /^Playing short\.wav \(4\.0 s\)\.$/},
+  {name: 'Microphone clicked first', act: (p) => p.click('#src-mic'),
+   source: 'microphone', starts: ['microphone'], status: /^Showing the microphone\.$/},
+  {name: 'the canvas clicked first', act: (p) => p.click('#canvas'),
+   source: 'demo', starts: ['demo'], status: /^Playing the demo track\.$/},
+  {name: 'an empty file picked first', act: (p) => pickFile(p, emptyWav),
+   source: 'none', starts: [], status: kReadyLine, error: 'empty.wav: the file is empty.'},
+  {name: 'a damaged file picked first', act: (p) => pickFile(p, damaged), source: 'none', starts: [], status: kReadyLine,
+   error: /^damaged\.wav: the browser cannot decode this file as sound: not a format it plays, or damaged/},
+  // Its button is disabled until the module is ready; a key afterwards still starts the demo.
+  {name: 'Demo clicked while loading', loading: true, act: (p) => p.click('#src-demo'),
+   source: 'none', starts: [], status: kReadyLine,
+   then: async (p) => { await p.keyboard.press('Shift'); await p.waitForFunction(() => window.glimmerax.source === 'demo'); }},
+  {name: 'a key pressed while loading', loading: true, act: (p) => p.keyboard.press('Shift'),
+   source: 'demo', starts: ['demo'], status: /^Playing the demo track\.$/},
+  {name: 'a WAV dropped while loading', loading: true, act: (p) => dropFile(p, shortWav, 'dropped.wav'),
+   source: 'file', starts: ['file'], status: /^Playing dropped\.wav \(4\.0 s\)\.$/},
+];
+
+test('the first input does what it says, before and after the module is ready', async () => {
+  const browser = await launch(kMicArgs);
+  try {
+    for (const c of kEarlyInputs) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      const errors = [];
+      const warnings = [];
+      page.on('pageerror', (e) => errors.push('uncaught: ' + e.message));
+      page.on('console', (m) => {
+        if (m.type() === 'error') errors.push(m.text());
+        if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
+      });
+      let release = () => {};
+      const held = c.loading ? new Promise((done) => { release = done; }) : null;
+      gate = (path) => (/^\/glimmerax\.[0-9a-f]+\.wasm$/.test(path) ? held : null);
+      await page.goto(server.url, {waitUntil: 'domcontentloaded'});
+      if (c.loading) {
+        await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Loading'));
+        // While it loads: the progress bar shows and the sources cannot be chosen.
+        const loading = await page.evaluate(() => ({
+          progress: !document.getElementById('progress').hidden,
+          disabled: ['src-demo', 'src-file', 'src-mic'].map((id) => document.getElementById(id).disabled),
+        }));
+        assert.deepEqual(loading, {progress: true, disabled: [true, true, true]}, c.name);
+        await c.act(page);
+        release();
+        await waitReady(page);
+      } else {
+        await waitReady(page);
+        await c.act(page);
+      }
+      if (c.source !== 'none') {
+        await page.waitForFunction((kind) => window.glimmerax.source === kind &&
+                                   !/^Decoding/.test(document.getElementById('status').textContent),
+                                   {timeout: 15000}, c.source);
+      }
+      if (c.error) await page.waitForFunction(() => !document.getElementById('error').hidden, {timeout: 10000});
+      // Long enough for a wrong source to have started.
+      const renders = await page.evaluate(() => window.glimmerax.renders);
+      await page.waitForFunction((n) => window.glimmerax.renders > n + 30, {timeout: 15000}, renders);
+      const got = await page.evaluate(() => ({
+        source: window.glimmerax.source, starts: window.glimmerax.starts,
+        status: document.getElementById('status').textContent,
+        error: document.getElementById('error').hidden ? null : document.getElementById('error').textContent,
+      }));
+      console.log(`# ${c.name}: ${got.source}, "${got.status}"${got.error ? `, "${got.error}"` : ''}`);
+      assert.equal(got.source, c.source, c.name);
+      assert.deepEqual(got.starts, c.starts, c.name);
+      if (c.status instanceof RegExp) assert.match(got.status, c.status, c.name);
+      else assert.equal(got.status, c.status, c.name);
+      if (c.error instanceof RegExp) assert.match(got.error || '', c.error, c.name);
+      else assert.equal(got.error, c.error || null, c.name);
+      assert.equal(await page.evaluate(() => document.getElementById('progress').hidden), true, c.name);
+      if (c.then) await c.then(page);
+      assert.deepEqual(errors, [], `${c.name}: page errors`);
+      // The page's own lines (its error line) aside, the console is clean.
+      assert.deepEqual(warnings.filter((w) => !w.startsWith('glimmerax: ')), [], `${c.name}: console warnings`);
+      await context.close();
+    }
+  } finally {
+    gate = () => null;
+    await browser.close();
+  }
+});
+
+// A WAV of `hours` of 8 kHz 8-bit mono, written a second at a time.
+function writeLongWav(file, hours) {
+  const rate = 8000, seconds = Math.round(hours * 3600), bytes = rate * seconds;
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + bytes, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate, 28);
+  header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(bytes, 40);
+  const second = Buffer.alloc(rate);
+  for (let i = 0; i < rate; ++i) second[i] = 128 + Math.round(100 * Math.sin(2 * Math.PI * 110 * i / rate) * Math.exp(-8 * ((i / rate) % 0.5)));
+  const fd = openSync(file, 'w');
+  writeSync(fd, header);
+  for (let s = 0; s < seconds; ++s) writeSync(fd, second);
+  closeSync(fd);
+}
+
+// The resident memory of this Chromium's processes together, in bytes.
+function chromiumResident(browser) {
+  let total = 0;
+  for (const pid of chromiumProcesses(browser.process().pid)) {
+    try {
+      const m = readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s*(\d+) kB/);
+      if (m) total += Number(m[1]) * 1024;
+    } catch (e) { /* gone */ }
+  }
+  return total;
+}
+
+const kMostLongFileGrowth = 300e6;  // over the demo's, a 5-hour file playing
+
+test('a 5-hour file is streamed: "Decoding…", then it plays at once, in little more memory than the demo', async () => {
+  const long = join(work, 'long.wav');
+  writeLongWav(long, 5);
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url, {waitUntil: 'load'});
+    await waitReady(page);
+    await page.evaluate(() => {
+      window.statuses = [];
+      new MutationObserver(() => window.statuses.push(document.getElementById('status').textContent))
+        .observe(document.getElementById('status'), {childList: true, characterData: true, subtree: true});
+    });
+    await page.click('#src-demo');
+    await page.waitForFunction(() => window.glimmerax.source === 'demo');
+    await new Promise((ok) => setTimeout(ok, 5000));
+    const demo = chromiumResident(browser);
+    const t0 = Date.now();
+    await pickFile(page, long);
+    await page.waitForFunction(() => /^Playing long\.wav/.test(document.getElementById('status').textContent),
+                               {timeout: 60000});
+    const started = Date.now() - t0;
+    await page.waitForFunction(() => window.glimmerax.spectrumSum() > 0, {timeout: 10000});
+    let most = 0;
+    for (let i = 0; i < 10; ++i) {
+      await new Promise((ok) => setTimeout(ok, 500));
+      most = Math.max(most, chromiumResident(browser));
+    }
+    console.log(`# a 5-hour WAV (${(statSync(long).size / 1e6).toFixed(0)} MB) started in ${started} ms; ` +
+                `memory ${(demo / 1e6).toFixed(0)} MB with the demo, at most ${(most / 1e6).toFixed(0)} MB with the file`);
+    const statuses = await page.evaluate(() => window.statuses);
+    assert.deepEqual(statuses.slice(-2), ['Decoding long.wav\u2026', 'Playing long.wav (18000.0 s).']);
+    assert.equal(await page.evaluate(() => window.glimmerax.source), 'file');
+    assert.ok(most - demo <= kMostLongFileGrowth, `memory grew by ${((most - demo) / 1e6).toFixed(0)} MB`);
+  } finally {
+    await browser.close();
+    unlinkSync(long);
+  }
+});
+
 test('the microphone through the fake capture device feeds the show', async () => {
   const args = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
                 `--use-file-for-fake-audio-capture=${wav}`];
@@ -294,6 +603,97 @@ test('the full-screen button and F put the picture full screen and back', async 
     await page.keyboard.press('f');
     await page.waitForFunction(() => !document.fullscreenElement);
   });
+});
+
+// --- sharpness and frame rate --------------------------------------------------------
+
+// The processes of a Chromium that this test started, and pinning them to
+// `cpus` (SwiftShader sets its threads' affinity itself when it starts, so
+// this comes after the page has drawn). Returns the cores, or null where
+// taskset is missing.
+function chromiumProcesses(rootPid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch (e) { /* gone */ }
+  }
+  const out = [];
+  const walk = (pid) => { out.push(pid); for (const c of children.get(pid) || []) walk(c); };
+  walk(rootPid);
+  return out;
+}
+
+function pin(browser, cpus) {
+  try {
+    for (const pid of chromiumProcesses(browser.process().pid))
+      execFileSync('taskset', ['-a', '-p', '-c', cpus.join(','), String(pid)], {stdio: 'ignore'});
+    return cpus;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The last `n` cores this process may run on.
+function lastCores(n) {
+  const status = readFileSync('/proc/self/status', 'utf8').match(/Cpus_allowed_list:\s*(\S+)/);
+  const list = status ? status[1].split(',').flatMap((r) => {
+    const [a, b] = r.split('-').map(Number);
+    return Array.from({length: (b ?? a) - a + 1}, (_, i) => a + i);
+  }) : [0];
+  return list.slice(-n);
+}
+
+// Full screen in a window of the given size: the buffer's size, then the
+// Renders a second over `seconds` with Chromium on `cores` cores.
+async function fullScreenRun(width, height, scale, cores, seconds) {
+  const browser = await launch([`--window-size=${width},${height}`]);
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width, height, deviceScaleFactor: scale});
+    await page.goto(server.url + '?cap=off', {waitUntil: 'load'});
+    await waitReady(page);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement);
+    await page.waitForFunction((n) => window.glimmerax.renders > n + 10, {},
+                               await page.evaluate(() => window.glimmerax.renders));
+    const shown = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return {css: [c.clientWidth, c.clientHeight], buffer: [window.glimmerax.buffer.width, window.glimmerax.buffer.height]};
+    });
+    const pinned = cores ? pin(browser, lastCores(cores)) : null;
+    const rate = await page.evaluate((ms) => new Promise((done) => {
+      const r0 = window.glimmerax.renders, t0 = performance.now();
+      setTimeout(() => done(1000 * (window.glimmerax.renders - r0) / (performance.now() - t0)), ms);
+    }), seconds * 1000);
+    return {...shown, rate, pinned};
+  } finally {
+    await browser.close();
+  }
+}
+
+test('the drawing buffer is the canvas\'s shown size times devicePixelRatio; frames a second at two sizes', async () => {
+  const cases = [
+    {width: 1920, height: 1080, scale: 1, buffer: [1440, 1080]},
+    {width: 800, height: 600, scale: 2, buffer: [1600, 1200]},
+    {width: 1280, height: 720, scale: 1, buffer: [960, 720], cores: 2},
+    {width: 1920, height: 1080, scale: 1, buffer: [1440, 1080], cores: 1},
+  ];
+  for (const c of cases) {
+    const r = await fullScreenRun(c.width, c.height, c.scale, c.cores, c.cores ? 6 : 0);
+    const where = `${c.width}x${c.height} at ${c.scale}x`;
+    if (c.cores) {
+      console.log(`# ${where}, buffer ${r.buffer.join('x')}: ${r.rate.toFixed(1)} Renders a second on ` +
+                  (r.pinned ? `core${r.pinned.length > 1 ? 's' : ''} ${r.pinned.join(',')}` : 'all cores (no taskset)') +
+                  `, load average ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]}`);
+    }
+    assert.deepEqual(r.buffer, c.buffer, `${where}: the drawing buffer (shown at ${r.css.join('x')} CSS pixels)`);
+    assert.deepEqual(r.buffer, r.css.map((v) => Math.round(v * c.scale)), where);
+  }
 });
 
 test('mouse and touch over the canvas pile up nowhere', async () => {

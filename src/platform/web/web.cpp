@@ -34,6 +34,8 @@ static std::uint32_t g_clock_ms = 0;
 static std::uint64_t g_frames = 0;
 
 static int g_context_token;  // the one GL context handle
+static int g_buffer_width = kCanvasWidth;
+static int g_buffer_height = kCanvasHeight;
 
 static Window* AsWindow(Handle h) { return static_cast<Window*>(h); }
 
@@ -334,6 +336,31 @@ bool ReadFrame(std::uint8_t* rgba) {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, kCanvasWidth, kCanvasHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   return true;
+}
+
+void SetDrawingBuffer(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  g_buffer_width = width;
+  g_buffer_height = height;
+  EM_ASM({
+    var c = Module.canvas;
+    if (c && (c.width !== $0 || c.height !== $1)) {
+      c.width = $0;
+      c.height = $1;
+    }
+  }, width, height);
+}
+
+void StartFrame() {
+  if (!g_current) return;
+  glViewport(0, 0, g_buffer_width, g_buffer_height);
+  // The emulation's temporary vertex buffers come in two sets that trade
+  // places each frame, so that a frame never writes into a buffer the one
+  // before still draws from (which makes SwiftShader wait); its own main
+  // loop does this, the page's loop calls it here.
+  EM_ASM({
+    if (typeof GL !== 'undefined' && GL.currentContext && GL.newRenderingFrameStarted) GL.newRenderingFrameStarted();
+  });
 }
 
 const char* ProfileStorageKeyPrefix() { return kStorageKeyPrefix; }

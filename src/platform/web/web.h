@@ -1,5 +1,5 @@
-// The web backend of the seam: the plug-in's window is the page's 640 x 480
-// canvas (scaled by the page with its aspect kept), its GL context the WebGL
+// The web backend of the seam: the plug-in's window is the page's canvas
+// (640 x 480 at first; the page sizes its drawing buffer), its GL context the WebGL
 // context Emscripten's SDL 1 makes, with the OpenGL 1.1 emulation on top
 // (gl_fill.cpp fills what that emulation lacks). The display mode change
 // succeeds; message boxes are drawn by the page over the canvas and written
@@ -47,6 +47,14 @@ std::uint64_t FrameCount();
 // The canvas's picture, RGBA rows bottom-up as glReadPixels gives them;
 // false without a context.
 bool ReadFrame(std::uint8_t* rgba);
+
+// The drawing buffer's size: the canvas's pixels, which the page sizes to
+// its shown size; the plug-in's picture fills it.
+void SetDrawingBuffer(int width, int height);
+
+// Before each Render: the viewport over the drawing buffer, and the
+// emulation's start of a frame.
+void StartFrame();
 
 // The localStorage key of a settings file's path ("/settings/Glimmerax.ini").
 const char* ProfileStorageKeyPrefix();
