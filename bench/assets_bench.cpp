@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,10 +73,30 @@ void TGAArguments(benchmark::internal::Benchmark* b) {
       for (int rle : {0, 1}) b->Args({side, depth, rle});
 }
 
+double SecondsPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  return spent.count() / static_cast<double>(state.iterations());
+}
+
+// This thread's processor time: what the decode itself costs, whatever else
+// the machine runs.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The Targa decode timed against itself after an MD2 load (BM_LoadTGAAfterMD2Load):
+// its file, and its processor time per decode in this process before any MD2 load.
+constexpr int kOrderSide = 1024, kOrderDepth = 32, kOrderRle = 0;
+constexpr double kOrderTolerance = 1.10;
+double g_tga_alone_seconds = 0.0;
+
 void BM_LoadTGA(benchmark::State& state) {
   const std::string name = Files::TGAName(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
   const std::string path = TheFiles().root.HostPath(name);
   const long faults = MinorFaults();
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     std::uint8_t* pixels = nullptr;
     std::int32_t width = 0, height = 0;
@@ -83,6 +104,8 @@ void BM_LoadTGA(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
     delete[] pixels;
   }
+  if (state.range(0) == kOrderSide && state.range(1) == kOrderDepth && state.range(2) == kOrderRle)
+    g_tga_alone_seconds = (ThreadSeconds() - start) / static_cast<double>(state.iterations());
   CountFaults(state, faults);
   state.SetLabel(name);
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
@@ -113,14 +136,11 @@ BENCHMARK(BM_LoadTGA)->Apply(TGAArguments)->Unit(benchmark::kMicrosecond);
 constexpr std::int64_t kRatioMinIterations = 100;  // runs shorter than this are not timed for the ratio
 std::vector<double> g_assimp_seconds;              // mean time of one import, per timed run
 
-double SecondsPerIteration(std::chrono::steady_clock::time_point start, const benchmark::State& state) {
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / static_cast<double>(state.iterations());
-}
+std::vector<double> g_assimp_user_seconds;         // the same for $GLIMMERAX_BENCH_MD2
 
-double MedianAssimpSeconds() {
-  if (g_assimp_seconds.empty()) return 0.0;
-  std::vector<double> sorted = g_assimp_seconds;
+double Median(const std::vector<double>& seconds) {
+  if (seconds.empty()) return 0.0;
+  std::vector<double> sorted = seconds;
   std::sort(sorted.begin(), sorted.end());
   const std::size_t half = sorted.size() / 2;
   return sorted.size() % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
@@ -149,7 +169,7 @@ void BM_LoadMD2(benchmark::State& state) {
     benchmark::DoNotOptimize(model->frames.data());
   }
   const double ours = SecondsPerIteration(start, state);
-  if (!g_assimp_seconds.empty()) state.counters["assimp_ratio"] = MedianAssimpSeconds() / ours;
+  if (!g_assimp_seconds.empty()) state.counters["assimp_ratio"] = Median(g_assimp_seconds) / ours;
 }
 BENCHMARK(BM_LoadMD2)->Unit(benchmark::kMicrosecond);
 
@@ -168,6 +188,39 @@ void BM_AssimpMD2AllFrames(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AssimpMD2AllFrames)->Unit(benchmark::kMillisecond);
+
+// The Targa decode of BM_LoadTGA/1024/32/0 again, after an MD2 load in the same
+// process: a vector routine of the load that left the upper halves of the
+// AVX registers dirty would slow every later SSE instruction of the process,
+// this decode by 1.6 to 2.8 times. Reports vs_alone, this run's processor
+// time over the first run's, and fails beyond 10 %. Needs that run in the same process,
+// before any MD2 load (as the registration order runs them).
+void BM_LoadTGAAfterMD2Load(benchmark::State& state) {
+  Files& files = TheFiles();
+  if (g_tga_alone_seconds == 0.0) {
+    state.SkipWithError("BM_LoadTGA/1024/32/0 must run first in the same process (--benchmark_filter='TGA')");
+    return;
+  }
+  {
+    CMD2 model;
+    if (model.LoadMD2(files.root.HostPath("figure.md2").c_str()) != 1) state.SkipWithError("LoadMD2 failed");
+  }
+  const std::string path = files.root.HostPath(Files::TGAName(kOrderSide, kOrderDepth, kOrderRle != 0));
+  const double start = ThreadSeconds();
+  for (auto _ : state) {
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0, height = 0;
+    if (LoadTGA(path.c_str(), &pixels, &width, &height) != 1) state.SkipWithError("LoadTGA failed");
+    benchmark::DoNotOptimize(pixels);
+    delete[] pixels;
+  }
+  const double ratio = (ThreadSeconds() - start) / static_cast<double>(state.iterations()) / g_tga_alone_seconds;
+  state.counters["vs_alone"] = ratio;
+  if (ratio > kOrderTolerance)
+    state.SkipWithError(("the Targa decode after an MD2 load takes " + std::to_string(ratio) +
+                         " times its time alone (at most 1.10)").c_str());
+}
+BENCHMARK(BM_LoadTGAAfterMD2Load)->Unit(benchmark::kMicrosecond);
 
 // ---- Files a user points to: $GLIMMERAX_BENCH_TGA and $GLIMMERAX_BENCH_MD2
 // name a Targa file and an MD2 model; each is timed against its reference
@@ -216,6 +269,7 @@ void StbUserTGA(benchmark::State& state, const std::string& path) {
 
 void LoadUserMD2(benchmark::State& state, const std::string& path) {
   TheFiles();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto model = std::make_unique<CMD2>();
     if (model->LoadMD2(path.c_str()) != 1) {
@@ -224,11 +278,14 @@ void LoadUserMD2(benchmark::State& state, const std::string& path) {
     }
     benchmark::DoNotOptimize(model->frames.data());
   }
+  if (!g_assimp_user_seconds.empty() && state.iterations() >= kRatioMinIterations)
+    state.counters["assimp_ratio"] = Median(g_assimp_user_seconds) / SecondsPerIteration(start, state);
   state.SetLabel(path);
 }
 
 void AssimpUserMD2(benchmark::State& state, const std::string& path) {
   Assimp::Importer importer;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene) {
@@ -238,6 +295,7 @@ void AssimpUserMD2(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(scene);
     importer.FreeScene();
   }
+  if (state.iterations() >= kRatioMinIterations) g_assimp_user_seconds.push_back(SecondsPerIteration(start, state));
   state.SetLabel(path);
 }
 

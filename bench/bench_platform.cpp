@@ -31,6 +31,7 @@ const plat::PlatformServices kBench = {
       return &g_window;
     },
     .show_window = [](plat::Handle) {},
+    .hide_window_async = [](plat::Handle) {},
     .set_foreground_window = [](plat::Handle) {},
     .set_focus = [](plat::Handle) {},
     .destroy_window = [](plat::Handle) {},
@@ -50,6 +51,8 @@ const plat::PlatformServices kBench = {
     .make_current_here = [](plat::Handle, plat::Handle) { return true; },
     .on_window_thread = [](plat::Handle) { return true; },
     .leave_current = [] {},
+    .current_gl = nullptr,
+    .restore_gl = nullptr,
     .post_message = [](plat::Handle, unsigned) {},
     .show_cursor = [](bool) {},
     .message_box = [](plat::Handle, const char* text, const char* caption) {

@@ -6,7 +6,9 @@ target_include_directories(Glimmerax PRIVATE ${PROJECT_SOURCE_DIR}/src)
 set_target_properties(Glimmerax PROPERTIES PREFIX "" OUTPUT_NAME Glimmerax
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(Glimmerax PRIVATE -static-libgcc -static-libstdc++ -static
-  -Wl,--no-undefined -Wl,--enable-stdcall-fixup -Wl,--kill-at)
+  -Wl,--no-undefined -Wl,--enable-stdcall-fixup -Wl,--kill-at
+  # unload.cpp: the runtime's semaphores, closed at the detach
+  -Wl,--wrap=_imp__CreateSemaphoreW@16)
 target_link_libraries(Glimmerax PRIVATE opengl32 glu32 winmm gdi32 user32 kernel32)
 
 # Glimmerax-Setup.exe: the DLL and the gfx pack in an NSIS installer. The pack

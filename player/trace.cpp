@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frame/beat.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 static constexpr float kLevelDecayAbove = 0.2f;  // the level falls only above this
@@ -21,7 +21,7 @@ bool OpenTrace(const std::string& path, TraceFile* trace, std::string* error) {
   return true;
 }
 
-void NoteBeforeRender(TraceFile* trace) { trace->working_before = g_working_level; }
+void NoteBeforeRender(TraceFile* trace) { trace->working_before = g_persistent.working_level; }
 
 void TraceFrame(TraceFile* trace, double seconds, const VisModule* module) {
   if (!trace->file) return;
@@ -29,7 +29,7 @@ void TraceFrame(TraceFile* trace, double seconds, const VisModule* module) {
   // Without a hit the level only decays; a hit leaves it higher than that.
   const float before = trace->working_before;
   const float decayed = before > kLevelDecayAbove ? before - kLevelDecay : before;
-  const int hit = g_working_level > decayed ? 1 : 0;
+  const int hit = g_persistent.working_level > decayed ? 1 : 0;
   std::fprintf(trace->file, "%.4f\t%u\t%.4f\t%d\t%d\n", seconds, bass, static_cast<double>(g_level.beat_level), hit,
                static_cast<int>(g_level.stanza_counter));
 }

@@ -596,6 +596,14 @@
       return host.running;
     },
     virtualRenders() { return host.module ? host.module._gx_virtual_renders() : 0; },
+    // The plug-in's glBegin/glEnd blocks so far: drawn, their vertices, and
+    // the uploads of vertex data they needed.
+    draws() {
+      const M = host.module;
+      if (!M) return null;
+      return {draws: M._gx_draw_counter(0), vertices: M._gx_draw_counter(1), uploads: M._gx_draw_counter(2),
+              uploadedBytes: M._gx_draw_counter(3)};
+    },
     // The picture after the last Render: 640 x 480 RGBA, rows top-down, as base64.
     readFrame() {
       const M = host.module;

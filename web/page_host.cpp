@@ -148,6 +148,19 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* gx_read_frame() {
   return plat::web::ReadFrame(g_picture.data()) ? g_picture.data() : nullptr;
 }
 
+// The blocks' counters since the page started: 0 draws, 1 vertices,
+// 2 uploads, 3 bytes uploaded.
+EMSCRIPTEN_KEEPALIVE double gx_draw_counter(int which) {
+  const plat::web::DrawCounters& c = plat::web::ImmediateCounters();
+  switch (which) {
+    case 0: return static_cast<double>(c.draws);
+    case 1: return static_cast<double>(c.vertices);
+    case 2: return static_cast<double>(c.uploads);
+    case 3: return static_cast<double>(c.uploaded_bytes);
+    default: return 0;
+  }
+}
+
 // The demo track for the page to play: frames [first, first + count) as
 // stereo 16-bit, in a buffer valid until the next call; gx_demo_got frames.
 static std::vector<std::int16_t> g_demo_out;

@@ -1,7 +1,8 @@
 // The page's numbers in headless Chromium with SwiftShader's WebGL:
 // time to the first frame from the page's start, Renders a second in real
 // time (the module's delay is 15 ms, so at most one per display frame) and
-// animation frames a second, the main thread's time per Render, and what the
+// animation frames a second, the main thread's time per Render and the
+// vertex data a Render uploads, and what the
 // page's first load downloads from a host that offers gzip, and one that
 // offers Brotli.
 //   node bench/web/page_bench.mjs [build/web] [SECONDS]
@@ -47,14 +48,19 @@ try {
   const b2 = await launch(['--window-size=700,600']);
   const opened = await open(b2, server.url + '?clock=virtual');
   await waitReady(opened.page);
-  const perRender = await opened.page.evaluate(() => {
+  const {perRender, d0, d1} = await opened.page.evaluate(() => {
     const start = window.glimmerax.virtualRenders() + 600;  // past the first stanza's fade
     window.glimmerax.renderUntil(start);
+    const d0 = window.glimmerax.draws();
     const t0 = performance.now();
     window.glimmerax.renderUntil(start + 600);
-    return (performance.now() - t0) / 600;
+    return {perRender: (performance.now() - t0) / 600, d0, d1: window.glimmerax.draws()};
   });
   console.log(`main thread: ${perRender.toFixed(2)} ms per Render (600 Renders back to back)`);
+  console.log(`a Render's glBegin/glEnd blocks: ${((d1.draws - d0.draws) / 600).toFixed(1)}, ` +
+              `${((d1.vertices - d0.vertices) / 600).toFixed(0)} vertices, ` +
+              `${((d1.uploads - d0.uploads) / 600).toFixed(1)} uploaded (the others' buffers held their bytes), ` +
+              `${((d1.uploadedBytes - d0.uploadedBytes) / 600 / 1e6).toFixed(2)} MB`);
 
   // Where the main thread's time goes: a CPU profile of 300 more Renders,
   // self time by function, the module's own code (wasm) taken together.

@@ -1,4 +1,4 @@
-// The articulated model: libraries, reader and drawing.
+// The articulated model: libraries and reader.
 #include "assets/kvx.h"
 
 #include <cstring>
@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "assets/file_reader.h"
-#include "entities/edict.h"
-#include "entities/random.h"
-#include "platform/gl.h"
 #include "shell/fatal.h"
 
 Library<ModelSlot, kMaxModels> g_model_library;
@@ -32,9 +29,6 @@ enum KVXTag : int {
   kTagMesh = 'M',
   kTagNoMesh = 'E',
 };
-
-constexpr float kRandomScale = 1.0f / 32767.0f;
-constexpr float kTurnChance = 0.01f;
 
 bool ReadName(FileReader& in, std::string* name) {
   const int length = in.Byte();
@@ -107,7 +101,7 @@ bool ReadTracks(FileReader& in, Part* part) {
   return true;
 }
 
-bool ReadPart(FileReader& in, Edict* edict) {
+bool ReadPart(FileReader& in, Part** root) {
   Part* part = SpawnPart();
   if (!part) return false;
   if (!ReadName(in, &part->name)) return false;
@@ -119,7 +113,7 @@ bool ReadPart(FileReader& in, Edict* edict) {
     if (!ReadName(in, &father)) return false;
     PartSetFather(part->name.c_str(), father.c_str());
   } else if (link == kTagRoot) {
-    if (edict) edict->root_part = part;
+    if (root) *root = part;
     part->father = nullptr;
   }
 
@@ -145,15 +139,9 @@ bool ReadPart(FileReader& in, Edict* edict) {
   return ReadTracks(in, part);
 }
 
-const Model* MeshOf(const Part* part) {
-  if (part->model < 0 || part->model >= g_model_library.count) return nullptr;
-  const ModelSlot& slot = g_model_library[part->model];
-  return slot.inuse ? slot.model : nullptr;
-}
-
 }  // namespace
 
-int LoadKVX(const char* path, Edict* edict) {
+int ReadKVX(const char* path, Part** root) {
   FileReader in(path);
   if (!in.IsOpen()) return 0;
   std::uint8_t header[kKVXHeaderBytes];
@@ -163,7 +151,7 @@ int LoadKVX(const char* path, Edict* edict) {
   const std::int32_t part_count = LittleInt32(header + kPartCountAt);
   try {
     for (std::int32_t i = 0; i < part_count; ++i)
-      if (!ReadPart(in, edict)) return 0;
+      if (!ReadPart(in, root)) return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -264,53 +252,4 @@ int FindModel(const char* name) { return g_model_library.Find(name); }
 void ResetModelLibraries() {
   g_model_library.Reset([](ModelSlot& slot) { delete slot.model; });
   g_part_library.Reset([](Part&) {});  // a Part owns only its name and tracks
-}
-
-// Draws the Part and its subtree while the budget of Parts to draw lasts.
-static void DrawPartWithin(Edict* edict, Part* part, int* budget) {
-  if (!part || *budget <= 0) return;
-  --*budget;
-  glPushMatrix();
-  glTranslatef(part->offset[0], part->offset[1], part->offset[2]);
-  const Model* model = MeshOf(part);
-  if (!model) {
-    glPopMatrix();  // no mesh: the subtree is hidden
-    return;
-  }
-  if (part->brother)
-    for (int axis = 0; axis < 3; ++axis) part->rotation[axis] = part->brother->rotation[axis];
-
-  for (int axis : {kAboutX, kAboutZ, kAboutY})
-    if (static_cast<float>(Random()) * kRandomScale < kTurnChance) part->rotation_step[axis] = -part->rotation_step[axis];
-
-  // A step that leaves the limits is undone and turns back; a bound is within.
-  for (int axis = 0; axis < 3; ++axis) {
-    part->rotation[axis] += part->rotation_step[axis];
-    if (part->rotation[axis] < part->rotation_min[axis] || part->rotation[axis] > part->rotation_max[axis]) {
-      part->rotation[axis] -= part->rotation_step[axis];
-      part->rotation_step[axis] = -part->rotation_step[axis];
-    }
-  }
-
-  glRotatef(part->rotation[kAboutZ], 0.0f, 0.0f, 1.0f);
-  glRotatef(part->rotation[kAboutY], 0.0f, 1.0f, 0.0f);
-  glRotatef(part->rotation[kAboutX], 1.0f, 0.0f, 0.0f);
-
-  glBegin(GL_TRIANGLES);
-  for (const ModelTriangle& tri : model->triangles)
-    for (const auto& corner : tri.corner) glVertex3fv(corner);
-  glEnd();
-
-  for (Part* child : part->children) {
-    if (!child) break;
-    DrawPartWithin(edict, child, budget);
-  }
-  glPopMatrix();
-}
-
-void DrawPart(Edict* edict, Part* part) {
-  // A tree draws each of its Parts once; a subtree shared by several fathers
-  // is drawn under each of them until the budget runs out.
-  int budget = kMaxDrawnParts;
-  DrawPartWithin(edict, part, &budget);
 }

@@ -1,5 +1,5 @@
-// The articulated model: the Model and Part records and libraries, the
-// reader of the KoVEX file, and the drawing with its bounded random walk.
+// The articulated model: the Model and Part records and libraries, and the
+// reader of the KoVEX file. The drawing is in entities/kvx_draw.h.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,9 @@
 
 #include "assets/library.h"
 
-struct Edict;
-
 constexpr int kMaxModels = 256;
 constexpr int kMaxParts = 1024;
 constexpr int kPartChildren = 8;
-// Parts one DrawPart call draws at most: every Part of a full library once,
-// however often a shared subtree is reached.
-constexpr int kMaxDrawnParts = kMaxParts;
 constexpr int kPartTracks = 64;
 constexpr int kKVXTriangleBytes = 60;
 constexpr int kKVXKeyBytes = 36;
@@ -68,10 +63,10 @@ struct ModelSlot {
 extern Library<ModelSlot, kMaxModels> g_model_library;
 extern Library<Part, kMaxParts> g_part_library;  // the Parts held in place
 
-// Reads the file at a fixed path into Parts and Models and sets the edict's
-// root_part to the Part tagged as root. Returns 1 when the whole file was
-// read, 0 otherwise; what was made before a failure stays in the libraries.
-int LoadKVX(const char* path, Edict* edict);
+// Reads the file at a fixed path into Parts and Models and sets *root (when
+// given) to the Part tagged as root. Returns 1 when the whole file was read,
+// 0 otherwise; what was made before a failure stays in the libraries.
+int ReadKVX(const char* path, Part** root);
 
 // A cleared Part in the first free slot (model -1, steps 0.7), or none
 // (after the report) when the library is full.
@@ -94,8 +89,3 @@ int FindModel(const char* name);
 
 // World reset: empty the Model and the Part library, freeing what they own.
 void ResetModelLibraries();
-
-// Draws the hierarchy from this Part down, each Part in its father's frame,
-// stepping each drawn Part's rotation on its random walk; at most
-// kMaxDrawnParts Parts a call.
-void DrawPart(Edict* edict, Part* part);

@@ -1,5 +1,6 @@
-// MD2 models: the CMD2 object and its reader, the CMD2 library that shares
-// models by path, and the drawing with key-frame blending and flat shadows.
+// MD2 models: the CMD2 object and its reader, and the CMD2 library that
+// shares models by path. The drawing of an edict's model is in
+// entities/md2_draw.h.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 #include "assets/library.h"
 
-struct Edict;
 struct Skin;
 
 // Sizes of the reader's scratch tables; files beyond them are refused.
@@ -44,7 +44,8 @@ struct MD2Frame {
   float* verts;  // num_verts x (x, y, z), model units, y up; in the model's block
 };
 
-// The box a key frame's vertices fill, in model units.
+// The box a key frame's vertices fill, in model units: found by the drawing
+// the first time it draws that frame (until then lo[0] > hi[0]).
 struct MD2Bounds {
   float lo[3];
   float hi[3];
@@ -60,14 +61,12 @@ struct CMD2 {
   std::int32_t num_tris = 0;
   std::unique_ptr<float[]> vertex_block;  // every frame's vertices, frame after frame
   std::unique_ptr<float[]> blended;       // num_verts x (x, y, z): the drawing's blend, made once per draw
-  std::vector<MD2Bounds> bounds;          // per key frame, once read; empty: not known
+  std::vector<MD2Bounds> bounds;          // per key frame, not yet known after the read
 
   // Makes room for frame_count frames of vertex_count vertices in one block,
-  // not yet filled, and for one blended frame; points each frame into the
-  // block and sets both counts.
+  // not yet filled, for one blended frame and for the frames' boxes, not yet
+  // known; points each frame into the block and sets both counts.
   void AllocateFrames(std::int32_t frame_count, std::int32_t vertex_count);
-  // The box of every key frame from its vertices as they stand.
-  void ComputeBounds();
   // Fills the object from the file at a fixed path. Returns 1, or 0 when the
   // file cannot be opened or cannot be taken (counts beyond the scratch
   // tables or beyond the file, indices out of range), leaving it empty.
@@ -93,15 +92,3 @@ void AttachSkin(CMD2* model, const Skin* skin);
 
 // World reset: empty the library, freeing the models.
 void ResetCMD2Library();
-
-// Draws the edict's model blended from `frame` towards `next_frame` by the
-// animation phase, advancing the frames first when the phase has reached 1.
-// Frame numbers outside the model show its nearest frame (frame 0 for
-// negative ones, the last frame past the end). A model whose box (of the two
-// key frames blended, at the edict's placement and scale) holds the eye is
-// not drawn: the camera would show its insides; nor, unless it is the camera
-// edict, one whose box lies nearer to the eye than the near clipping plane,
-// which would slice it. Its frames advance all the same.
-void DrawCMD2(Edict* edict);
-// Draws a flat translucent shadow of the edict's current `frame`.
-void DrawCMD2Shadow(Edict* edict);

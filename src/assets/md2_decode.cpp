@@ -114,6 +114,9 @@ __attribute__((target("avx2"))) void DecodeAvx2(const std::uint8_t* stored, int 
     _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_mul_ps(b, factor1), offset1));
     _mm256_storeu_ps(o + 16, _mm256_add_ps(_mm256_mul_ps(c, factor2), offset2));
   }
+  // Clean upper halves, or every SSE instruction after this one (the tail
+  // below, and all the process runs later) pays for the dirty state.
+  _mm256_zeroupper();
   DecodeScalarFrom(stored, i, count, m, out);
 }
 #endif

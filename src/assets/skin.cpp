@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
-std::int32_t g_texture_name_counter = 0;
-std::uint32_t g_texture_generation = 0;
 Library<SkinSlot, kMaxSkins> g_skin_library;
 
 int UploadSide(int side) {
@@ -63,7 +63,7 @@ void Texture_Resize(Skin* skin, int alpha_mode, int* upload_width, int* upload_h
 }
 
 int Texture_Upload(Skin* skin, int alpha_mode, GLint wrap) {
-  const int name = g_texture_name_counter++;
+  const int name = g_level.texture_name_counter++;
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(name));
   int width = 0;
   int height = 0;
@@ -102,15 +102,15 @@ void FreeSkin(Skin* skin) {
 }
 
 void ResetTextureNameCounter() {
-  g_texture_name_counter = 0;
-  ++g_texture_generation;
+  g_level.texture_name_counter = 0;
+  ++g_persistent.texture_generation;
 }
 
 int CachedTexture(const TextureCache& cache) {
-  return cache.generation == g_texture_generation ? cache.name : kNoTexture;
+  return cache.generation == g_persistent.texture_generation ? cache.name : kNoTexture;
 }
 
 void KeepTexture(TextureCache& cache, int name) {
   cache.name = name;
-  cache.generation = g_texture_generation;
+  cache.generation = g_persistent.texture_generation;
 }

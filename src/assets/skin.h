@@ -28,13 +28,6 @@ enum AlphaMode : int {
 constexpr int kMaxSkins = 256;
 constexpr int kMaxUploadSide = 1024;
 
-// The next GL texture name to hand out; 0 after a world reset, so the first
-// texture of a run lives in texture object 0. Never from glGenTextures.
-extern std::int32_t g_texture_name_counter;
-
-// How many times the texture names have started again from 0 since load.
-extern std::uint32_t g_texture_generation;
-
 // A texture cache that names no texture of this context.
 constexpr int kNoTexture = -1;
 

@@ -3,8 +3,8 @@
 #include "dancers/ginny.h"
 
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 #include "entities/edict.h"
-#include "entities/room_shared.h"
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
 #include "entities/draw.h"
@@ -20,6 +21,7 @@
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 SnorkKind g_snork = kSnorkAtLoad;
 
@@ -101,7 +103,7 @@ void SnorkPuff(Edict* self, VisModule* module) {
 void DrawSnork(Edict* self) {
   const int texture = g_snork.costume_textures[CostumeOf(self->skin)];
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
-  g_last_bound_texture = texture;
+  g_persistent.last_bound_texture = texture;
   glEnable(GL_DEPTH_TEST);
   DrawCMD2(self);
   glRotatef(kShadowTurn - self->angles[1], 0.0f, 1.0f, 0.0f);

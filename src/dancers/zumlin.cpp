@@ -9,7 +9,6 @@
 #include "entities/motion.h"
 #include "entities/orbit.h"
 #include "entities/random.h"
-#include "entities/room_shared.h"
 #include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "shell/camera.h"

@@ -5,8 +5,9 @@
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
-int g_last_bound_texture = -1;
 
 static bool Drawable(const Edict& e) { return e.inuse && (e.flags & kEdictVisible) && e.on_draw; }
 
@@ -18,7 +19,7 @@ static void ScaleColourDraw(Edict* e) {
 }
 
 void DrawWorldEdicts() {
-  g_last_bound_texture = -1;
+  g_persistent.last_bound_texture = -1;
   glDisable(GL_DEPTH_TEST);
   for (int i = 0; i < g_edicts.count; ++i) {
     Edict* e = &g_edicts.slots[i];
@@ -34,7 +35,7 @@ void DrawWorldEdicts() {
 }
 
 void DrawEffectEdicts() {
-  g_last_bound_texture = -1;
+  g_persistent.last_bound_texture = -1;
   glDepthMask(GL_FALSE);
   glEnable(GL_DEPTH_TEST);
   for (int i = 0; i < g_effects.count; ++i) {

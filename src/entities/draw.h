@@ -2,7 +2,6 @@
 #pragma once
 
 // GL texture name an on_draw bound last, or -1 when unknown.
-extern int g_last_bound_texture;
 
 void DrawWorldEdicts();
 void DrawEffectEdicts();

@@ -3,11 +3,13 @@
 
 #include "assets/kind_texture.h"
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 static constexpr int kSkinAlphaMode = 255;
 static constexpr float kShadowTurn = 30.0f;
@@ -53,9 +55,9 @@ Edict* SpawnMD2Figure(MD2Kind& kind) {
 
 static void BindEdictTexture(const Edict* self) {
   const int texture = static_cast<int>(self->texture);
-  if (texture != g_last_bound_texture) {
+  if (texture != g_persistent.last_bound_texture) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
-    g_last_bound_texture = texture;
+    g_persistent.last_bound_texture = texture;
   }
 }
 

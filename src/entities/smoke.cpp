@@ -12,8 +12,10 @@
 #include "entities/vecmath.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
-SmokeKind g_smoke = {};
+SmokeKind g_smoke = kSmokeAtLoad;
 
 static constexpr const char* kSmokePath = "c:/Glimmerax/gfx/smoke0.tga";
 static constexpr std::uint32_t kPuffFlags = kEdictSpawned | kEdictVisible | kEdictBallistic | kEdictFaceCamera;
@@ -59,9 +61,9 @@ Edict* SpawnSmoke(const float position[3], float speed, const float colour[3], f
 
 void DrawSmoke(Edict* self) {
   const int texture = static_cast<int>(self->texture);
-  if (texture != g_last_bound_texture) {
+  if (texture != g_persistent.last_bound_texture) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
-    g_last_bound_texture = texture;
+    g_persistent.last_bound_texture = texture;
   }
   self->color[3] = static_cast<float>(self->free_at - g_level.world_time) * kAlphaPerMs;
   self->scale += self->speed;

@@ -10,6 +10,7 @@ struct Edict;
 struct SmokeKind {
   TextureCache texture_cache;  // the smoke image, once the first puff has made it
 };
+constexpr SmokeKind kSmokeAtLoad = {};
 extern SmokeKind g_smoke;
 
 // One puff at the position, moving by (speed, speed, 0) per motion step, in

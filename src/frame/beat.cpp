@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 #include "entities/edict.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/records.h"
 
-float g_working_level = 1.0f;
 
 static constexpr float kByteScale = std::bit_cast<float>(0x3B808081u);      // 1/255
 static constexpr float kWaveformScale = std::bit_cast<float>(0x3C010204u);  // 1/127
@@ -22,9 +23,9 @@ static constexpr int kWaveformMax = 127;
 static void SpectrumMode(const VisModule* module) {
   const unsigned a = module->spectrum_data[0][0] + module->spectrum_data[0][1];
   const float hit = static_cast<float>(a) * kByteScale;
-  if (a > kHitThreshold && g_working_level < hit) g_working_level = hit;
-  if (g_working_level > kDecayAbove) g_working_level -= kDecay;
-  g_level.beat_level = g_working_level;
+  if (a > kHitThreshold && g_persistent.working_level < hit) g_persistent.working_level = hit;
+  if (g_persistent.working_level > kDecayAbove) g_persistent.working_level -= kDecay;
+  g_level.beat_level = g_persistent.working_level;
 }
 
 // Sum of the steps between waveform bytes 1 to 15 (from 0): no decay, and
@@ -39,7 +40,7 @@ static void WaveformMode(const VisModule* module) {
   }
   int v = sum / 16;
   if (v > kWaveformMax) v = kWaveformMax;
-  g_working_level = static_cast<float>(v) * kWaveformScale;
+  g_persistent.working_level = static_cast<float>(v) * kWaveformScale;
 }
 
 static void ThinkList(EdictList& list, VisModule* module) {
@@ -55,9 +56,9 @@ float UpdateBeatAndThink(VisModule* module, int mode) {
   } else if (mode == kWaveformMode) {
     WaveformMode(module);
   } else {
-    g_working_level = 0.0f;
+    g_persistent.working_level = 0.0f;
   }
   ThinkList(g_edicts, module);
   ThinkList(g_effects, module);
-  return g_working_level;
+  return g_persistent.working_level;
 }

@@ -8,7 +8,6 @@ struct VisModule;
 constexpr int kSpectrumMode = 2;
 constexpr int kWaveformMode = 9;
 
-extern float g_working_level;  // 1.0 at load, never reset
 
 // Updates the level by the mode, runs every on_frame of both lists, and
 // returns the working level.

@@ -12,6 +12,7 @@
 #include "dancers/snork.h"
 #include "dancers/zumlin.h"
 #include "entities/edict.h"
+#include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
@@ -25,6 +26,11 @@ template <typename Kind>
 constexpr KindStatics StaticsOf(Kind& record) {
   static_assert(std::is_trivially_copyable_v<Kind>);
   return {&record, sizeof record};
+}
+
+template <auto& kind, const auto& at_load>
+void AtLoad() {
+  kind = at_load;
 }
 
 // The four speakers in the corners, facing the middle. Only the first keeps
@@ -94,39 +100,57 @@ constexpr CastArt FigureArt(const Kind& at_load) {
 // its act runs. The Ninja takes the view until the first stanza.
 const CastMember kCast[] = {
     {.name = "Jupiter", .spawn = SpawnJupiter, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::jupiter, .statics = StaticsOf(g_jupiter), .art = FigureArt(kJupiterAtLoad)},
+     .kept = &KeptEdicts::jupiter, .statics = StaticsOf(g_jupiter),
+     .at_load = AtLoad<g_jupiter, kJupiterAtLoad>, .release = nullptr, .art = FigureArt(kJupiterAtLoad)},
     {.name = "room", .spawn = nullptr, .load = LoadRoomTextures, .count = 0, .place = nullptr, .kept = nullptr,
-     .statics = {}, .art = {}},
+     .statics = {}, .at_load = nullptr, .release = ReleaseRoomTextures,
+     .art = {}},
     {.name = "speakers", .spawn = SpawnSpeaker, .load = nullptr, .count = 4, .place = PlaceSpeaker,
-     .kept = nullptr, .statics = StaticsOf(g_speaker), .art = {}},
+     .kept = nullptr, .statics = StaticsOf(g_speaker),
+     .at_load = AtLoad<g_speaker, kSpeakerAtLoad>, .release = ReleaseSpeakerImages, .art = {}},
     {.name = "BobaFett", .spawn = SpawnBobaFett, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::bobafett, .statics = StaticsOf(g_bobafett), .art = FigureArt(kBobaFettAtLoad)},
+     .kept = &KeptEdicts::bobafett, .statics = StaticsOf(g_bobafett),
+     .at_load = AtLoad<g_bobafett, kBobaFettAtLoad>, .release = nullptr, .art = FigureArt(kBobaFettAtLoad)},
     {.name = "the lone Snork", .spawn = SpawnSnork, .load = nullptr, .count = 1, .place = DressLoneSnork,
      .kept = &KeptEdicts::lone_snork, .statics = StaticsOf(g_snork),
+     .at_load = AtLoad<g_snork, kSnorkAtLoad>, .release = nullptr,
      .art = {kSnorkAtLoad.md2.model_path,
              {kSnorkCostumePaths[0], kSnorkCostumePaths[1], kSnorkCostumePaths[2], kSnorkCostumePaths[3],
               kSnorkCostumePaths[4]}}},
     {.name = "SlingShot", .spawn = SpawnSlingShot, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::slingshot, .statics = StaticsOf(g_slingshot), .art = FigureArt(kSlingShotAtLoad)},
+     .kept = &KeptEdicts::slingshot, .statics = StaticsOf(g_slingshot),
+     .at_load = AtLoad<g_slingshot, kSlingShotAtLoad>, .release = nullptr, .art = FigureArt(kSlingShotAtLoad)},
     {.name = "the Snork troupe", .spawn = SpawnSnork, .load = nullptr, .count = 5, .place = PlaceTroupe,
-     .kept = nullptr, .statics = {}, .art = {}},
+     .kept = nullptr, .statics = {}, .at_load = nullptr, .release = nullptr,
+     .art = {}},
     {.name = "stage pieces", .spawn = SpawnStagePiece, .load = nullptr, .count = 4, .place = PlaceStagePiece,
-     .kept = nullptr, .statics = StaticsOf(g_stage_piece), .art = {}},
+     .kept = nullptr, .statics = StaticsOf(g_stage_piece),
+     .at_load = AtLoad<g_stage_piece, kStagePieceAtLoad>, .release = nullptr, .art = {}},
     {.name = "Martian", .spawn = SpawnMartian, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::martian, .statics = StaticsOf(g_martian), .art = FigureArt(kMartianAtLoad)},
+     .kept = &KeptEdicts::martian, .statics = StaticsOf(g_martian),
+     .at_load = AtLoad<g_martian, kMartianAtLoad>, .release = nullptr, .art = FigureArt(kMartianAtLoad)},
     {.name = "Ninja", .spawn = SpawnNinja, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::ninja, .statics = StaticsOf(g_ninja), .art = FigureArt(kNinjaAtLoad)},
+     .kept = &KeptEdicts::ninja, .statics = StaticsOf(g_ninja),
+     .at_load = AtLoad<g_ninja, kNinjaAtLoad>, .release = nullptr, .art = FigureArt(kNinjaAtLoad)},
     {.name = "Zumlin", .spawn = SpawnZumlin, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::zumlin, .statics = StaticsOf(g_zumlin), .art = FigureArt(kZumlinAtLoad)},
+     .kept = &KeptEdicts::zumlin, .statics = StaticsOf(g_zumlin),
+     .at_load = AtLoad<g_zumlin, kZumlinAtLoad>, .release = nullptr, .art = FigureArt(kZumlinAtLoad)},
     {.name = "Ginny", .spawn = SpawnGinny, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::ginny, .statics = {}, .art = {}},
+     .kept = &KeptEdicts::ginny, .statics = {}, .at_load = nullptr, .release = nullptr,
+     .art = {}},
     {.name = "picture frame", .spawn = SpawnFrame, .load = nullptr, .count = 1, .place = nullptr,
      .kept = &KeptEdicts::picture_frame, .statics = StaticsOf(g_picture_frame),
+     .at_load = AtLoad<g_picture_frame, kPictureFrameAtLoad>, .release = nullptr,
      .art = FigureArt(kPictureFrameAtLoad)},
     {.name = "centre lift", .spawn = SpawnLift, .load = nullptr, .count = 1, .place = nullptr,
-     .kept = &KeptEdicts::lift, .statics = StaticsOf(g_lift), .art = {}},
+     .kept = &KeptEdicts::lift, .statics = StaticsOf(g_lift),
+     .at_load = AtLoad<g_lift, kLiftAtLoad>, .release = nullptr, .art = {}},
     {.name = "chairs", .spawn = SpawnChair, .load = nullptr, .count = 3, .place = PlaceChair, .kept = nullptr,
-     .statics = StaticsOf(g_chair), .art = FigureArt(kChairAtLoad)},
+     .statics = StaticsOf(g_chair),
+     .at_load = AtLoad<g_chair, kChairAtLoad>, .release = nullptr, .art = FigureArt(kChairAtLoad)},
+    // Spawned by the dancers while the show runs, not by world setup.
+    {.name = "smoke puffs", .spawn = nullptr, .load = nullptr, .count = 0, .place = nullptr, .kept = nullptr,
+     .statics = StaticsOf(g_smoke), .at_load = AtLoad<g_smoke, kSmokeAtLoad>, .release = nullptr, .art = {}},
 };
 
 }  // namespace

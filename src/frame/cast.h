@@ -1,6 +1,7 @@
 // The cast: every kind world setup spawns, one row each, in the order world
-// setup walks them. A new member of the cast is a row here and a unit of its
-// own; the tests' world art and saved values read the rows too.
+// setup walks them, and the smoke that the dancers spawn. A new member of
+// the cast is a row here and a unit of its own; the tests' world art and
+// saved values read the rows too.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,8 @@ struct CastArt {
   const char* skins[kMaxCastSkins];
 };
 
-// The record of a kind's statics, which tests save and put back whole.
+// The record of a kind's statics, which tests save and put back whole: the
+// table's contract that a kind's statics are one plain record.
 struct KindStatics {
   void* record;
   std::size_t size;
@@ -33,7 +35,9 @@ struct CastMember {
   void (*place)(Edict* e, int i);  // puts the row's i-th edict in its place; none: the spawner's place
   Edict* KeptEdicts::*kept;        // where world setup keeps the row's first edict; none
   KindStatics statics;             // none for a kind without statics
-  CastArt art;
+  void (*at_load)();               // returns the statics to their values at load; none without statics
+  void (*release)();               // frees what the row keeps outside the tables; none
+  CastArt art;                     // what the tests' world art writes for the row
 };
 
 // The rows in spawn order.

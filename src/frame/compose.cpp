@@ -14,8 +14,8 @@
 #include "shell/camera.h"
 #include "shell/display.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
-float g_fade_value = 1.0f;
 
 static constexpr float kFadeStep = 0.004f;
 
@@ -30,7 +30,7 @@ static void DrawScreenQuad() {
 }
 
 void ComposeFrame(VisModule* module) {
-  const std::uint32_t flags = g_display_flags;
+  const std::uint32_t flags = g_level.display_flags;
 
   const float level = UpdateBeatAndThink(module, kSpectrumMode);
 
@@ -74,9 +74,9 @@ void ComposeFrame(VisModule* module) {
   if (flags & kGlobalLighting) {
     alpha = 1.0f - g_level.beat_level;
     darken = true;
-  } else if (g_fade_value > 0.0f) {
-    g_fade_value -= kFadeStep;
-    alpha = g_fade_value;
+  } else if (g_persistent.fade_value > 0.0f) {
+    g_persistent.fade_value -= kFadeStep;
+    alpha = g_persistent.fade_value;
     darken = true;
   }
   if (darken) {
@@ -95,21 +95,21 @@ void ComposeFrame(VisModule* module) {
 void HandleKeyDown(unsigned virtual_key) {
   switch (virtual_key) {
     case plat::kVkEscape: plat::Platform().post_quit(); break;
-    case plat::kVkF1: g_display_flags ^= kShowHelp; break;
-    case plat::kVkF2: g_overlay_flags ^= kShowSpectrumBars; break;
-    case plat::kVkF3: g_overlay_flags ^= kShowWaveform; break;
+    case plat::kVkF1: g_level.display_flags ^= kShowHelp; break;
+    case plat::kVkF2: g_level.overlay_flags ^= kShowSpectrumBars; break;
+    case plat::kVkF3: g_level.overlay_flags ^= kShowWaveform; break;
     case plat::kVkF4:
-      if (g_display_flags & kShowConsole) {
-        g_display_flags &= ~kShowConsole;
-        g_display_flags |= kClearColour;
+      if (g_level.display_flags & kShowConsole) {
+        g_level.display_flags &= ~kShowConsole;
+        g_level.display_flags |= kClearColour;
       } else {
-        g_display_flags &= ~kClearColour;
-        g_display_flags |= kShowConsole;
+        g_level.display_flags &= ~kClearColour;
+        g_level.display_flags |= kShowConsole;
       }
       break;
-    case plat::kVkF5: g_display_flags ^= kShowHud; break;
-    case plat::kVkF6: g_display_flags ^= kShowSoundOverlay; break;
-    case plat::kVkF7: g_display_flags ^= kGlobalLighting; break;
+    case plat::kVkF5: g_level.display_flags ^= kShowHud; break;
+    case plat::kVkF6: g_level.display_flags ^= kShowSoundOverlay; break;
+    case plat::kVkF7: g_level.display_flags ^= kGlobalLighting; break;
     case plat::kVkF8:
       if (g_level.kept.ginny) g_level.kept.ginny->flags ^= kEdictVisible;
       break;

@@ -1,12 +1,11 @@
 // The frame of one Render call, the display toggles and the key table.
 #pragma once
 
-#include "entities/overlay_flags.h"
 #include "frame/display_flags.h"
+#include "overlays/sound_overlay.h"
 
 struct VisModule;
 
-extern float g_fade_value;  // 1.0 at load, never reset
 
 void ComposeFrame(VisModule* module);
 

@@ -55,8 +55,8 @@ void AdvanceStanza() {
     if (g_level.stanza_counter == kZumlinsStanza) ZumlinsStanza();
     if (s.camera) g_level.camera_edict = g_level.kept.*s.camera;
     if (s.lasts_ms != 0) g_level.next_stanza_time = WorldTimeIn(s.lasts_ms);
-    if (s.lighting == Lighting::kOff) g_display_flags &= ~kGlobalLighting;
-    if (s.lighting == Lighting::kOn) g_display_flags |= kGlobalLighting;
+    if (s.lighting == Lighting::kOff) g_level.display_flags &= ~kGlobalLighting;
+    if (s.lighting == Lighting::kOn) g_level.display_flags |= kGlobalLighting;
   }
   if (g_level.stanza_counter > kCycleEnd) g_level.stanza_counter = 0;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-// Display flags (bits of g_display_flags).
+#include "shell/level.h"
+
+// Display flags (bits of g_level.display_flags).
 enum DisplayFlag : std::uint32_t {
   kShowConsole = 0x001,      // console backdrop instead of an identity matrix
   kShowRoom = 0x002,
@@ -18,6 +20,4 @@ enum DisplayFlag : std::uint32_t {
 };
 constexpr std::uint32_t kInitialDisplayFlags =
     kShowRoom | kEmptyHook | kCycleColour | kShowSoundOverlay | kClearColour | kShowHud;
-static_assert(kInitialDisplayFlags == 0x7E);
-
-inline std::uint32_t g_display_flags = kInitialDisplayFlags;
+static_assert(kInitialDisplayFlags == 0x7E && kInitialDisplayFlags == kDisplayFlagsAtSetup);

@@ -21,6 +21,7 @@ extern "C" GLIMMERAX_EXPORT VisHeader* winampVisGetHeader() {
       .motion_pass = MotionPass,
       .compose_frame = ComposeFrame,
       .key_down = HandleKeyDown,
+      .release_world = ReleaseWorld,
   });
   return PluginHeader();
 }

@@ -7,7 +7,6 @@
 #include "assets/skin.h"
 #include "entities/edict.h"
 #include "entities/random.h"
-#include "entities/room_shared.h"
 #include "frame/beat.h"
 #include "frame/cast.h"
 #include "frame/compose.h"
@@ -17,21 +16,30 @@
 #include "shell/clock.h"
 #include "shell/display.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
-static void ResetWorldTables() {
+void ReleaseWorld() {
   ResetSkinLibrary();
   ResetCMD2Library();
   ResetModelLibraries();
   ResetEdictLists();
   ResetTextureNameCounter();  // and with it every kind's texture cache
-  g_level = Level{};
+  ReleaseFont();
+  for (const CastMember& row : Cast())
+    if (row.release) row.release();
+  g_level = Level{};  // with the toggle words as world setup sets them
+}
+
+void ReturnToLoad() {
+  ReleaseWorld();
+  for (const CastMember& row : Cast())
+    if (row.at_load) row.at_load();
+  g_persistent = Persistent{};
 }
 
 void SetupWorld() {
   SeedRandom(plat::Platform().millis());
-  ResetWorldTables();
-  g_display_flags = kInitialDisplayFlags;
-  g_overlay_flags = kInitialOverlayFlags;
+  ReleaseWorld();
   LoadFont("c:/Glimmerax/gfx/conchars.tga");  // first: the font gets texture name 0
   g_level.world_time = plat::Platform().millis();
 

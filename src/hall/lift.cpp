@@ -6,11 +6,12 @@
 #include "assets/kind_texture.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "entities/room_shared.h"
 #include "entities/vecmath.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
 LiftKind g_lift = kLiftAtLoad;
 
@@ -48,12 +49,12 @@ Edict* SpawnLift() {
 void DrawLift(Edict* self) {
   const float s0 = g_level.view_origin[0] * kSheenPerUnit;
   const float t0 = g_level.view_origin[2] * -kSheenPerUnit;
-  if (static_cast<int>(self->texture) != g_last_bound_texture) glBindTexture(GL_TEXTURE_2D, self->texture);
+  if (static_cast<int>(self->texture) != g_persistent.last_bound_texture) glBindTexture(GL_TEXTURE_2D, self->texture);
   glEnable(GL_DEPTH_TEST);
   DrawStrip(kPlatform);
 
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_chrome_texture));
-  g_last_bound_texture = g_chrome_texture;
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_level.chrome_texture));
+  g_persistent.last_bound_texture = g_level.chrome_texture;
   glColor4f(1.0f, 1.0f, 1.0f, kSheenAlpha);
   glDepthMask(GL_FALSE);
   const float s1 = s0 + kSheenWindow, t1 = t0 + kSheenWindow;

@@ -9,9 +9,8 @@
 #include "platform/gl.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
-float g_disco_light_angle = 0.0f;
-DiscoCycle g_disco_cycle = kDiscoCycleAtLoad;
 
 // GL texture names of the room, made by LoadRoomTextures.
 static int g_floor_texture = 0;
@@ -40,11 +39,19 @@ static const RoomImage kRoomImages[] = {
      GL_REPEAT},
     {&g_wall_skin, &g_wall_texture, "c:/Glimmerax/gfx/wall.tga", "TGA LOAD: Wall '%s' could not be loaded.\n", 0,
      GL_REPEAT},
-    {&g_chrome_skin, &g_chrome_texture, "c:/Glimmerax/gfx/wall.tga", "TGA LOAD: Chrome '%s' could not be loaded.\n", 0,
+    {&g_chrome_skin, &g_level.chrome_texture, "c:/Glimmerax/gfx/wall.tga", "TGA LOAD: Chrome '%s' could not be loaded.\n", 0,
      GL_REPEAT},
     {&g_disco_light_skin, &g_disco_light_texture, "c:/Glimmerax/gfx/discolight.tga",
      "TGA LOAD: DiscoLight '%s' could not be loaded.\n", kAlphaCutBlack, GL_CLAMP},
 };
+
+void ReleaseRoomTextures() {
+  for (const RoomImage& image : kRoomImages) {
+    delete[] image.record->pixels;
+    delete[] image.record->upload;
+    *image.record = Skin{};
+  }
+}
 
 void LoadRoomTextures() {
   for (const RoomImage& image : kRoomImages) {
@@ -92,13 +99,13 @@ void DrawRoom() {
 
   glDisable(GL_DEPTH_TEST);
   glPushMatrix();
-  glRotatef(g_disco_light_angle, 0.0f, 1.0f, 0.0f);
+  glRotatef(g_persistent.disco_light_angle, 0.0f, 1.0f, 0.0f);
   glScalef(kDiscoLightScale, kDiscoLightScale, kDiscoLightScale);
   glColor4f(g_level.disco_colour[0], g_level.disco_colour[1], g_level.disco_colour[2], g_level.beat_level);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_disco_light_texture));
   DrawStrip(kDiscoLight);
   glPopMatrix();
-  g_disco_light_angle += kDiscoLightTurn;
+  g_persistent.disco_light_angle += kDiscoLightTurn;
   glPopMatrix();
 }
 
@@ -113,7 +120,7 @@ static void StepComponent(float& value, float& step) {
 }
 
 void CycleDiscoColour() {
-  DiscoCycle& c = g_disco_cycle;
+  DiscoCycle& c = g_persistent.disco_cycle;
   if (c.red == kDiscoCycleNotStarted) {
     c.red = static_cast<float>(Random() & 1);
     c.green = static_cast<float>(Random() & 1);

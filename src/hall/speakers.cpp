@@ -12,6 +12,7 @@
 #include "platform/gl.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 SpeakerKind g_speaker = kSpeakerAtLoad;
 
@@ -47,10 +48,19 @@ static constexpr Strip kWoofer = {
 
 // Reads an image into a module-level record, emptied first, and uploads it
 // clamped; a missing image is reported and an empty texture made.
-static int UploadImage(Skin& record, const char* path, int alpha_mode) {
+static void EmptyRecord(Skin& record) {
   delete[] record.pixels;
   delete[] record.upload;
   record = Skin{};
+}
+
+void ReleaseSpeakerImages() {
+  EmptyRecord(g_front_skin);
+  EmptyRecord(g_woofer_skin);
+}
+
+static int UploadImage(Skin& record, const char* path, int alpha_mode) {
+  EmptyRecord(record);
   if (LoadTGA(path, &record.pixels, &record.width, &record.height) != 1) ReportFatalError(kMissingSkinMessage, path);
   return Texture_Upload(&record, alpha_mode, GL_CLAMP);
 }
@@ -89,7 +99,7 @@ static bool BindKindTexture(const TextureCache& cache) {
 void DrawSpeaker(Edict* self) {
   glEnable(GL_DEPTH_TEST);
   glBindTexture(GL_TEXTURE_2D, self->texture);
-  g_last_bound_texture = static_cast<int>(self->texture);
+  g_persistent.last_bound_texture = static_cast<int>(self->texture);
   for (const Strip& face : kBoxFaces) DrawStrip(face);
 
   if (BindKindTexture(g_speaker.front_texture)) DrawStrip(kFront);

@@ -28,6 +28,8 @@ extern SpeakerKind g_speaker;
 // A new speaker standing on its origin, front towards local +z; the first
 // one of a run makes the three textures. None when the edict list is full.
 Edict* SpawnSpeaker();
+// Frees the pixel buffers of the front and woofer records.
+void ReleaseSpeakerImages();
 // on_draw: top, two sides and front with the box textures, then the woofer
 // half a unit in front at the shared woofer scale.
 void DrawSpeaker(Edict* self);

@@ -9,6 +9,7 @@
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
+#include "shell/persistent.h"
 
 StagePieceKind g_stage_piece = kStagePieceAtLoad;
 
@@ -132,9 +133,9 @@ static void EmitBandPair(const StagePieceMesh& m, const Band& band, int i) {
 void DrawStagePiece(Edict* self) {
   const StagePieceMesh& m = g_stage_piece.mesh;
   const int texture = static_cast<int>(self->texture);
-  if (texture != g_last_bound_texture) {
+  if (texture != g_persistent.last_bound_texture) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
-    g_last_bound_texture = texture;
+    g_persistent.last_bound_texture = texture;
   }
   glEnable(GL_DEPTH_TEST);
 

@@ -10,11 +10,11 @@
 #include "platform/gl.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 Skin g_font_texture;
 Skin g_console_texture;
 Skin g_flower_texture;
-float g_text_cursor[3] = {0.0f, 0.0f, 0.0f};
 
 static constexpr int kGlyphColumns = 16;
 static constexpr float kCellSide = 1.0f / 16.0f;  // of the picture, in s and t
@@ -33,6 +33,14 @@ static void LoadPicture(Skin& record, const char* path, const char* message) {
   if (LoadTGA(path, &record.pixels, &record.width, &record.height) != 1) ReportFatalError(message, path);
 }
 
+void ReleaseFont() {
+  for (Skin* record : {&g_font_texture, &g_console_texture, &g_flower_texture}) {
+    delete[] record->pixels;
+    delete[] record->upload;
+    *record = Skin{};
+  }
+}
+
 void LoadFont(const char* path) {
   LoadPicture(g_font_texture, path, "TGA LOAD: Font '%s' could not be loaded.\n");
   // Glyph rows are read byte by byte from here on, for every later upload too.
@@ -49,7 +57,7 @@ void LoadFont(const char* path) {
 }
 
 void PrintText(float* position, const char* text, float scale) {
-  float* at = position ? position : g_text_cursor;
+  float* at = position ? position : g_persistent.text_cursor;
   float x = at[0], y = at[1];
   const float z = at[2];
   const float line_start = x;
@@ -85,9 +93,9 @@ void PrintText(float* position, const char* text, float scale) {
 
   at[0] = x;
   at[1] = y;
-  g_text_cursor[0] = x;
-  g_text_cursor[1] = y;
-  g_text_cursor[2] = z;
+  g_persistent.text_cursor[0] = x;
+  g_persistent.text_cursor[1] = y;
+  g_persistent.text_cursor[2] = z;
 }
 
 void PrintFormatted(float* position, const char* format, ...) {

@@ -9,11 +9,6 @@ extern Skin g_font_texture;
 extern Skin g_console_texture;
 extern Skin g_flower_texture;
 
-// The position after the most recent PrintText, used when a caller passes
-// none: x and y the centre of the next glyph cell, in the current
-// model-view space. Zero at load.
-extern float g_text_cursor[3];
-
 // Glyph measures at scale 1; every character advances by the same amount.
 constexpr float kGlyphHalfWidth = 0.1f;
 constexpr float kGlyphHalfHeight = 0.16f;
@@ -27,6 +22,8 @@ constexpr int kFormatBufferSize = 1024;
 // Loads the font at `path` (alpha from brightness, clamped), then the
 // console backdrop and the flower; reports a picture it cannot read.
 void LoadFont(const char* path);
+// Frees the pixel buffers of the three pictures.
+void ReleaseFont();
 
 // Draws the text as one triangle strip at `position` (or the text cursor
 // when none), with the font texture bound; texturing must be on. A line feed

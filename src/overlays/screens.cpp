@@ -9,9 +9,9 @@
 #include "platform/gl.h"
 #include "shell/clock.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/version.h"
 
-float g_console_spin = 0.0f;
 
 // A strip of four corners at the near plane that covers the window.
 struct ScreenCorner {
@@ -72,11 +72,11 @@ void DrawConsole(float beat_level) {
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_flower_texture.gl_name));
   glEnable(GL_BLEND);
   glColor4fv(kFlowerColour);
-  glRotatef(g_console_spin + kFlowerBeatTurn * beat_level, 0.0f, 0.0f, 1.0f);
+  glRotatef(g_persistent.console_spin + kFlowerBeatTurn * beat_level, 0.0f, 0.0f, 1.0f);
   glScalef(beat_level, beat_level, 1.0f);
   DrawScreenStrip();
 
-  g_console_spin += kConsoleSpinStep;
+  g_persistent.console_spin += kConsoleSpinStep;
 }
 
 // Seconds until the next stanza, rounded down; 0 once its time has come or

@@ -1,10 +1,6 @@
 // The console backdrop, the heads-up text and the help screen.
 #pragma once
 
-// Degrees the flower has turned by itself; 0 at load, one more per
-// DrawConsole, never reset.
-extern float g_console_spin;
-
 // The darkened backdrop over the whole window and the flower on it, which
 // spins and swells with the beat level. Leaves the matrix rotated and
 // scaled, the depth test off, texturing and blending on.

@@ -2,10 +2,10 @@
 #include "overlays/sound_overlay.h"
 
 #include "entities/draw.h"
-#include "entities/overlay_flags.h"
-#include "entities/room_shared.h"
 #include "platform/gl.h"
 #include "shell/camera.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/records.h"
 
 static constexpr float kPaneSlide = 0.0023255814f;     // 1/430 of a texture width per world unit
@@ -32,7 +32,7 @@ static constexpr float kPaneDepth = 0.5f;
 static constexpr int kWaveSamples = 200;
 
 void DrawSoundOverlay(VisModule* module) {
-  const std::uint32_t flags = g_overlay_flags;
+  const std::uint32_t flags = g_level.overlay_flags;
   glLoadIdentity();
   glTranslatef(0.0f, 0.0f, kOverlayDepth);
   if (flags & kShowSpectrumBars) DrawSpectrumBars(module);
@@ -72,8 +72,8 @@ void DrawSpectrumBars(VisModule* module) {
 
   // The tinted glass: its reflection slides with the camera along x and z.
   glBlendFunc(GL_SRC_ALPHA, GL_DST_ALPHA);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_chrome_texture));
-  g_last_bound_texture = -1;
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(g_level.chrome_texture));
+  g_persistent.last_bound_texture = -1;
   glColor4f(1.0f, 1.0f, 1.0f, kPaneAlpha);
   glBegin(GL_TRIANGLE_STRIP);
   glTexCoord2f(s0, t0 + kPaneWindow);

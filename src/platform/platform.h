@@ -27,6 +27,9 @@ enum Message : unsigned {
   // context for another thread, or posts the quit message to itself.
   kWmReleaseGLContext = 0x8000 + 0x4C,
   kWmPostQuit = 0x8000 + 0x4D,
+  // The end of a run that Quit, called on another thread, leaves to the
+  // window's: release the context, show the cursor, destroy the window.
+  kWmEndRun = 0x8000 + 0x4E,
 };
 
 // Letters and digits are their upper-case ASCII codes ('A' to 'Z', '0' to '9').
@@ -107,6 +110,8 @@ struct PlatformServices {
   Handle (*create_window)(const char* class_name, const char* title, int x, int y, int width, int height,
                           Handle instance);
   void (*show_window)(Handle window);
+  // ShowWindowAsync(window, SW_HIDE): from any thread, without waiting.
+  void (*hide_window_async)(Handle window);
   void (*set_foreground_window)(Handle window);
   void (*set_focus)(Handle window);
   void (*destroy_window)(Handle window);
@@ -133,6 +138,13 @@ struct PlatformServices {
   // Leaves no context current on the calling thread, so that another thread
   // can take it (win32); a backend whose host uses one thread keeps it.
   void (*leave_current)();
+  // The device context and GL context current on the calling thread
+  // (wglGetCurrentDC, wglGetCurrentContext; none and none when no context is
+  // current), and making such a pair current again (wglMakeCurrent), so that
+  // an entry puts back the host's own. None in a backend whose host keeps no
+  // context of its own.
+  void (*current_gl)(Handle* dc, Handle* gl_context);
+  void (*restore_gl)(Handle dc, Handle gl_context);
   // PostMessageA(window, message, 0, 0): work for the window's thread.
   void (*post_message)(Handle window, unsigned message);
 

@@ -6,9 +6,8 @@
 
 #include "shell/level.h"
 
-// The world time and the animation phase are the level's (g_level).
-inline std::uint32_t g_next_tick_time = 0;  // ms; the reading after which the next tick runs
-
+// The world time and the animation phase are the level's (g_level), the
+// next tick time persists (g_persistent).
 // Whether the time `a` lies after the time `b`. The clock wraps every 49.7
 // days, so the order is the sign of their 32-bit difference: right across
 // the wrap for any two times less than 24.8 days apart.

@@ -11,6 +11,8 @@
 #include "shell/camera.h"
 #include "shell/fatal.h"
 #include "shell/hooks.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/records.h"
 #include "shell/settings.h"
 
@@ -127,6 +129,43 @@ void LeaveGLContext() {
   if (g_gl_context) plat::Platform().leave_current();
 }
 
+HostGL SaveHostGL() {
+  const auto& p = plat::Platform();
+  HostGL host = {nullptr, nullptr, p.current_gl != nullptr && p.restore_gl != nullptr};
+  if (host.known) p.current_gl(&host.dc, &host.gl_context);
+  return host;
+}
+
+void RestoreHostGL(const HostGL& host) {
+  if (host.known)
+    plat::Platform().restore_gl(host.dc, host.gl_context);
+  else
+    HandBackGLContext();
+}
+
+// The run that Quit left to the window's thread, until that thread ends it.
+struct EndingRun {
+  plat::Handle window, device_context, gl_context, instance;
+};
+static EndingRun g_ending = {};
+
+void LeaveRunToWindowThread(plat::Handle instance) {
+  g_ending = {g_window, g_device_context, g_gl_context, instance};
+  g_window = g_device_context = g_gl_context = nullptr;
+  plat::Platform().post_message(g_ending.window, plat::kWmEndRun);
+}
+
+static void EndRunOnWindowThread() {
+  const auto& p = plat::Platform();
+  const EndingRun run = g_ending;
+  g_ending = {};
+  if (!run.window) return;
+  if (run.gl_context) ReleaseGLContext(run.window, run.device_context, run.gl_context);
+  p.show_cursor(true);  // the cursor was hidden on this thread
+  p.destroy_window(run.window);
+  p.unregister_window_class(kWindowClassName, run.instance);
+}
+
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
   (void)lparam;
   switch (message) {
@@ -139,8 +178,8 @@ bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wpar
     case plat::kWmMove: {
       int left = 0, top = 0;
       if (plat::Platform().window_position(g_window ? g_window : window, &left, &top)) {
-        g_saved_x = left;
-        g_saved_y = top;
+        g_persistent.saved_x = left;
+        g_persistent.saved_y = top;
       }
       return true;
     }
@@ -152,6 +191,9 @@ bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wpar
       return true;
     case plat::kWmPostQuit:
       plat::Platform().post_quit();
+      return true;
+    case plat::kWmEndRun:
+      EndRunOnWindowThread();
       return true;
     default:
       return false;

@@ -32,6 +32,22 @@ void HandBackGLContext();
 // Init's end: the context current on no thread, for whichever calls Render.
 void LeaveGLContext();
 
+// What the host had current on the calling thread when an entry began, put
+// back when it returns (where the backend can tell; elsewhere Render's end
+// hands the context back as HandBackGLContext does).
+struct HostGL {
+  plat::Handle dc, gl_context;
+  bool known;
+};
+HostGL SaveHostGL();
+void RestoreHostGL(const HostGL& host);
+
+// Quit on a thread other than the window's: the run's handles are handed to
+// the window's thread with a message (kWmEndRun), which releases the context,
+// shows the cursor, destroys the window and unregisters the class; the
+// handles are none from here on, so the next Init starts from nothing.
+void LeaveRunToWindowThread(plat::Handle instance);
+
 // The window procedure installed in the class (its key handling is the
 // frame's, through the key_down hook).
 bool PluginWindowProc(plat::Handle window, unsigned message, std::uintptr_t wparam, std::intptr_t lparam);

@@ -6,16 +6,15 @@
 
 #include "platform/platform.h"
 #include "shell/context.h"
+#include "shell/persistent.h"
 
-char g_report_text[kReportTextSize];
-unsigned char g_report_guard = 0;
 
 void ReportFatalError(const char* format, ...) {
-  if (g_report_guard) return;
+  if (g_persistent.report_guard) return;
 
   va_list args;
   va_start(args, format);
-  std::vsnprintf(g_report_text, sizeof g_report_text, format, args);
+  std::vsnprintf(g_persistent.report_text, sizeof g_persistent.report_text, format, args);
   va_end(args);
 
   const auto& p = plat::Platform();
@@ -25,8 +24,8 @@ void ReportFatalError(const char* format, ...) {
   g_device_context = nullptr;
   p.restore_display_mode();
   p.show_cursor(true);
-  p.message_box(g_window, g_report_text, kErrorCaption);
-  g_report_guard = 1;
+  p.message_box(g_window, g_persistent.report_text, kErrorCaption);
+  g_persistent.report_guard = 1;
   // The host pumps the window's thread: a report raised by a Render on
   // another thread posts the quit message there.
   if (g_window && !p.on_window_thread(g_window))

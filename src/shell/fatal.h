@@ -9,8 +9,3 @@ constexpr int kReportTextSize = 1024;
 // closes the display, shows the text in a box and posts the quit message.
 // Returns to the caller, which carries on.
 void ReportFatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The last formatted report, and the guard: 0 at load, 1 once a report was
-// shown; nothing in the plug-in clears it.
-extern char g_report_text[kReportTextSize];
-extern unsigned char g_report_guard;

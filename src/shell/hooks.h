@@ -12,6 +12,7 @@ struct PluginHooks {
   void (*motion_pass)();                     // Render: every call, before the phase is raised
   void (*compose_frame)(VisModule* module);  // Render: after the phase is raised
   void (*key_down)(unsigned virtual_key);    // the window procedure: WM_KEYDOWN
+  void (*release_world)();                   // Quit: the GL context released, the run's memory freed
 };
 
 // Until the export has installed the frame's, every hook does nothing.

@@ -5,6 +5,8 @@
 
 #include "shell/display.h"
 #include "shell/hooks.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/settings.h"
 #include "shell/version.h"
 
@@ -56,8 +58,11 @@ void Config(VisModule* module) {
 
 int Init(VisModule* module) {
   const auto& p = plat::Platform();
+  const HostGL host = SaveHostGL();
   ReadSettings(module);
-  if (!RegisterPluginWindowClass(module)) {
+  // A run still going (no Quit since its Init) keeps its window and class:
+  // the second Init fails as the registration would, and the run goes on.
+  if (g_window || !RegisterPluginWindowClass(module)) {
     p.message_box(module->parent_window, "Error registering window class", kPluginTitle);
     return 1;
   }
@@ -74,33 +79,52 @@ int Init(VisModule* module) {
   p.set_focus(window);
   p.show_cursor(false);
   ApplyDefaultGLState();
-  g_next_tick_time = g_level.world_time + kFirstTickDelay;
+  g_persistent.next_tick_time = g_level.world_time + kFirstTickDelay;
   // Render may come from another thread: only one can hold the context.
   LeaveGLContext();
+  RestoreHostGL(host);
   return 0;
 }
 
 int Render(VisModule* module) {
+  const HostGL host = SaveHostGL();
   TakeGLContext();
   const std::uint32_t now = plat::Platform().millis();
-  if (TimeAfter(now, g_next_tick_time)) {
+  if (TimeAfter(now, g_persistent.next_tick_time)) {
     g_level.world_time = now;
-    g_next_tick_time = now + kTickInterval;
+    g_persistent.next_tick_time = now + kTickInterval;
     g_plugin_hooks.timer_pass();
   }
   g_plugin_hooks.motion_pass();
   g_level.animation_phase += 0.5f;
   g_plugin_hooks.compose_frame(module);
   if (g_level.animation_phase >= 1.0f) g_level.animation_phase = 0.0f;
-  HandBackGLContext();
+  RestoreHostGL(host);  // the host's own context, or none, current again
   return 0;
+}
+
+// Quit on another thread than the window's: hidden at once, the window's own
+// thread ends the rest of the run when it next takes its messages.
+static void QuitFromElsewhere(VisModule* module) {
+  const auto& p = plat::Platform();
+  p.hide_window_async(g_window);
+  LeaveRunToWindowThread(module->library_instance);
+  g_plugin_hooks.release_world();
+  WriteSettings(module);
+  p.restore_display_mode();
 }
 
 void Quit(VisModule* module) {
   const auto& p = plat::Platform();
+  if (g_window && !p.on_window_thread(g_window)) {
+    QuitFromElsewhere(module);
+    return;
+  }
   ReleaseGLContext(g_window, g_device_context, g_gl_context);
   g_gl_context = nullptr;
   g_device_context = nullptr;
+  // A mend: the run's tables, libraries and pictures go with it.
+  g_plugin_hooks.release_world();
   WriteSettings(module);
   p.restore_display_mode();
   p.show_cursor(true);

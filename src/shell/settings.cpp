@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "shell/persistent.h"
 #include "shell/records.h"
 
-int g_saved_x = 50;
-int g_saved_y = 50;
 
 static constexpr unsigned kModuleNameSize = 260;
 
@@ -24,16 +23,16 @@ std::string SettingsPath(VisModule* module) {
 void ReadSettings(VisModule* module) {
   const std::string path = SettingsPath(module);
   const auto& p = plat::Platform();
-  g_saved_x = p.profile_int(module->description, "Screen_x", g_saved_x, path.c_str());
-  g_saved_y = p.profile_int(module->description, "Screen_y", g_saved_y, path.c_str());
+  g_persistent.saved_x = p.profile_int(module->description, "Screen_x", g_persistent.saved_x, path.c_str());
+  g_persistent.saved_y = p.profile_int(module->description, "Screen_y", g_persistent.saved_y, path.c_str());
 }
 
 void WriteSettings(VisModule* module) {
   const std::string path = SettingsPath(module);
   const auto& p = plat::Platform();
   char text[16];
-  std::snprintf(text, sizeof text, "%d", g_saved_x);
+  std::snprintf(text, sizeof text, "%d", g_persistent.saved_x);
   p.profile_write_string(module->description, "Screen_x", text, path.c_str());
-  std::snprintf(text, sizeof text, "%d", g_saved_y);
+  std::snprintf(text, sizeof text, "%d", g_persistent.saved_y);
   p.profile_write_string(module->description, "Screen_y", text, path.c_str());
 }

@@ -8,8 +8,6 @@ struct VisModule;
 constexpr const char* kSettingsFileName = "plugin.ini";
 
 // Saved window position; 50, 50 at load.
-extern int g_saved_x;
-extern int g_saved_y;
 
 std::string SettingsPath(VisModule* module);
 void ReadSettings(VisModule* module);

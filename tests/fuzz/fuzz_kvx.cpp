@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fuzz_platform.h"

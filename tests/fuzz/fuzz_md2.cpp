@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "entities/edict.h"
 #include "fuzz_platform.h"

@@ -5,6 +5,7 @@
 
 #include "fake_platform.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace fuzz {
 
@@ -26,7 +27,7 @@ void Install(const std::uint8_t* data, std::size_t size) {
     g_services.open_fixed_path = OpenInput;
   }
   plat::SetPlatform(&g_services);
-  g_report_guard = 0;
+  g_persistent.report_guard = 0;
 }
 
 }  // namespace fuzz

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 #include "entities/edict.h"
 #include "gfx_test_util.h"
 #include "kvx_write.h"

@@ -2,6 +2,8 @@
 // darkened by a black quad whose alpha falls by 0.004 a frame, so the
 // waveform's pure green rises from nearly black to full over 250 frames.
 #include "scene.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace render {
 namespace {
@@ -15,8 +17,8 @@ class FadeRenderTest : public SceneTest {
 };
 
 TEST_F(FadeRenderTest, DarkeningFallsFrameByFrameUntilItEnds) {
-  g_overlay_flags = kShowWaveform;
-  g_fade_value = 1.0f;  // as at load
+  g_level.overlay_flags = kShowWaveform;
+  g_persistent.fade_value = 1.0f;  // as at load
   float fade = 1.0f;
   int previous = -1;
   for (int n = 1; n <= 260; ++n) {
@@ -28,12 +30,12 @@ TEST_F(FadeRenderTest, DarkeningFallsFrameByFrameUntilItEnds) {
     ASSERT_GE(green, previous) << "frame " << n;
     previous = green;
   }
-  EXPECT_LE(g_fade_value, 0.0f);
+  EXPECT_LE(g_persistent.fade_value, 0.0f);
 }
 
 TEST_F(FadeRenderTest, FirstFrameIsAlmostBlackAndTheHundredAndTwentyFifthHalfBright) {
-  g_overlay_flags = kShowWaveform;
-  g_fade_value = 1.0f;
+  g_level.overlay_flags = kShowWaveform;
+  g_persistent.fade_value = 1.0f;
   EXPECT_LE(LineGreen(RenderFrame()), 2);
   for (int n = 2; n < 125; ++n) RenderFrame();
   EXPECT_NEAR(LineGreen(RenderFrame()), 127.5, 2.0);
@@ -42,13 +44,13 @@ TEST_F(FadeRenderTest, FirstFrameIsAlmostBlackAndTheHundredAndTwentyFifthHalfBri
 TEST_F(FadeRenderTest, DimmingByTheBeatLevelDarkensLikeTheFade) {
   // F7: alpha one minus the beat level. At silence the level rests at its
   // floor, so the picture is darkened by at least 0.8.
-  g_overlay_flags = kShowWaveform;
-  g_display_flags |= kGlobalLighting;
+  g_level.overlay_flags = kShowWaveform;
+  g_level.display_flags |= kGlobalLighting;
   RenderFrame();
   for (int n = 0; n < 20; ++n) RenderFrame();
   const int dim = LineGreen(plat::offscreen::LastFrame());
   EXPECT_LE(dim, static_cast<int>(255 * 0.2 + 1));
-  g_display_flags &= ~kGlobalLighting;
+  g_level.display_flags &= ~kGlobalLighting;
   EXPECT_EQ(LineGreen(RenderFrame()), 255);
 }
 

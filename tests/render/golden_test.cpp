@@ -13,6 +13,7 @@
 #include "golden.h"
 #include "platform/gl.h"
 #include "scene.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -40,14 +41,14 @@ void MakeCheckerChrome() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  g_chrome_texture = static_cast<int>(kCheckerTexture);
+  g_level.chrome_texture = static_cast<int>(kCheckerTexture);
 }
 
 class GoldenTest : public SceneTest {};
 
 TEST_F(GoldenTest, SoundOverlayWithRampSineAndCheckerGlass) {
   MakeCheckerChrome();
-  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_level.overlay_flags = kShowSpectrumBars | kShowWaveform;
   g_level.view_origin[0] = 21.5f;  // the glass shows the checker moved by 0.05
   g_level.view_origin[1] = 24.0f;
   g_level.view_origin[2] = -105.0f;

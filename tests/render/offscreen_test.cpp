@@ -9,6 +9,8 @@
 #include "platform/posix/posix.h"
 #include "saved_globals.h"
 #include "scene.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/settings.h"
 
 namespace render {
@@ -37,7 +39,7 @@ class OffscreenRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::remove(SettingsFile().c_str());
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
   void TearDown() override { Stop(); }
   support::SavedGlobals saved_;
@@ -59,8 +61,8 @@ TEST_F(OffscreenRunTest, InitOpensAShownWindowAtTheOriginWithACurrentContext) {
   EXPECT_EQ(left, 0);
   EXPECT_EQ(top, 0);
   // WM_MOVE when shown stored the window's edges as the saved position.
-  EXPECT_EQ(g_saved_x, 0);
-  EXPECT_EQ(g_saved_y, 0);
+  EXPECT_EQ(g_persistent.saved_x, 0);
+  EXPECT_EQ(g_persistent.saved_y, 0);
   EXPECT_EQ(off::FrameCount(), 0u);
 }
 
@@ -76,9 +78,9 @@ TEST_F(OffscreenRunTest, EachRenderHandsOverOneTopDownFrameOnTheVirtualClock) {
     last_number = f.number;
   });
   ResetEdictLists();
-  g_fade_value = 0.0f;
-  g_display_flags = kClearColour | kShowSoundOverlay;
-  g_overlay_flags = kShowWaveform;
+  g_persistent.fade_value = 0.0f;
+  g_level.display_flags = kClearColour | kShowSoundOverlay;
+  g_level.overlay_flags = kShowWaveform;
   SetWaveform(0);
   for (int n = 1; n <= 3; ++n) {
     const Frame& frame = RenderFrame();
@@ -102,9 +104,9 @@ TEST_F(OffscreenRunTest, EachRenderHandsOverOneTopDownFrameOnTheVirtualClock) {
 TEST_F(OffscreenRunTest, ReadFrameBgrGivesTheSwappedPictureTopDownIntoWiderRows) {
   ASSERT_EQ(Start(), 0);
   ResetEdictLists();
-  g_fade_value = 0.0f;
-  g_display_flags = kClearColour | kShowSoundOverlay;
-  g_overlay_flags = kShowWaveform | kShowSpectrumBars;
+  g_persistent.fade_value = 0.0f;
+  g_level.display_flags = kClearColour | kShowSoundOverlay;
+  g_level.overlay_flags = kShowWaveform | kShowSpectrumBars;
   SetWaveform(0);
   SetSpectrum(200);
   const Frame frame = RenderFrame();
@@ -157,9 +159,9 @@ TEST_F(OffscreenRunTest, KeysFromTheHostReachTheKeyTable) {
   EXPECT_FALSE(off::InjectKey(plat::kVkF3));  // no window yet
   ASSERT_EQ(Start(), 0);
   ResetEdictLists();
-  g_fade_value = 0.0f;
-  g_display_flags = kClearColour | kShowSoundOverlay;
-  g_overlay_flags = kShowSpectrumBars;
+  g_persistent.fade_value = 0.0f;
+  g_level.display_flags = kClearColour | kShowSoundOverlay;
+  g_level.overlay_flags = kShowSpectrumBars;
   EXPECT_EQ(WaveformPixels(RenderFrame()), 0);
   EXPECT_TRUE(off::InjectKey(plat::kVkF3));
   EXPECT_GT(WaveformPixels(RenderFrame()), 100);
@@ -214,9 +216,9 @@ Frame FixedRun(bool again) {
   EXPECT_EQ(again ? StartAgain() : Start(options), 0);
   ResetEdictLists();
   g_level.kept = KeptEdicts{};
-  g_fade_value = 0.0f;
-  g_display_flags = kClearColour | kShowSoundOverlay;
-  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_persistent.fade_value = 0.0f;
+  g_level.display_flags = kClearColour | kShowSoundOverlay;
+  g_level.overlay_flags = kShowSpectrumBars | kShowWaveform;
   g_level.view_origin[0] = 3.0f;
   g_level.view_origin[1] = 22.0f;
   g_level.view_origin[2] = -115.0f;

@@ -14,6 +14,8 @@
 #include "host.h"
 #include "platform/gl.h"
 #include "shell/display.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace render {
@@ -55,7 +57,7 @@ inline void MakePlainGlass() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  g_chrome_texture = static_cast<int>(kPlainGlassTexture);
+  g_level.chrome_texture = static_cast<int>(kPlainGlassTexture);
 }
 
 // A started plug-in drawing only what a test asks for: no room, the edict
@@ -70,19 +72,19 @@ class SceneTest : public ::testing::Test {
     ASSERT_TRUE(plat::offscreen::ContextCurrent());
     ResetEdictLists();
     g_level.kept = KeptEdicts{};
-    g_fade_value = 0.0f;
+    g_persistent.fade_value = 0.0f;
     MakePlainGlass();
-    g_display_flags = kClearColour | kShowSoundOverlay;
-    g_overlay_flags = 0;
+    g_level.display_flags = kClearColour | kShowSoundOverlay;
+    g_level.overlay_flags = 0;
     SetSpectrum(0);
     SetWaveform(0);
     PlaceCamera(0.0f, 40.0f, 0.0f);
   }
   void TearDown() override {
     Stop();
-    g_fade_value = 0.0f;
-    g_display_flags = kInitialDisplayFlags;
-    g_overlay_flags = kInitialOverlayFlags;
+    g_persistent.fade_value = 0.0f;
+    g_level.display_flags = kInitialDisplayFlags;
+    g_level.overlay_flags = kInitialOverlayFlags;
   }
 
   static void PlaceCamera(float x, float y, float z) {

@@ -15,6 +15,7 @@
 #include "scene.h"
 #include "shell/clock.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace render {
 namespace {
@@ -23,7 +24,7 @@ class ScreensRenderTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    g_console_spin = 0.0f;
+    g_persistent.console_spin = 0.0f;
     g_level.next_stanza_time = 0;
   }
   void TearDown() override {
@@ -34,7 +35,7 @@ class ScreensRenderTest : public SceneTest {
   // One frame with the beat level of the frame given (silence keeps it).
   static const Frame& FrameAtLevel(float level) {
     SetSpectrum(0);
-    g_working_level = level;
+    g_persistent.working_level = level;
     return RenderFrame();
   }
 
@@ -64,7 +65,7 @@ class ScreensRenderTest : public SceneTest {
 };
 
 TEST_F(ScreensRenderTest, ConsoleAtSilenceShowsOnlyTheDarkenedBackdrop) {
-  g_display_flags = kShowConsole;  // in place of clearing the colour
+  g_level.display_flags = kShowConsole;  // in place of clearing the colour
   const Frame& frame = FrameAtLevel(0.0f);
   ExpectMatchesGolden(frame, "console_beat0.png");
   // The backdrop at a fifth of its brightness covers the window, and nothing brighter.
@@ -80,9 +81,9 @@ TEST_F(ScreensRenderTest, ConsoleAtSilenceShowsOnlyTheDarkenedBackdrop) {
 }
 
 TEST_F(ScreensRenderTest, ConsoleAtLevelOneHasTheFlowerOverTheWindow) {
-  g_display_flags = kShowConsole;
+  g_level.display_flags = kShowConsole;
   const Frame silent = FrameAtLevel(0.0f);
-  g_console_spin = 0.0f;
+  g_persistent.console_spin = 0.0f;
   const Frame& frame = FrameAtLevel(1.1f);  // 1 after this frame's decay
   ExpectMatchesGolden(frame, "console_beat1.png");
   // The flower lies over most of the backdrop, and all of it round the middle.
@@ -97,11 +98,11 @@ TEST_F(ScreensRenderTest, ConsoleAtLevelOneHasTheFlowerOverTheWindow) {
   };
   EXPECT_GT(changed(0, 0, kWidth, kHeight), 0.3);
   EXPECT_GT(changed(kWidth / 2 - 20, kHeight / 2 - 20, kWidth / 2 + 20, kHeight / 2 + 20), 0.9);
-  EXPECT_EQ(g_console_spin, 1.0f);
+  EXPECT_EQ(g_persistent.console_spin, 1.0f);
 }
 
 TEST_F(ScreensRenderTest, HudShowsItsFourLinesInTheTwoLeftCorners) {
-  g_display_flags = kClearColour | kShowHud;
+  g_level.display_flags = kClearColour | kShowHud;
   for (int i = 0; i < 26; ++i) AllocEdict();  // the hall's count, none drawn
   g_level.next_stanza_time = g_level.world_time + 12500;   // "-12 sec"
   const Frame& frame = RenderFrame();

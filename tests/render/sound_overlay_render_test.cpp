@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "shell/level.h"
 
 namespace render {
 namespace {
@@ -57,7 +58,7 @@ class SoundOverlayRenderTest : public SceneTest {
 };
 
 TEST_F(SoundOverlayRenderTest, SilentBarsAreTenGreenBlocksBehindTheGlass) {
-  g_overlay_flags = kShowSpectrumBars;
+  g_level.overlay_flags = kShowSpectrumBars;
   const Frame& frame = RenderFrame();
   for (int bar = 0; bar < 10; ++bar) {
     SCOPED_TRACE(bar);
@@ -71,7 +72,7 @@ TEST_F(SoundOverlayRenderTest, SilentBarsAreTenGreenBlocksBehindTheGlass) {
 }
 
 TEST_F(SoundOverlayRenderTest, LoudBarsAreRedAndTall) {
-  g_overlay_flags = kShowSpectrumBars;
+  g_level.overlay_flags = kShowSpectrumBars;
   SetSpectrum(255);
   const Frame& frame = RenderFrame();
   for (int bar = 0; bar < 10; ++bar) {
@@ -84,7 +85,7 @@ TEST_F(SoundOverlayRenderTest, LoudBarsAreRedAndTall) {
 }
 
 TEST_F(SoundOverlayRenderTest, EachBarShowsItsBandRisingFromGreenToRed) {
-  g_overlay_flags = kShowSpectrumBars;
+  g_level.overlay_flags = kShowSpectrumBars;
   for (int i = 0; i < 10; ++i) Module()->spectrum_data[0][i] = static_cast<unsigned char>(i * 28);
   for (auto& b : Module()->spectrum_data[1]) b = 255;  // the second channel is not shown
   const Frame& frame = RenderFrame();
@@ -105,7 +106,7 @@ TEST_F(SoundOverlayRenderTest, EachBarShowsItsBandRisingFromGreenToRed) {
 }
 
 TEST_F(SoundOverlayRenderTest, BarsTouchAndTheGlassFramesThemWithAMargin) {
-  g_overlay_flags = kShowSpectrumBars;
+  g_level.overlay_flags = kShowSpectrumBars;
   const Frame& frame = RenderFrame();
   const double row = Project(0, kBarsBaseY).y - ExpectedHeight(0) / 2;
   const double left = Project(kBarsLeftX, kBarsBaseY).x;
@@ -140,7 +141,7 @@ static std::vector<int> GreenColumns(const Frame& frame, int row) {
 }
 
 TEST_F(SoundOverlayRenderTest, SilentWaveformIsAGreenLineAlongTheBottomFromXThreePointFour) {
-  g_overlay_flags = kShowWaveform;
+  g_level.overlay_flags = kShowWaveform;
   const Frame& frame = RenderFrame();
   const ScreenPoint start = ProjectEye(3.4, -3.875, -4.0);
   const int row = static_cast<int>(start.y);
@@ -157,7 +158,7 @@ TEST_F(SoundOverlayRenderTest, SilentWaveformIsAGreenLineAlongTheBottomFromXThre
 }
 
 TEST_F(SoundOverlayRenderTest, LoudestSamplesLiftTheLineByAQuarterUnit) {
-  g_overlay_flags = kShowWaveform;
+  g_level.overlay_flags = kShowWaveform;
   SetWaveform(127);
   const Frame& frame = RenderFrame();
   const ScreenPoint lifted = ProjectEye(4.0, -4.0 + 255.0 / 1024.0, -4.0);
@@ -166,12 +167,12 @@ TEST_F(SoundOverlayRenderTest, LoudestSamplesLiftTheLineByAQuarterUnit) {
 }
 
 TEST_F(SoundOverlayRenderTest, BothPicturesTogetherAndNoneWithTheOverlayOff) {
-  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_level.overlay_flags = kShowSpectrumBars | kShowWaveform;
   const Frame& both = RenderFrame();
   EXPECT_TRUE(IsGreen(BarMiddle(both, 4, 0)));
   EXPECT_FALSE(GreenColumns(both, static_cast<int>(ProjectEye(4.0, -3.875, -4.0).y)).empty());
 
-  g_display_flags &= ~kShowSoundOverlay;
+  g_level.display_flags &= ~kShowSoundOverlay;
   const Frame& none = RenderFrame();
   for (int y = 0; y < kHeight; y += 3)
     for (int x = 0; x < kWidth; x += 3) ASSERT_TRUE(IsBlack(PixelAt(none, x, y))) << x << "," << y;

@@ -29,13 +29,14 @@ static int HolderElsewhere(plat::Handle context) {
 }
 
 // wglMakeCurrent: refused while another thread holds the context.
-static void MakeCurrent(plat::Handle context) {
+static void MakeCurrent(plat::Handle dc, plat::Handle context) {
   Log("make_current");
   if (HolderElsewhere(context)) {
     ++g_state.busy_refusals;
     return;
   }
   g_state.current_on[g_state.thread] = context;
+  g_state.current_dc_on[g_state.thread] = context ? dc : nullptr;
   g_state.current_gl_context = context;
 }
 
@@ -50,6 +51,8 @@ static const plat::PlatformServices kFake = {
     },
     .unregister_window_class = [](const char*, plat::Handle) {
       Log("unregister_window_class");
+      // A class that still has a window stays registered.
+      if (g_state.window_thread != 0 && !g_state.window_destroyed) return;
       g_state.class_registered = false;
     },
     .enter_display_mode = [](int width, int height, int bits) {
@@ -71,16 +74,27 @@ static const plat::PlatformServices kFake = {
       Log("create_window");
       g_state.window_thread = g_state.thread;
       g_state.windows_created.push_back({class_name, title, x, y, width, height, instance});
-      return g_state.create_window_ok ? FakeWindow() : nullptr;
+      if (!g_state.create_window_ok) return nullptr;
+      g_state.window_destroyed = false;
+      g_state.window_hidden = true;  // created hidden
+      return FakeWindow();
     },
     .show_window = [](plat::Handle) {
       Log("show_window");
+      g_state.window_hidden = false;
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmMove, 0, 0);
+    },
+    .hide_window_async = [](plat::Handle) {
+      Log("hide_window_async");
+      g_state.window_hidden = true;
     },
     .set_foreground_window = [](plat::Handle) { Log("set_foreground_window"); },
     .set_focus = [](plat::Handle) { Log("set_focus"); },
     .destroy_window = [](plat::Handle) {
       Log("destroy_window");
+      // Only the thread that made a window can destroy it.
+      if (g_state.thread != g_state.window_thread) return;
+      g_state.window_destroyed = true;
       g_state.posted.clear();
       if (g_state.window_proc) g_state.window_proc(FakeWindow(), plat::kWmDestroy, 0, 0);
     },
@@ -105,7 +119,7 @@ static const plat::PlatformServices kFake = {
       if (!g_state.gl_context_ok) return nullptr;
       return &g_context_objects[g_state.contexts_created++ % 64];
     },
-    .make_current = [](plat::Handle, plat::Handle context) { MakeCurrent(context); },
+    .make_current = [](plat::Handle dc, plat::Handle context) { MakeCurrent(dc, context); },
     .delete_gl_context = [](plat::Handle context) {
       Log("delete_gl_context");
       if (!context) return;
@@ -120,15 +134,24 @@ static const plat::PlatformServices kFake = {
       Log("swap_buffers");
       ++g_state.swaps;
     },
-    .make_current_here = [](plat::Handle, plat::Handle context) {
-      if (!context || CurrentOn(g_state.thread) != context) MakeCurrent(context);
+    .make_current_here = [](plat::Handle dc, plat::Handle context) {
+      if (!context || CurrentOn(g_state.thread) != context) MakeCurrent(dc, context);
       return context && CurrentOn(g_state.thread) == context;
     },
     .on_window_thread = [](plat::Handle) { return g_state.thread == g_state.window_thread; },
     .leave_current = [] {
       Log("leave_current");
       g_state.current_on[g_state.thread] = nullptr;
+      g_state.current_dc_on[g_state.thread] = nullptr;
       g_state.current_gl_context = nullptr;
+    },
+    .current_gl = [](plat::Handle* dc, plat::Handle* context) {
+      *context = CurrentOn(g_state.thread);
+      *dc = *context ? g_state.current_dc_on[g_state.thread] : nullptr;
+    },
+    .restore_gl = [](plat::Handle dc, plat::Handle context) {
+      if (CurrentOn(g_state.thread) == context && g_state.current_dc_on[g_state.thread] == dc) return;
+      MakeCurrent(dc, context);
     },
     .post_message = [](plat::Handle, unsigned message) {
       Log("post_message");
@@ -170,6 +193,7 @@ static const plat::PlatformServices kFake = {
     .millis = [] { return g_state.clock; },
     .open_fixed_path = [](const char* path) {
       g_state.opened_paths.emplace_back(path);
+      g_state.clock += g_state.clock_per_open;
       return plat::posix::OpenFixedPath(path);
     },
 };

@@ -42,6 +42,7 @@ struct ProfileRead {
 struct State {
   // Scripted results.
   std::uint32_t clock = 0;            // what millis() returns
+  std::uint32_t clock_per_open = 0;   // ms the clock gains at each fixed-path open
   bool register_ok = true;
   bool display_mode_ok = true;        // false refuses every mode
   std::vector<DisplayMode> refused_modes;  // refused even while display_mode_ok
@@ -61,6 +62,8 @@ struct State {
   std::vector<MessageBox> boxes;
   int quits = 0;
   bool class_registered = false;
+  bool window_hidden = false;     // by hide_window_async, until shown again
+  bool window_destroyed = false;  // the window made last
   bool cursor_shown = true;
   bool fullscreen = false;
   plat::WindowProc window_proc = nullptr;
@@ -74,6 +77,7 @@ struct State {
   int thread = 1;
   int window_thread = 0;
   std::map<int, plat::Handle> current_on;  // the context current on each thread
+  std::map<int, plat::Handle> current_dc_on;  // and the device context it was made current with
   int busy_refusals = 0;                   // make_current or delete refused: held elsewhere
   std::vector<unsigned> posted;            // messages posted to the window, not yet delivered
 

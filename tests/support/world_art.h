@@ -14,6 +14,7 @@
 #include "glrec.h"
 #include "platform/posix/posix.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace world_art {
@@ -209,7 +210,7 @@ inline fake::State& FreshPlugin() {
   winampVisGetHeader();
   UseWorldArt();
   glrec::Reset();
-  g_report_guard = 0;
+  g_persistent.report_guard = 0;
   return state;
 }
 

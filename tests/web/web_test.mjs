@@ -301,6 +301,32 @@ test('virtual clock: the frames at 5, 20 and 40 s are the native headless frames
   });
 });
 
+// The plug-in's glBegin/glEnd blocks are drawn from vertex buffers that keep
+// their bytes: a block whose buffer holds its bytes is drawn without an
+// upload, a figure that moves is uploaded anew, and each frame is still the
+// native one while the figures move.
+test('virtual clock: unchanged blocks are drawn without an upload, moving ones uploaded, frame by frame', async () => {
+  await withPage('?clock=virtual', async ({page, errors}) => {
+    const first = 20 * 60;
+    await pageFrame(page, first - 1);
+    let before = await page.evaluate(() => window.glimmerax.draws());
+    for (let render = first; render < first + 4; ++render) {
+      const web = await pageFrame(page, render);
+      const after = await page.evaluate(() => window.glimmerax.draws());
+      const draws = after.draws - before.draws, uploads = after.uploads - before.uploads;
+      const bytes = after.uploadedBytes - before.uploadedBytes;
+      console.log(`# Render ${render}: ${draws} blocks, ${after.vertices - before.vertices} vertices, ` +
+                  `${uploads} uploads, ${(bytes / 1e3).toFixed(1)} kB`);
+      assert.ok(draws > 20, `Render ${render}: ${draws} blocks`);
+      assert.ok(uploads > 0 && uploads < draws, `Render ${render}: ${uploads} uploads of ${draws} blocks`);
+      const r = compareFrames(web, nativeFrame(render), kWidth, kHeight);
+      assert.ok(matches(r), `Render ${render}: ${describe(r)}`);
+      before = after;
+    }
+    assert.deepEqual(errors, []);
+  });
+});
+
 test('the frame measure tells a camera half a second on and a missing figure', () => {
   const at20 = nativeFrame(1200);
   const later = nativeFrame(1230);
@@ -638,6 +664,20 @@ function pin(browser, cpus) {
   }
 }
 
+// The CPU time of a Chromium's processes so far, in clock ticks (user and system).
+const kTicksPerSecond = 100;
+function cpuTicks(browser) {
+  let ticks = 0;
+  for (const pid of chromiumProcesses(browser.process().pid)) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch (e) { /* gone */ }
+  }
+  return ticks;
+}
+
 // The last `n` cores this process may run on.
 function lastCores(n) {
   const status = readFileSync('/proc/self/status', 'utf8').match(/Cpus_allowed_list:\s*(\S+)/);
@@ -666,11 +706,14 @@ async function fullScreenRun(width, height, scale, cores, seconds) {
       return {css: [c.clientWidth, c.clientHeight], buffer: [window.glimmerax.buffer.width, window.glimmerax.buffer.height]};
     });
     const pinned = cores ? pin(browser, lastCores(cores)) : null;
+    const cpu0 = cpuTicks(browser), renders0 = await page.evaluate(() => window.glimmerax.renders);
     const rate = await page.evaluate((ms) => new Promise((done) => {
       const r0 = window.glimmerax.renders, t0 = performance.now();
       setTimeout(() => done(1000 * (window.glimmerax.renders - r0) / (performance.now() - t0)), ms);
     }), seconds * 1000);
-    return {...shown, rate, pinned};
+    const cpu1 = cpuTicks(browser), renders1 = await page.evaluate(() => window.glimmerax.renders);
+    const cpuMs = renders1 > renders0 ? (cpu1 - cpu0) * 1000 / kTicksPerSecond / (renders1 - renders0) : 0;
+    return {...shown, rate, pinned, cpuMs};
   } finally {
     await browser.close();
   }
@@ -689,6 +732,7 @@ test('the drawing buffer is the canvas\'s shown size times devicePixelRatio; fra
     if (c.cores) {
       console.log(`# ${where}, buffer ${r.buffer.join('x')}: ${r.rate.toFixed(1)} Renders a second on ` +
                   (r.pinned ? `core${r.pinned.length > 1 ? 's' : ''} ${r.pinned.join(',')}` : 'all cores (no taskset)') +
+                  `, the browser's CPU ${r.cpuMs.toFixed(1)} ms a Render` +
                   `, load average ${readFileSync('/proc/loadavg', 'utf8').split(' ')[0]}`);
     }
     assert.deepEqual(r.buffer, c.buffer, `${where}: the drawing buffer (shown at ${r.css.join('x')} CSS pixels)`);

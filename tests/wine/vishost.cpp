@@ -15,7 +15,13 @@
 // "cycles" runs Init, Render with F1 to F8 and Esc, and Quit <count> times in
 // one loaded library and checks that handles, GDI and USER objects and
 // private bytes do not grow, nothing of the plug-in's is left and Config works
-// between runs. "soak" renders random sound for <minutes> (30 by hand) and
+// between runs. "loads" loads the library, runs it for half a second and
+// frees it <count> times, then loads and frees it alone as often, and checks
+// that private bytes and handles stay flat. "hostgl" draws frames of the
+// host's own GL around Render and checks that they land in its context.
+// "elsewhere" calls Quit on another thread than Init's, while that thread
+// pumps and while it blocks, then runs the plug-in on the main thread.
+// "soak" renders random sound for <minutes> (30 by hand) and
 // checks that memory stays flat. "threads" runs the plug-in <runs> times in
 // each thread mode (below) in one loaded library. An entry that does not return within 20 s is
 // reported with the stacks of the host's threads.
@@ -37,7 +43,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <psapi.h>
+#include <GL/gl.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,7 +97,11 @@ static int g_passed = 0;
 static int g_failed = 0;
 
 static bool Check(bool ok, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// While set, a check that passes is neither printed nor counted.
+static bool g_quiet_checks = false;
+
 static bool Check(bool ok, const char* format, ...) {
+  if (ok && g_quiet_checks) return true;
   char text[512];
   va_list args;
   va_start(args, format);
@@ -1494,6 +1506,115 @@ static void Cycles(const char* dll_path, HWND parent, int cycles) {
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
+// The process's handles in the system's table, by value, with their types.
+static std::map<USHORT, std::string> OwnHandles() {
+  using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  using ObjectFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
+  const auto object = reinterpret_cast<ObjectFn>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQueryObject")));
+  std::map<USHORT, std::string> out;
+  if (!query || !object) return out;
+  std::vector<ULONG_PTR> buffer(1 << 18);
+  ULONG length = 0;
+  if (query(16, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof buffer[0]), &length) != 0) return out;
+  const ULONG count = static_cast<ULONG>(buffer[0]);
+  const auto* entries = reinterpret_cast<const HandleEntry*>(&buffer[1]);
+  for (ULONG i = 0; i < count; ++i) {
+    if (entries[i].pid != GetCurrentProcessId()) continue;
+    std::vector<ULONG_PTR> info(256);
+    std::string type = "?";
+    // ObjectTypeInformation: a UNICODE_STRING with the type's name first.
+    if (object(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entries[i].handle)), 2, info.data(),
+               static_cast<ULONG>(info.size() * sizeof info[0]), nullptr) == 0) {
+      struct CountedText {
+        USHORT length, capacity;
+        const WCHAR* buffer;
+      };
+      const auto* name = reinterpret_cast<const CountedText*>(info.data());
+      type.clear();
+      for (USHORT c = 0; c < name->length / 2; ++c) type += static_cast<char>(name->buffer[c]);
+    }
+    out[entries[i].handle] = type;
+  }
+  return out;
+}
+
+// The types of the handles in `now` that were not in `before`.
+static std::string NewHandleTypes(const std::map<USHORT, std::string>& before,
+                                  const std::map<USHORT, std::string>& now) {
+  std::string types;
+  for (const auto& [handle, type] : now)
+    if (!before.count(handle)) types += (types.empty() ? "" : ", ") + type;
+  return types.empty() ? "none" : types;
+}
+
+// Growth allowed from the first load and unload cycle to the last: Wine's
+// own heaps and the GL driver's still settle; a run's libraries (35 MB with
+// the pack) do not fit.
+static constexpr SIZE_T kLoadsSlack = 8 * 1024 * 1024;
+static constexpr DWORD kLoadsRenderMs = 500;
+
+// The classic player's way: LoadLibrary, Init, half a second of Render, Quit
+// and FreeLibrary, `cycles` times in one process; then LoadLibrary and
+// FreeLibrary alone as often. Memory and handles must stay flat.
+static void Loads(const char* dll_path, HWND parent, int cycles) {
+  // The player imports winmm itself; Wine's winmm leaves registry keys open
+  // each time it is unloaded, which would hide the plug-in's own count.
+  const HMODULE winmm = LoadLibraryA("winmm.dll");
+  Resources first, last;
+  bool inits = true, loads = true;
+  g_count_mode_handles = true;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    Loaded lib;
+    g_quiet_checks = true;
+    const bool loaded = Load(dll_path, parent, &lib);
+    g_quiet_checks = false;
+    if (!loaded) {
+      loads = false;
+      break;
+    }
+    HostModule* m = lib.module;
+    inits &= Guarded("Init", m->init, m) == 0;
+    RunFrames(m, static_cast<int>(kLoadsRenderMs / static_cast<DWORD>(m->delay_ms)), Sound::kRandom);
+    Guarded("Quit", m->quit, m);
+    WaitForQuit(100);  // the window's destruction posts one more quit message
+    loads &= FreeLibrary(lib.dll) != 0;
+    loads &= GetModuleHandleA(dll_path) == nullptr;
+    Resources now = Measure();
+    now.handles -= static_cast<DWORD>(g_mode_handles);
+    std::printf("# load cycle %d: %lu handles (and %ld kept by the display-mode changes), %lu KiB private\n", cycle,
+                static_cast<unsigned long>(now.handles), static_cast<long>(g_mode_handles),
+                static_cast<unsigned long>(now.private_bytes / 1024));
+    std::fflush(stdout);
+    if (cycle == 1) first = now;
+    last = now;
+  }
+  g_count_mode_handles = false;
+  Check(loads, "%d load cycles: every LoadLibrary and FreeLibrary succeeds, and the DLL is gone after each", cycles);
+  Check(inits, "%d load cycles: every Init returns 0", cycles);
+  Check(last.private_bytes <= first.private_bytes + kLoadsSlack,
+        "load cycles 1 to %d: private bytes from %lu KiB to %lu KiB (at most %lu KiB more)", cycles,
+        static_cast<unsigned long>(first.private_bytes / 1024), static_cast<unsigned long>(last.private_bytes / 1024),
+        static_cast<unsigned long>(kLoadsSlack / 1024));
+  Check(last.handles <= first.handles + kHandleSlack,
+        "load cycles 1 to %d: handles, but those the display-mode changes keep, from %lu to %lu", cycles,
+        static_cast<unsigned long>(first.handles), static_cast<unsigned long>(last.handles));
+
+  // LoadLibrary and FreeLibrary alone.
+  const DWORD before = CountHandles();
+  const auto table_before = OwnHandles();
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    HMODULE dll = LoadLibraryA(dll_path);
+    if (dll) FreeLibrary(dll);
+  }
+  const DWORD after = CountHandles();
+  Check(after <= before + kHandleSlack, "%d LoadLibrary and FreeLibrary alone: handles from %lu to %lu (new: %s)",
+        cycles, static_cast<unsigned long>(before), static_cast<unsigned long>(after),
+        NewHandleTypes(table_before, OwnHandles()).c_str());
+  if (winmm) FreeLibrary(winmm);
+}
+
 // One run of `minutes` with Render at the module's delay and random sound:
 // memory sampled each tenth of the run must stay flat after the first.
 static void Soak(const char* dll_path, HWND parent, double minutes) {
@@ -1537,6 +1658,230 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
   Check(RunFrames(m, 40, Sound::kRandom), "soak: Esc posts the quit message");
   Guarded("Quit", m->quit, m);
   WaitForQuit(100);
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// ---------------------------------------------------------------- the host's own GL
+
+// A small window of the host's with a GL context of its own, as a host that
+// draws its own picture beside the plug-in's would have.
+struct HostGL {
+  HWND window = nullptr;
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+};
+
+static HostGL MakeHostGL(int left) {
+  WNDCLASSA wc = {};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "VisHostGL";
+  RegisterClassA(&wc);  // fails harmlessly once registered
+  HostGL h;
+  h.window = CreateWindowExA(0, "VisHostGL", "host GL", WS_POPUP | WS_VISIBLE, left, 0, 16, 16, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+  h.dc = GetDC(h.window);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 16;
+  SetPixelFormat(h.dc, ChoosePixelFormat(h.dc, &pfd), &pfd);
+  h.context = wglCreateContext(h.dc);
+  return h;
+}
+
+static void FreeHostGL(HostGL& h) {
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(h.context);
+  ReleaseDC(h.window, h.dc);
+  DestroyWindow(h.window);
+}
+
+// One frame of the host's, drawn into whatever context is current as a host
+// that trusts its own to be: a red that no neighbouring frame has. True when
+// its own back buffer holds it, read back with its own context made current.
+static bool HostFrameLands(const HostGL& h, int frame) {
+  const int red = 16 * (frame % 15) + 8;
+  glClearColor(static_cast<float>(red) / 255.0f, 0.5f, 0.25f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  const bool current = wglGetCurrentContext() == h.context && wglGetCurrentDC() == h.dc;
+  wglMakeCurrent(h.dc, h.context);
+  GLubyte pixel[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  return current && std::abs(static_cast<int>(pixel[0]) - red) <= 8;
+}
+
+static constexpr int kHostFrames = 90;
+
+struct HostGLRun {
+  HostModule* m;
+  int landed = 0;
+};
+
+// Render and the host's frame after it, kHostFrames times, on the calling
+// thread with a window and context of the host's own current.
+static void HostFrames(HostGLRun& run, int left) {
+  HostGL h = MakeHostGL(left);
+  wglMakeCurrent(h.dc, h.context);
+  for (int frame = 0; frame < kHostFrames; ++frame) {
+    FillSound(run.m, Sound::kRandom);
+    Guarded("Render", run.m->render, run.m);
+    run.landed += HostFrameLands(h, frame);
+    Sleep(static_cast<DWORD>(run.m->delay_ms));
+  }
+  FreeHostGL(h);
+}
+
+static DWORD WINAPI HostFramesThread(LPVOID arg) {
+  HostFrames(*static_cast<HostGLRun*>(arg), 40);
+  return 0;
+}
+
+// A host drawing GL of its own around Render: on the thread of Init, and on
+// a second thread while the first pumps. Every frame of the host's lands in
+// its own context.
+static void HostOwnGL(const char* dll_path, HWND parent) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+
+  HostGL main_gl = MakeHostGL(0);
+  wglMakeCurrent(main_gl.dc, main_gl.context);
+  Check(Guarded("Init", m->init, m) == 0, "host GL: Init returns 0");
+  Check(wglGetCurrentContext() == main_gl.context && wglGetCurrentDC() == main_gl.dc,
+        "host GL: after Init the host's own context is current again");
+  FreeHostGL(main_gl);
+  HostGLRun same{m};
+  HostFrames(same, 0);
+  Check(same.landed == kHostFrames, "host GL: Render on the thread of Init: %d of %d host frames land in the host's context",
+        same.landed, kHostFrames);
+
+  HostGLRun other{m};
+  HANDLE thread = CreateThread(nullptr, 0, HostFramesThread, &other, 0, nullptr);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, kHangMs, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) PumpMessages();
+  CloseHandle(thread);
+  Check(other.landed == kHostFrames, "host GL: Render on a second thread: %d of %d host frames land in the host's context",
+        other.landed, kHostFrames);
+  HWND window = PluginWindow();
+  if (window) PostKey(window, VK_ESCAPE);
+  Check(RunFrames(m, 40, Sound::kRandom), "host GL: Esc posts the quit message");
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);
+  Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
+}
+
+// ---------------------------------------------------------------- Quit from elsewhere
+
+// The thread of Init, the window's: Init, some frames with its messages
+// pumped, then either pumping on or blocked until released, and pumping
+// until the window is gone.
+struct WindowThread {
+  HostModule* m = nullptr;
+  bool block = false;
+  bool ends = false;  // once released, the thread ends without pumping again
+  HANDLE ready = nullptr, release = nullptr;
+  int init_result = -1;
+  HWND window = nullptr;
+  bool window_gone = false, cursor_showing = false;
+};
+
+static constexpr int kWindowGoneTries = 2000;  // of 5 ms each
+
+static DWORD WINAPI WindowThreadRun(LPVOID arg) {
+  auto& t = *static_cast<WindowThread*>(arg);
+  t.init_result = Guarded("Init", t.m->init, t.m);
+  t.window = PluginWindow();
+  RunFrames(t.m, 20, Sound::kBeat);
+  SetEvent(t.ready);
+  if (t.block) WaitForSingleObject(t.release, INFINITE);
+  if (t.ends) return 0;
+  for (int i = 0; i < kWindowGoneTries && IsWindow(t.window); ++i) {
+    PumpMessages();
+    Sleep(5);
+  }
+  t.window_gone = !IsWindow(t.window);
+  t.cursor_showing = CursorShowing();
+  PumpMessages();  // the window's destruction posted a quit message here
+  return 0;
+}
+
+// A host whose interface thread stops the visualization: Init, its pump and
+// Render on a thread of their own, Quit on the main thread, first while that
+// thread pumps, then while it is blocked; then a run on the main thread.
+static void QuitElsewhere(const char* dll_path, HWND parent) {
+  Loaded lib;
+  if (!Load(dll_path, parent, &lib)) return;
+  HostModule* m = lib.module;
+  const DEVMODEA before = CurrentMode();
+  struct Case {
+    const char* how;
+    bool block, ends;
+  };
+  for (const Case c : {Case{"while the window's thread pumps", false, false},
+                       Case{"while the window's thread blocks", true, false},
+                       Case{"and the window's thread ends without pumping again", true, true}}) {
+    const char* how = c.how;
+    const bool block = c.block;
+    WindowThread t;
+    t.m = m;
+    t.block = block;
+    t.ends = c.ends;
+    t.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    t.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, WindowThreadRun, &t, 0, nullptr);
+    WaitForSingleObject(t.ready, kHangMs);
+    Guarded("Quit", m->quit, m);  // a Quit that hangs is reported with the stacks
+    Check(ModeText(CurrentMode()) == ModeText(before), "Quit %s: the display mode %s at once", how,
+          ModeText(CurrentMode()).c_str());
+    if (!block) {
+      bool hidden = false;
+      for (int i = 0; i < kWindowGoneTries && !hidden; ++i) {
+        hidden = !IsWindow(t.window) || !IsWindowVisible(t.window);
+        if (!hidden) Sleep(5);
+      }
+      Check(hidden, "Quit %s: the window is hidden", how);
+    }
+    SetEvent(t.release);
+    WaitForSingleObject(thread, kHangMs);
+    CloseHandle(thread);
+    CloseHandle(t.ready);
+    CloseHandle(t.release);
+    Check(t.init_result == 0 && t.window != nullptr, "Quit %s: Init on that thread returned 0 with a window", how);
+    if (c.ends) {
+      // The system destroys an ended thread's windows; the class stays.
+      Check(!IsWindow(t.window), "Quit %s: the window goes with its thread", how);
+      continue;
+    }
+    Check(t.window_gone, "Quit %s: the window's thread destroys the window", how);
+    Check(!ClassRegistered(lib.dll), "Quit %s: the class is unregistered", how);
+    Check(t.cursor_showing, "Quit %s: the cursor shows again", how);
+  }
+
+  // The main thread runs the plug-in next, as usual.
+  const std::size_t boxes = Boxes().size();
+  Check(Guarded("Init", m->init, m) == 0, "after Quit from elsewhere: Init on the main thread returns 0");
+  HWND window = PluginWindow();
+  Check(window != nullptr && IsWindowVisible(window), "after Quit from elsewhere: the new window shows");
+  RunFrames(m, 20, Sound::kBeat);
+  // A second Init without Quit: the error box and 1; the run goes on.
+  Check(Guarded("Init", m->init, m) == 1, "a second Init without Quit returns 1");
+  WaitForQuit(200);  // the watcher closes the box
+  Check(Boxes().size() == boxes + 1 && Boxes().back().text == "Error registering window class" &&
+            Boxes().back().caption == kTitle,
+        "a second Init without Quit shows \"Error registering window class\"");
+  Check(PluginWindow() == window && IsWindowVisible(window), "a second Init without Quit leaves the run's window");
+  if (window) PostKey(window, VK_ESCAPE);
+  Check(RunFrames(m, 40, Sound::kBeat), "after Quit from elsewhere: Esc posts the quit message");
+  Guarded("Quit", m->quit, m);
+  WaitForQuit(100);
+  Check(Boxes().size() == boxes + 1, "after Quit from elsewhere: no other error box (%d shown)",
+        static_cast<int>(Boxes().size() - boxes));
+  Check(!IsWindow(window) && !ClassRegistered(lib.dll), "after Quit from elsewhere: Quit destroys the window and class");
   Check(FreeLibrary(lib.dll) != 0, "FreeLibrary");
 }
 
@@ -1835,6 +2180,9 @@ int main(int argc, char** argv) {
                          "       vishost <dll> fatal <outdir> <expected text> none|plugin [--refuse D,...] "
                          "[--modes D,...]\n"
                          "       vishost <dll> cycles <outdir> <count>\n"
+                         "       vishost <dll> loads <outdir> <count>\n"
+                         "       vishost <dll> hostgl <outdir>\n"
+                         "       vishost <dll> elsewhere <outdir>\n"
                          "       vishost <dll> soak <outdir> <minutes>\n"
                          "       vishost <dll> threads <outdir> split|moving|offmain|all <runs> [--art] [--screens]\n");
     return 2;
@@ -1870,6 +2218,12 @@ int main(int argc, char** argv) {
       screens |= std::strcmp(argv[i], "--screens") == 0;
     }
     Normal(dll, parent, bars, art, screens);
+  } else if (scenario == "elsewhere") {
+    QuitElsewhere(dll, parent);
+  } else if (scenario == "hostgl") {
+    HostOwnGL(dll, parent);
+  } else if (scenario == "loads" && argc >= 5) {
+    Loads(dll, parent, std::atoi(argv[4]));
   } else if (scenario == "cycles" && argc >= 5) {
     Cycles(dll, parent, std::atoi(argv[4]));
   } else if (scenario == "threads" && argc >= 6) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 #include "assets/md2.h"
 #include "assets/tga.h"
 #include "entities/edict.h"

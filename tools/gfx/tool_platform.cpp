@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace gfx {
 
@@ -21,6 +22,7 @@ plat::PlatformServices MakeServices() {
   s.restore_display_mode = [] {};
   s.create_window = [](const char*, const char*, int, int, int, int, plat::Handle) -> plat::Handle { return nullptr; };
   s.show_window = [](plat::Handle) {};
+  s.hide_window_async = [](plat::Handle) {};
   s.set_foreground_window = [](plat::Handle) {};
   s.set_focus = [](plat::Handle) {};
   s.destroy_window = [](plat::Handle) {};
@@ -62,7 +64,7 @@ const std::string& LastReport() { return g_last_report; }
 
 void ResetReports() {
   g_last_report.clear();
-  g_report_guard = 0;
+  g_persistent.report_guard = 0;
 }
 
 }  // namespace gfx

@@ -271,6 +271,7 @@ static const PlatformServices kServices = {
     .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreateWindow,
     .show_window = ShowWindow,
+    .hide_window_async = [](Handle) {},  // one thread: Quit never comes from elsewhere
     .set_foreground_window = SetForegroundWindow,
     .set_focus = SetFocus,
     .destroy_window = DestroyWindow,
@@ -285,6 +286,8 @@ static const PlatformServices kServices = {
     .make_current_here = MakeCurrentHere,
     .on_window_thread = OnWindowThread,
     .leave_current = LeaveCurrent,
+    .current_gl = nullptr,  // the host draws no GL of its own
+    .restore_gl = nullptr,
     .post_message = PostToWindow,
     .show_cursor = ShowCursor,
     .message_box = MessageBox,
@@ -353,6 +356,7 @@ void SetDrawingBuffer(int width, int height) {
 
 void StartFrame() {
   if (!g_current) return;
+  StartImmediateFrame();
   glViewport(0, 0, g_buffer_width, g_buffer_height);
   // The emulation's temporary vertex buffers come in two sets that trade
   // places each frame, so that a frame never writes into a buffer the one

@@ -56,6 +56,20 @@ void SetDrawingBuffer(int width, int height);
 // emulation's start of a frame.
 void StartFrame();
 
+// What the plug-in's glBegin/glEnd blocks drew since the page started
+// (immediate.cpp): blocks, their vertices, and the uploads of vertex data
+// (a block whose buffer already held its bytes is drawn without one).
+struct DrawCounters {
+  std::uint64_t draws = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t uploads = 0;
+  std::uint64_t uploaded_bytes = 0;
+};
+const DrawCounters& ImmediateCounters();
+
+// The start of a frame for the blocks' buffers (StartFrame calls it).
+void StartImmediateFrame();
+
 // The localStorage key of a settings file's path ("/settings/Glimmerax.ini").
 const char* ProfileStorageKeyPrefix();
 

@@ -41,7 +41,10 @@ static bool RegisterWindowClass(Handle instance, const char* class_name, WindowP
   wc.hbrBackground = nullptr;
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = class_name;
-  return RegisterClassA(&wc) != 0;
+  if (RegisterClassA(&wc) != 0) return true;
+  // Left registered by a run whose window's thread has not destroyed its
+  // window yet: the same class of this library, used again.
+  return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 static void UnregisterWindowClass(const char* class_name, Handle instance) {
@@ -76,6 +79,7 @@ static Handle CreatePopupWindow(const char* class_name, const char* title, int x
 }
 
 static void ShowPluginWindow(Handle window) { ShowWindow(Hwnd(window), SW_SHOW); }
+static void HideWindowAsync(Handle window) { ShowWindowAsync(Hwnd(window), SW_HIDE); }
 static void SetForeground(Handle window) { SetForegroundWindow(Hwnd(window)); }
 static void SetKeyboardFocus(Handle window) { SetFocus(Hwnd(window)); }
 static void DestroyPluginWindow(Handle window) { DestroyWindow(Hwnd(window)); }
@@ -161,6 +165,16 @@ static void LeaveCurrent() {
   if (wglGetCurrentContext()) wglMakeCurrent(nullptr, nullptr);
 }
 
+static void CurrentGL(Handle* dc, Handle* gl_context) {
+  *gl_context = wglGetCurrentContext();
+  *dc = *gl_context ? wglGetCurrentDC() : nullptr;
+}
+
+static void RestoreGL(Handle dc, Handle gl_context) {
+  if (wglGetCurrentContext() == static_cast<HGLRC>(gl_context) && (!gl_context || wglGetCurrentDC() == Hdc(dc))) return;
+  wglMakeCurrent(Hdc(dc), static_cast<HGLRC>(gl_context));
+}
+
 static void PostToWindow(Handle window, unsigned message) { PostMessageA(Hwnd(window), message, 0, 0); }
 
 static void ShowMouseCursor(bool show) { ShowCursor(show ? TRUE : FALSE); }
@@ -197,6 +211,7 @@ static const PlatformServices kServices = {
     .desktop_bits_per_pixel = DesktopBitsPerPixel,
     .create_window = CreatePopupWindow,
     .show_window = ShowPluginWindow,
+    .hide_window_async = HideWindowAsync,
     .set_foreground_window = SetForeground,
     .set_focus = SetKeyboardFocus,
     .destroy_window = DestroyPluginWindow,
@@ -211,6 +226,8 @@ static const PlatformServices kServices = {
     .make_current_here = MakeCurrentHere,
     .on_window_thread = OnWindowThread,
     .leave_current = LeaveCurrent,
+    .current_gl = CurrentGL,
+    .restore_gl = RestoreGL,
     .post_message = PostToWindow,
     .show_cursor = ShowMouseCursor,
     .message_box = ShowMessageBox,

@@ -12,6 +12,7 @@
 #include "host.h"
 #include "platform/offscreen/offscreen.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace render {
 namespace {
@@ -25,7 +26,7 @@ TEST(StaticArchiveTest, TheHallIsDrawnFromTheFreeCamera) {
   ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
   g_level.next_stanza_time = 0;  // the director stopped, as in the hall's scenes
   g_level.camera_edict = nullptr;
-  g_fade_value = 0.0f;
+  g_persistent.fade_value = 0.0f;
   while (FramesRendered() < 20) {
     FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
     RenderFrame();

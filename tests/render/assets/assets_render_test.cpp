@@ -12,12 +12,15 @@
 
 #include "asset_files.h"
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "assets/tga.h"
 #include "entities/edict.h"
 #include "platform/gl.h"
 #include "platform/offscreen/offscreen.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -66,7 +69,7 @@ class AssetsRender : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::offscreen::Install({false, false});
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetSkinLibrary();
     ResetTextureNameCounter();
     ResetCMD2Library();
@@ -77,7 +80,7 @@ class AssetsRender : public ::testing::Test {
     ResetTextureNameCounter();
     ResetCMD2Library();
     g_level.animation_phase = 0.0f;
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
   // Orthographic unit square, blending by source alpha, texture modulated by white.
   static void FlatScene(float grey) {

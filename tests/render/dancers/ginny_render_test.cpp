@@ -13,6 +13,7 @@
 #include "saved_globals.h"
 #include "scene.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace render {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class GinnyRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     SetValues();
     ASSERT_EQ(Start(), 0);
     if (!std::filesystem::exists(RootFolder() + "/gfx/ginny.kvx")) {
@@ -29,16 +30,16 @@ class GinnyRenderTest : public ::testing::Test {
     }
     ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
     ASSERT_NE(g_level.kept.ginny, nullptr);
-    g_fade_value = 0.0f;
+    g_persistent.fade_value = 0.0f;
   }
   void TearDown() override { Stop(); }
 
   // What the run starts from: a bright violet start of the colour cycle.
   static constexpr DiscoCycle kBrightViolet = {0.5f, 0.2f, 0.9f, 0.07f, 0.03f, 0.04f};
   static void SetValues(const DiscoCycle& cycle = kBrightViolet) {
-    g_disco_cycle = cycle;
-    g_disco_light_angle = 0.0f;
-    g_working_level = 1.0f;
+    g_persistent.disco_cycle = cycle;
+    g_persistent.disco_light_angle = 0.0f;
+    g_persistent.working_level = 1.0f;
   }
 
   // Frame n of a fresh run of the loaded library, Ginny shown by F8 just
@@ -46,7 +47,7 @@ class GinnyRenderTest : public ::testing::Test {
   static Frame FrameOfRun(int n, bool show, const DiscoCycle& cycle = kBrightViolet) {
     SetValues(cycle);
     EXPECT_EQ(StartAgain(), 0);
-    g_fade_value = 0.0f;
+    g_persistent.fade_value = 0.0f;
     // The free camera and no director: both runs see the same hall.
     g_level.camera_edict = nullptr;
     g_level.next_stanza_time = 0;

@@ -15,6 +15,7 @@
 #include "saved_globals.h"
 #include "scene.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace render {
 namespace {
@@ -22,11 +23,11 @@ namespace {
 class SlingShotRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     g_slingshot = kSlingShotAtLoad;
-    g_disco_cycle = kDiscoCycleAtLoad;
-    g_disco_light_angle = 0.0f;
-    g_working_level = 1.0f;
+    g_persistent.disco_cycle = kDiscoCycleAtLoad;
+    g_persistent.disco_light_angle = 0.0f;
+    g_persistent.working_level = 1.0f;
     ASSERT_EQ(Start(), 0);
     if (!std::filesystem::exists(RootFolder() + "/gfx/SlingShot/tris.md2")) {
       Stop();
@@ -34,7 +35,7 @@ class SlingShotRenderTest : public ::testing::Test {
     }
     ASSERT_TRUE(plat::offscreen::Boxes().empty()) << plat::offscreen::Boxes()[0].text;
     ASSERT_NE(g_level.kept.slingshot, nullptr);
-    g_fade_value = 0.0f;
+    g_persistent.fade_value = 0.0f;
     g_level.next_stanza_time = 0;  // no director: SlingShot keeps the view
     g_level.camera_edict = g_level.kept.slingshot;
   }

@@ -20,7 +20,6 @@
 #include "dancers/snork.h"
 #include "dancers/zumlin.h"
 #include "entities/edict.h"
-#include "entities/overlay_flags.h"
 #include "entities/random.h"
 #include "entities/vecmath.h"
 #include "frame/beat.h"
@@ -31,12 +30,14 @@
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "host.h"
+#include "overlays/sound_overlay.h"
 #include "platform/offscreen/offscreen.h"
 #include "saved_globals.h"
 #include "scene.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace render {
 namespace {
@@ -67,7 +68,7 @@ class HallRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetValuesAtLoad();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ASSERT_EQ(Start(), 0);
     if (!std::filesystem::exists(RootFolder() + "/gfx/floor7.tga")) {
       Stop();
@@ -77,25 +78,13 @@ class HallRenderTest : public ::testing::Test {
     ASSERT_NE(g_level.kept.bobafett, nullptr);
     ASSERT_NE(g_level.kept.lone_snork, nullptr);
     StopDirector();
-    g_fade_value = 0.0f;  // the picture itself, not its fade-in
+    g_persistent.fade_value = 0.0f;  // the picture itself, not its fade-in
   }
   void TearDown() override { Stop(); }
 
   // What the kinds and the room hold when the library is loaded; no Init
   // touches them, so earlier tests of this process may have moved them on.
-  static void SetValuesAtLoad() {
-    g_bobafett = kBobaFettAtLoad;
-    g_snork = kSnorkAtLoad;
-    g_speaker = kSpeakerAtLoad;
-    g_picture_frame = kPictureFrameAtLoad;
-    g_jupiter = kJupiterAtLoad;
-    g_martian = kMartianAtLoad;
-    g_ninja = kNinjaAtLoad;
-    g_zumlin = kZumlinAtLoad;
-    g_disco_cycle = kDiscoCycleAtLoad;
-    g_disco_light_angle = 0.0f;
-    g_working_level = 1.0f;
-  }
+  static void SetValuesAtLoad() { ReturnToLoad(); }
 
   // No stanza changes the camera during a scene, and none flies it unless the
   // scene makes an edict the camera edict.
@@ -109,7 +98,7 @@ class HallRenderTest : public ::testing::Test {
     SetValuesAtLoad();
     const int result = StartAgain();
     StopDirector();
-    g_fade_value = 0.0f;
+    g_persistent.fade_value = 0.0f;
     return result;
   }
 
@@ -347,7 +336,7 @@ ScreenPoint ProjectThroughView(const float p[3]) {
 TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
   Edict* frame_edict = g_level.kept.picture_frame;
   ASSERT_NE(frame_edict, nullptr);
-  ASSERT_TRUE(g_overlay_flags & kShowSpectrumBars);
+  ASSERT_TRUE(g_level.overlay_flags & kShowSpectrumBars);
   const Frame with = RenderUpTo(60, [frame_edict] { FrameSweepView(frame_edict); });
   // The pane's corners in the world: x -16.4 to 16.4, y 12 to 36.4, z -159.04.
   double x0 = kWidth, y0 = kHeight, x1 = 0, y1 = 0;
@@ -362,7 +351,7 @@ TEST_F(HallRenderTest, TheSpectrumBarsShowInThePictureFrame) {
 
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   HandleKeyDown(plat::kVkF2);
-  ASSERT_FALSE(g_overlay_flags & kShowSpectrumBars);
+  ASSERT_FALSE(g_level.overlay_flags & kShowSpectrumBars);
   const Frame& without = RenderUpTo(60, [frame_edict = g_level.kept.picture_frame] { FrameSweepView(frame_edict); });
   int inside = 0, changed = 0, bar_coloured = 0;
   for (int y = static_cast<int>(y0) + 2; y < static_cast<int>(y1) - 2; ++y)

@@ -12,6 +12,12 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -25,7 +31,7 @@ std::vector<std::uint8_t> SolidTGA(int side, std::uint8_t grey) {
 
 int first_upload_seen = -1;  // the texture name counter when the kind's hook ran
 void UploadFirst() {
-  first_upload_seen = g_texture_name_counter;
+  first_upload_seen = g_level.texture_name_counter;
   Skin other{};
   Texture_Upload(&other, 0, GL_CLAMP);
   delete[] other.upload;
@@ -36,7 +42,7 @@ class KindTextureTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetSkinLibrary();
     ResetTextureNameCounter();
     first_upload_seen = -1;
@@ -45,7 +51,7 @@ class KindTextureTest : public ::testing::Test {
   void TearDown() override {
     ResetSkinLibrary();
     ResetTextureNameCounter();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
   KindTexture Kind(int alpha_mode, GLint wrap, void (*before_new)() = nullptr) const {
     return {path_.c_str(), alpha_mode, wrap, "Piece '%s' is missing.\n", before_new};
@@ -140,20 +146,24 @@ TEST_F(KindTextureTest, AMissingImageIsReportedInTheKindsWordsAndStillNamed) {
   TextureCache cache;
   std::int32_t skin = -1;
   EXPECT_EQ(TextureForKind(kind, cache, skin), 0u);
-  EXPECT_EQ(std::string(g_report_text), "Piece 'c:/Glimmerax/gfx/none.tga' is missing.\n");
+  EXPECT_EQ(std::string(g_persistent.report_text), "Piece 'c:/Glimmerax/gfx/none.tga' is missing.\n");
   EXPECT_EQ(fake_->boxes.size(), 1u);
   EXPECT_EQ(CachedTexture(cache), 0);
 }
 
 TEST_F(KindTextureTest, AFullLibraryLeavesTheSlotEmptyButTheTextureMade) {
   for (int i = 0; i < kMaxSkins; ++i) SpawnSkin(("c:/other" + std::to_string(i)).c_str(), new Skin{});
-  g_report_guard = 1;  // the full library's report is its own test
+  g_persistent.report_guard = 1;  // the full library's report is its own test
   TextureCache cache;
   std::int32_t skin = 3;
   const std::uint32_t name = TextureForKind(Kind(255, GL_CLAMP), cache, skin);
   EXPECT_EQ(skin, -1);
   EXPECT_EQ(CachedTexture(cache), static_cast<int>(name));
   EXPECT_NE(glrec::TextureImage(static_cast<int>(name)), nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // The record the library did not take is freed, not kept.
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // messages, refusal of broken and looping files, and the drawing with its
 // bounded random walk.
 #include "assets/kvx.h"
+#include "entities/kvx_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -69,12 +71,12 @@ class KVXTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetModelLibraries();
   }
   void TearDown() override {
     ResetModelLibraries();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
 
   int Load(const Bytes& file) {
@@ -331,7 +333,7 @@ TEST_F(KVXTest, FatherNotYetReadIsReported) {
 TEST_F(KVXTest, LinkMessagesKeepTheirSpacing) {
   PartSetFather("ghost", "anything");
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"PartSetFather: No part with such name ghost  \n"}));
-  g_report_guard = 0;
+  g_persistent.report_guard = 0;
   fake_->boxes.clear();
   PartSetBrother("ghost", "anything");
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"PartSetBrother: No part with such name ghost?  \n"}));

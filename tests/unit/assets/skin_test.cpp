@@ -11,6 +11,8 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -29,14 +31,14 @@ class SkinTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetSkinLibrary();
     ResetTextureNameCounter();
   }
   void TearDown() override {
     ResetSkinLibrary();
     ResetTextureNameCounter();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
   fake::State* fake_ = nullptr;
 };
@@ -146,7 +148,7 @@ TEST_F(SkinTest, NamesCountFromZeroAndStartAgainAfterAReset) {
   for (int i = 0; i < 3; ++i) skins.push_back(MakeSkin(1, 1, {1, 2, 3, 4}));
   EXPECT_EQ(Texture_Upload(skins[0], 0, GL_REPEAT), 0);
   EXPECT_EQ(Texture_Upload(skins[1], 0, GL_REPEAT), 1);
-  EXPECT_EQ(g_texture_name_counter, 2);
+  EXPECT_EQ(g_level.texture_name_counter, 2);
   EXPECT_EQ(glrec::CallsNamed("glTexParameteri")[2].args[2], GL_REPEAT);
   ResetTextureNameCounter();
   EXPECT_EQ(Texture_Upload(skins[2], 0, GL_REPEAT), 0);

@@ -12,6 +12,7 @@
 #include "asset_files.h"
 #include "fake_platform.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ class TGATest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
-  void TearDown() override { g_report_guard = 0; }
+  void TearDown() override { g_persistent.report_guard = 0; }
 
   Loaded Load(const Bytes& file, const std::string& name = "image.tga") {
     const std::string path = root_.Write(name, file);
@@ -218,7 +219,7 @@ TEST_F(TGATest, FilesShorterThanTheirHeaderSaysFailSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     TGAHeaderFields h;
     h.image_type = c.type;
     h.depth = c.depth;
@@ -281,7 +282,7 @@ TEST_F(TGATest, UnsupportedFilesAreReportedAndLeaveTheOutputs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     TGAHeaderFields h;
     h.colormap_type = c.colormap_type;
     h.image_type = c.image_type;
@@ -323,7 +324,7 @@ TEST_F(TGATest, ImagesAboveThePixelCapAreRefused) {
   for (const auto& s : refused) {
     SCOPED_TRACE(testing::Message() << s[0] << " x " << s[1]);
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     const Loaded img = Load(Header(10, 32, s[0], s[1]), "big.tga");
     EXPECT_EQ(img.result, 0);
     EXPECT_EQ(img.width, -7);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "cast_test.h"
 #include "dancers/bobafett.h"

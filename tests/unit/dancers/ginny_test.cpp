@@ -13,7 +13,6 @@
 #include "assets/kvx.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "entities/room_shared.h"
 #include "fake_platform.h"
 #include "frame/compose.h"
 #include "frame/world.h"

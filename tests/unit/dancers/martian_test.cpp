@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "cast_test.h"
 #include "dancers/martian.h"
 #include "entities/edict.h"
 #include "entities/md2_family.h"
 #include "entities/random.h"
-#include "entities/room_shared.h"
 #include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"

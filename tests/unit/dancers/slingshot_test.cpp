@@ -16,6 +16,7 @@
 
 #include "asset_files.h"
 #include "assets/md2.h"
+#include "entities/md2_draw.h"
 #include "assets/skin.h"
 #include "cast_test.h"
 #include "entities/edict.h"
@@ -432,16 +433,19 @@ TEST_F(SlingShotTest, ItLoopsOnlyNearTheAxisAndStopsAt720Degrees) {
 // opposite corner. From its spawn corner the yaw already lies past the new
 // heading, so that turn ends in the same call; from the opposite corner the
 // 360 taken off before the turn makes it a real one, a full circle less 0.4
-// degrees at 2.5 a call. Negating the component instead of setting it inwards
+// degrees at 2.5 a call. Beyond a z side (x on the square's edge) the same
+// holds. Negating the component instead of setting it inwards, on any side,
 // sends it back out after the turn, and it zig-zags along the side for good.
 TEST_F(SlingShotTest, AFlightFromBeyondTheSquareBouncesInwardsOnceThenCrossesAndLands) {
   struct Case {
     float x, z;
     int first_turn_calls;
   };
-  const Case cases[] = {{kSpawn[0], kSpawn[2], 0}, {-kSpawn[0], -kSpawn[2], 144}};
+  // Beyond an x side (the spawn corner and its mirror), then beyond a z side.
+  const Case cases[] = {{kSpawn[0], kSpawn[2], 0}, {-kSpawn[0], -kSpawn[2], 144}, {-140.0f, -142.0f, 0},
+                        {140.0f, 142.0f, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.x);
+    SCOPED_TRACE(testing::Message() << "from (" << c.x << ", " << c.z << ")");
     ResetEdictLists();
     g_slingshot = kSlingShotAtLoad;
     Edict* e = SpawnSlingShot();
@@ -605,8 +609,9 @@ assetfiles::MD2Data BoxFigure() {
 // of his triangle, (0, 7, 0): the camera stands inside him. He is left out
 // of the picture, which shows SlingShot and the rest of the cast; so he is
 // a few units in front of the camera, where the near plane (4 units) would
-// slice him. Higher, his box more than the near plane's distance above
-// the camera, he is drawn again.
+// slice him, and so with his soles just above the camera's line of sight.
+// Higher, the plane cuts his soles only above the top of the view (the view
+// looks 22 degrees up, its top 27 degrees above that), and he is drawn.
 TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   const assetfiles::TempRoot root;
   world_art::WriteWorldArt(root);
@@ -645,7 +650,8 @@ TEST_F(SlingShotTest, TheRollWatchedFromTheMiddleLeavesOutZumlinStandingThere) {
   } cases[] = {
       {"resting at the corner, his box around the camera", {0.0f, 7.0f, 0.0f}, false},
       {"his front face 3 units from the camera", {0.0f, 7.0f, 3.0f + 8.0f * 0.3f}, false},
-      {"his soles 3.9 above the camera", {0.0f, 8.9f + 24.0f * 0.3f, 0.0f}, false},
+      {"his soles 1.5 above the camera, cut in view", {0.0f, 6.5f + 24.0f * 0.3f, 0.0f}, false},
+      {"his soles 3.9 above the camera, cut above the view", {0.0f, 8.9f + 24.0f * 0.3f, 0.0f}, true},
       {"his soles 4.1 above the camera", {0.0f, 9.1f + 24.0f * 0.3f, 0.0f}, true},
   };
   for (const auto& c : cases) {

@@ -26,6 +26,7 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -154,12 +155,12 @@ TEST_F(SnorkTest, EachSkinValueDrawsItsCostumeBoundEveryTime) {
     e->skin = c.skin;
     e->angles[1] = 90.0f;
     glrec::Reset();
-    g_last_bound_texture = c.costume;  // bound all the same
+    g_persistent.last_bound_texture = c.costume;  // bound all the same
     DrawSnork(e);
     const auto binds = glrec::CallsNamed("glBindTexture");
     ASSERT_EQ(binds.size(), 1u);
     EXPECT_EQ(binds[0].args[1], c.costume);
-    EXPECT_EQ(g_last_bound_texture, c.costume);
+    EXPECT_EQ(g_persistent.last_bound_texture, c.costume);
     // The figure, then its shadow turned back to one world direction.
     const auto names = glrec::CallNames();
     const auto rotations = glrec::CallsNamed("glRotatef");

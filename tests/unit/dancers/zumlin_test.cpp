@@ -22,7 +22,6 @@
 #include "entities/md2_family.h"
 #include "entities/motion.h"
 #include "entities/random.h"
-#include "entities/room_shared.h"
 #include "entities/smoke.h"
 #include "entities/vecmath.h"
 #include "fake_platform.h"
@@ -32,6 +31,7 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -297,7 +297,7 @@ TEST_F(ZumlinTest, WhileRisingItIsDrawnWithoutItsShadowAndDoesNotLandBelowSeven)
   EXPECT_FLOAT_EQ(lift_->velocity[1], 0.1f);
   z->origin[1] = 6.99f;
   glrec::Reset();
-  g_last_bound_texture = -1;
+  g_persistent.last_bound_texture = -1;
   ZumlinRisingDraw(z);
   EXPECT_EQ(z->on_draw, &ZumlinRisingDraw);
   EXPECT_EQ(z->origin[1], 6.99f);

@@ -14,6 +14,8 @@
 #include "entities/vecmath.h"
 #include "glrec.h"
 #include "shell/display.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ std::vector<Seen> g_seen;
 // local x, y and z axes.
 void MarkerDraw(Edict* self) {
   g_seen.push_back({self, glrec::Enabled(GL_DEPTH_TEST), glrec::DepthMask(), glrec::CurrentColor(),
-                    g_last_bound_texture, glrec::ModelviewDepth()});
+                    g_persistent.last_bound_texture, glrec::ModelviewDepth()});
   glBegin(GL_POINTS);
   glVertex3f(0, 0, 0);
   glVertex3f(1, 0, 0);
@@ -47,9 +49,9 @@ void MarkerDraw(Edict* self) {
 void FigureDraw(Edict* self) {
   MarkerDraw(self);
   glEnable(GL_DEPTH_TEST);
-  if (static_cast<int>(self->texture) != g_last_bound_texture) {
+  if (static_cast<int>(self->texture) != g_persistent.last_bound_texture) {
     glBindTexture(GL_TEXTURE_2D, self->texture);
-    g_last_bound_texture = static_cast<int>(self->texture);
+    g_persistent.last_bound_texture = static_cast<int>(self->texture);
   }
   glDisable(GL_DEPTH_TEST);
 }
@@ -89,7 +91,7 @@ class DrawPassTest : public ::testing::Test {
     glrec::Reset();
     g_seen.clear();
     for (float& a : g_level.view_angles) a = 0.0f;
-    g_last_bound_texture = 7;
+    g_persistent.last_bound_texture = 7;
   }
   void TearDown() override { ResetEdictLists(); }
 };
@@ -224,7 +226,7 @@ TEST_F(DrawPassTest, PassesSetColourPushAndPopAndResetTheLastBoundTexture) {
   EXPECT_EQ(g_seen[0].modelview_depth, depth_before + 1);
   EXPECT_EQ(glrec::ModelviewDepth(), depth_before);
 
-  g_last_bound_texture = 12;
+  g_persistent.last_bound_texture = 12;
   DrawEffectEdicts();
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_EQ(g_seen[1].color[3], 0.5);

@@ -8,6 +8,7 @@
 #include "entities/edict.h"
 #include "fake_platform.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ class EdictListTest : public ::testing::TestWithParam<ListUnderTest> {
  protected:
   void SetUp() override {
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetEdictLists();
   }
   void TearDown() override {
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetEdictLists();
   }
   fake::State* fake_ = nullptr;

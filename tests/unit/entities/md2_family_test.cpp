@@ -17,6 +17,8 @@
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -51,7 +53,7 @@ class MD2FamilyTest : public ::testing::Test {
 };
 
 TEST_F(MD2FamilyTest, FirstSpawnReadsTheModelAndUploadsAndAttachesTheSkin) {
-  g_texture_name_counter = 3;
+  g_level.texture_name_counter = 3;
   Edict* e = SpawnMD2Figure(kind_);
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
@@ -163,7 +165,7 @@ TEST_F(MD2FamilyTest, UnreadableFilesAreReportedAndTheSpawnGoesOn) {
     world_art::WriteWorldArt(art);
     std::filesystem::remove(art.HostPath(c.missing));
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetSkinLibrary();
     ResetCMD2Library();
     ResetEdictLists();
@@ -224,7 +226,7 @@ class MD2FigureDrawTest : public MD2FamilyTest {
     figure_->loop_frame = -1;
     g_level.animation_phase = 0.5f;
     glrec::Reset();
-    g_last_bound_texture = -1;
+    g_persistent.last_bound_texture = -1;
   }
   Edict* figure_ = nullptr;
 };
@@ -232,7 +234,7 @@ class MD2FigureDrawTest : public MD2FamilyTest {
 TEST_F(MD2FigureDrawTest, BindsOnlyANewTextureAndDrawsWithTheDepthTestOn) {
   figure_->texture = 9;
   DrawMD2Edict(figure_);
-  EXPECT_EQ(g_last_bound_texture, 9);
+  EXPECT_EQ(g_persistent.last_bound_texture, 9);
   const auto names = glrec::CallNames();
   // The drawing reads the model-view and projection matrices to tell where the eye stands.
   const std::vector<std::string> order = {"glBindTexture", "glEnable", "glGetFloatv", "glGetFloatv", "glBegin",
@@ -273,7 +275,7 @@ TEST_F(MD2FigureDrawTest, WithShadowTurnsThirtyDegreesBetweenFigureAndShadow) {
     EXPECT_EQ(v[i].color[3], 0.3f);
   }
   EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));
-  EXPECT_EQ(g_last_bound_texture, 4);
+  EXPECT_EQ(g_persistent.last_bound_texture, 4);
 }
 
 // Both shared draws hold the depth test on from before the figure's triangles
@@ -302,7 +304,7 @@ TEST_F(MD2FigureDrawTest, TheDepthTestSpansEveryTriangleOfTheDraw) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     glrec::Reset();
-    g_last_bound_texture = -1;
+    g_persistent.last_bound_texture = -1;
     figure_->texture = 7;
     c.draw(figure_);
     Calls state;  // every call but the corners

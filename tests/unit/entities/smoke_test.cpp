@@ -22,6 +22,8 @@
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/clock.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "world_art.h"
 
 namespace {
@@ -183,10 +185,10 @@ TEST_F(SmokeTest, TheDrawBindsOnlyATextureOtherThanTheLastBound) {
   Edict* puff = SpawnSmoke(kPosition, 0.0f, kColour, 1.0f);
   ASSERT_NE(puff, nullptr);
   glrec::Reset();
-  g_last_bound_texture = 5;
+  g_persistent.last_bound_texture = 5;
   DrawSmoke(puff);
   EXPECT_EQ(glrec::Count("glBindTexture"), 1);
-  EXPECT_EQ(g_last_bound_texture, 0);
+  EXPECT_EQ(g_persistent.last_bound_texture, 0);
   glrec::Reset();
   DrawSmoke(puff);
   EXPECT_EQ(glrec::Count("glBindTexture"), 0);

@@ -9,6 +9,8 @@
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "saved_globals.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -54,7 +56,7 @@ TEST_F(BeatTest, SpectrumModeHitsAndDecay) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g_working_level = c.working;
+    g_persistent.working_level = c.working;
     Spectrum(c.b0, c.b1);
     module_.spectrum_data[0][2] = 255;
     module_.spectrum_data[1][0] = 255;
@@ -62,24 +64,24 @@ TEST_F(BeatTest, SpectrumModeHitsAndDecay) {
     const float got = UpdateBeatAndThink(&module_, kSpectrumMode);
     EXPECT_FLOAT_EQ(got, c.published);
     EXPECT_EQ(g_level.beat_level, got);
-    EXPECT_EQ(g_working_level, got);
+    EXPECT_EQ(g_persistent.working_level, got);
   }
 }
 
 TEST_F(BeatTest, ScaleFactorsAreTheGivenSingles) {
   // 193 * 0x3B808081 - 0.1 and 510 * 0x3B808081 - 0.1, in single precision.
-  g_working_level = 0.0f;
+  g_persistent.working_level = 0.0f;
   Spectrum(100, 93);
   EXPECT_EQ(UpdateBeatAndThink(&module_, kSpectrumMode), 193.0f * 0.003921569f - 0.1f);
   EXPECT_FLOAT_EQ(g_level.beat_level, 0.6568628f);
 
-  g_working_level = 0.0f;
+  g_persistent.working_level = 0.0f;
   for (int i : {1, 3, 5, 7}) module_.waveform_data[0][i] = 254;  // sum 2032, v 127
   EXPECT_EQ(UpdateBeatAndThink(&module_, kWaveformMode), 127.0f * 0.007874016f);
 }
 
 TEST_F(BeatTest, TheLevelAtLoadDecaysToRestInEightFrames) {
-  g_working_level = 1.0f;
+  g_persistent.working_level = 1.0f;
   std::vector<float> seen;
   for (int i = 0; i < 12; ++i) seen.push_back(UpdateBeatAndThink(&module_, kSpectrumMode));
   EXPECT_FLOAT_EQ(seen[0], 0.9f);
@@ -88,7 +90,7 @@ TEST_F(BeatTest, TheLevelAtLoadDecaysToRestInEightFrames) {
 }
 
 TEST_F(BeatTest, SilenceAfterALoudHitSettlesAboveZero) {
-  g_working_level = 0.15f;
+  g_persistent.working_level = 0.15f;
   Spectrum(255, 255);
   float previous = UpdateBeatAndThink(&module_, kSpectrumMode);
   Spectrum(0, 0);
@@ -126,10 +128,10 @@ TEST_F(BeatTest, WaveformModeSumsStepsOfBytesOneToFifteenAndDoesNotPublish) {
     for (auto [i, b] : c.bytes) module_.waveform_data[0][i] = b;
     module_.waveform_data[1][1] = 255;  // channel 1 is not read
     g_level.beat_level = 0.33f;
-    g_working_level = 1.7f;
+    g_persistent.working_level = 1.7f;
     const float got = UpdateBeatAndThink(&module_, kWaveformMode);
     EXPECT_EQ(got, static_cast<float>(c.v) * 0.007874016f);
-    EXPECT_EQ(g_working_level, got);
+    EXPECT_EQ(g_persistent.working_level, got);
     EXPECT_EQ(g_level.beat_level, 0.33f);
   }
 }
@@ -139,11 +141,11 @@ TEST_F(BeatTest, OtherModesZeroTheWorkingLevelAndStillThink) {
     ResetEdictLists();
     Edict* e = AllocEdict();
     e->on_frame = [](Edict* self, VisModule*) { self->state++; };
-    g_working_level = 0.7f;
+    g_persistent.working_level = 0.7f;
     g_level.beat_level = 0.4f;
     Spectrum(255, 255);
     EXPECT_EQ(UpdateBeatAndThink(&module_, mode), 0.0f) << mode;
-    EXPECT_EQ(g_working_level, 0.0f);
+    EXPECT_EQ(g_persistent.working_level, 0.0f);
     EXPECT_EQ(g_level.beat_level, 0.4f);
     EXPECT_EQ(e->state, 1);
   }
@@ -176,7 +178,7 @@ TEST_F(BeatTest, DispatchRunsEdictsThenEffectsInSlotOrderAfterPublishing) {
   FreeEdict(freed);
   AllocEffect()->on_frame = RecordFrame;  // fx0
 
-  g_working_level = 0.15f;
+  g_persistent.working_level = 0.15f;
   Spectrum(255, 0);  // 1.0 hit, published 0.9
   UpdateBeatAndThink(&module_, kSpectrumMode);
   // The new edict took free slot 2, behind ed3: not reached this frame. The
@@ -198,7 +200,7 @@ void SpawnAheadOnFrame(Edict* self, VisModule* module) {
 TEST_F(BeatTest, DispatchReReadsTheCountAfterEveryCall) {
   AllocEdict()->on_frame = SpawnAheadOnFrame;
   Spectrum(255, 0);
-  g_working_level = 0.0f;
+  g_persistent.working_level = 0.0f;
   UpdateBeatAndThink(&module_, kSpectrumMode);
   EXPECT_EQ(log, (std::vector<std::string>{"ed0@9", "ed1@9"}));
 }

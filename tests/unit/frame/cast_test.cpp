@@ -24,9 +24,11 @@ TEST(CastTableTest, EachRowSpawnsOrLoadsAndEveryKeptEdictHasOneRow) {
   for (const CastMember& row : Cast()) {
     SCOPED_TRACE(row.name);
     EXPECT_TRUE(names.insert(row.name).second) << "names are unique";
-    EXPECT_TRUE(row.spawn ? row.count > 0 : row.load != nullptr) << "a row spawns, or loads instead";
+    EXPECT_TRUE(row.spawn ? row.count > 0 : row.load != nullptr || row.statics.record != nullptr)
+        << "a row spawns, loads instead, or holds the statics of a kind spawned later";
     EXPECT_TRUE(!row.place || row.spawn);
     EXPECT_EQ(row.statics.record == nullptr, row.statics.size == 0u);
+    EXPECT_EQ(row.statics.record == nullptr, row.at_load == nullptr) << "statics come with their values at load";
     if (row.art.model) {
       EXPECT_NE(row.art.skins[0], nullptr) << "a model comes with its skin";
     }

@@ -23,6 +23,7 @@
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -40,13 +41,13 @@ class ComposeTest : public ::testing::Test {
     glrec::Reset();
     ResetEdictLists();
     std::memset(&module_, 0, sizeof(module_));
-    g_display_flags = kQuietFlags;
-    g_overlay_flags = kInitialOverlayFlags;
+    g_level.display_flags = kQuietFlags;
+    g_level.overlay_flags = kInitialOverlayFlags;
     g_level.kept = KeptEdicts{};
     g_level.camera_edict = nullptr;  // the free camera, and no stanza due
     g_level.next_stanza_time = 0;
-    g_fade_value = 0.0f;  // fade over unless a test wants it
-    g_working_level = 0.15f;
+    g_persistent.fade_value = 0.0f;  // fade over unless a test wants it
+    g_persistent.working_level = 0.15f;
     g_level.beat_level = 0.0f;
     for (float& v : g_level.view_origin) v = 0.0f;
     for (float& v : g_level.view_angles) v = 0.0f;
@@ -74,28 +75,28 @@ class ComposeTest : public ::testing::Test {
 };
 
 TEST_F(ComposeTest, FadeInDarkensTheFirstFramesLess) {
-  g_fade_value = 1.0f;  // as at load
+  g_persistent.fade_value = 1.0f;  // as at load
   Frame();
   EXPECT_FLOAT_EQ(DarkeningAlpha(), 0.996f);
   for (int i = 2; i <= 10; ++i) Frame();
   EXPECT_NEAR(DarkeningAlpha(), 0.96, 1e-6);
-  EXPECT_NEAR(g_fade_value, 0.96, 1e-6);
+  EXPECT_NEAR(g_persistent.fade_value, 0.96, 1e-6);
 }
 
 TEST_F(ComposeTest, FadeEndsForGoodAfter250Frames) {
-  g_fade_value = 1.0f;
+  g_persistent.fade_value = 1.0f;
   int darkened = 0;
   for (int i = 0; i < 300; ++i) {
     Frame();
     darkened += Darkened();
   }
   EXPECT_EQ(darkened, 250);
-  EXPECT_LE(g_fade_value, 0.0f);
-  EXPECT_GT(g_fade_value, -0.004f);
+  EXPECT_LE(g_persistent.fade_value, 0.0f);
+  EXPECT_GT(g_persistent.fade_value, -0.004f);
 }
 
 TEST_F(ComposeTest, TheQuadCoversTheWindowAtZMinus4WithTexturingOff) {
-  g_fade_value = 0.5f;
+  g_persistent.fade_value = 0.5f;
   g_level.view_angles[1] = 77.0f;  // the view does not move the quad
   g_level.view_origin[0] = 30.0f;
   Frame();
@@ -133,65 +134,65 @@ TEST_F(ComposeTest, GlobalLightingDarkensByOneMinusTheBeatLevelAndHoldsTheFade) 
   const Case cases[] = {{0.3f, 0.8}, {0.15f, 0.85}, {1.6f, -0.5}, {1.0f, 0.1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.working);
-    g_display_flags = kQuietFlags | kGlobalLighting;
-    g_fade_value = 0.5f;
-    g_working_level = c.working;
+    g_level.display_flags = kQuietFlags | kGlobalLighting;
+    g_persistent.fade_value = 0.5f;
+    g_persistent.working_level = c.working;
     Frame();
     EXPECT_NEAR(DarkeningAlpha(), c.alpha, 1e-6);  // GL clamps 1 - 1.5 into 0: no darkening
-    EXPECT_EQ(g_fade_value, 0.5f);
+    EXPECT_EQ(g_persistent.fade_value, 0.5f);
   }
 }
 
 TEST_F(ComposeTest, F7DuringTheFadeHoldsItAndReleasingResumes) {
-  g_fade_value = 1.0f;
+  g_persistent.fade_value = 1.0f;
   Frame();
   Frame();
-  const float held = g_fade_value;
+  const float held = g_persistent.fade_value;
   HandleKeyDown(plat::kVkF7);
   for (int i = 0; i < 5; ++i) Frame();
-  EXPECT_EQ(g_fade_value, held);
+  EXPECT_EQ(g_persistent.fade_value, held);
   EXPECT_NEAR(DarkeningAlpha(), 1.0 - g_level.beat_level, 1e-6);
   HandleKeyDown(plat::kVkF7);
   Frame();
-  EXPECT_FLOAT_EQ(g_fade_value, held - 0.004f);
-  EXPECT_FLOAT_EQ(DarkeningAlpha(), g_fade_value);
+  EXPECT_FLOAT_EQ(g_persistent.fade_value, held - 0.004f);
+  EXPECT_FLOAT_EQ(DarkeningAlpha(), g_persistent.fade_value);
 }
 
 TEST_F(ComposeTest, NoDarkeningOnceTheFadeIsOver) {
-  g_fade_value = 0.0f;
+  g_persistent.fade_value = 0.0f;
   Frame();
   EXPECT_FALSE(Darkened());
   EXPECT_EQ(glrec::Count("glBegin"), 0);
-  EXPECT_EQ(g_fade_value, 0.0f);
+  EXPECT_EQ(g_persistent.fade_value, 0.0f);
 }
 
 // Changes the display word while the frame thinks.
 void FlipFlagsOnFrame(Edict*, VisModule*) {
-  g_display_flags ^= kClearColour | kGlobalLighting;
+  g_level.display_flags ^= kClearColour | kGlobalLighting;
 }
 
 TEST_F(ComposeTest, DecisionsUseTheFlagsAsTheyWereWhenTheFrameBegan) {
   AllocEdict()->on_frame = FlipFlagsOnFrame;
-  g_fade_value = 0.5f;
-  g_working_level = 0.35f;  // beat 0.25 this frame, 0.15 the next
+  g_persistent.fade_value = 0.5f;
+  g_persistent.working_level = 0.35f;  // beat 0.25 this frame, 0.15 the next
   Frame();
   ASSERT_EQ(glrec::Count("glClear"), 1);
   EXPECT_EQ(glrec::CallsNamed("glClear")[0].args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   EXPECT_FLOAT_EQ(DarkeningAlpha(), 0.496f);  // the fade, not the dimming
-  EXPECT_EQ(g_display_flags, (kQuietFlags ^ kClearColour) | kGlobalLighting);
+  EXPECT_EQ(g_level.display_flags, (kQuietFlags ^ kClearColour) | kGlobalLighting);
 
   // The next frame sees the change (and flips it back while thinking).
   Frame();
   EXPECT_EQ(glrec::CallsNamed("glClear")[0].args[0], GL_DEPTH_BUFFER_BIT);
   EXPECT_NEAR(DarkeningAlpha(), 0.85, 1e-6);
-  EXPECT_FLOAT_EQ(g_fade_value, 0.496f);
+  EXPECT_FLOAT_EQ(g_persistent.fade_value, 0.496f);
 }
 
 TEST_F(ComposeTest, ClearsColourOnlyWhenAsked) {
-  g_display_flags = kQuietFlags;
+  g_level.display_flags = kQuietFlags;
   Frame();
   EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  g_display_flags = kQuietFlags & ~kClearColour;
+  g_level.display_flags = kQuietFlags & ~kClearColour;
   Frame();
   EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_DEPTH_BUFFER_BIT);
   EXPECT_EQ(glrec::Count("glClear"), 1);
@@ -271,11 +272,11 @@ TEST_F(ComposeTest, FreeCameraRotatesByPitchYawRollThenTranslates) {
 }
 
 TEST_F(ComposeTest, SoundOverlayOnlyWithItsBitAndInsideAPushedMatrix) {
-  g_display_flags = kQuietFlags;
+  g_level.display_flags = kQuietFlags;
   Frame();
   EXPECT_EQ(glrec::Count("glPushMatrix"), 0);
 
-  g_display_flags = kQuietFlags | kShowSoundOverlay;
+  g_level.display_flags = kQuietFlags | kShowSoundOverlay;
   Frame();
   EXPECT_GE(glrec::Count("glPushMatrix"), 1);
   EXPECT_EQ(glrec::Count("glPushMatrix"), glrec::Count("glPopMatrix"));
@@ -293,8 +294,8 @@ void RecordWorldDraw(Edict*) { g_world_seen = {glrec::Modelview(), glrec::Calls(
 void RecordEffectDraw(Edict*) { g_effect_seen = {glrec::Modelview(), glrec::Calls().size()}; }
 
 TEST_F(ComposeTest, EffectsComeAfterTheSoundOverlayUnderTheViewItLeftAlone) {
-  g_display_flags = kQuietFlags | kShowSoundOverlay;
-  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_level.display_flags = kQuietFlags | kShowSoundOverlay;
+  g_level.overlay_flags = kShowSpectrumBars | kShowWaveform;
   g_level.view_angles[1] = 30.0f;
   const float origin[3] = {5, 0, -20};
   Edict* world = AllocEdict();
@@ -335,14 +336,14 @@ class KeyTableTest : public ComposeTest, public ::testing::WithParamInterface<Ke
 
 TEST_P(KeyTableTest, FlipsItsBitAndFlipsItBack) {
   const KeyCase& c = GetParam();
-  const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
+  const std::uint32_t display = g_level.display_flags, overlay = g_level.overlay_flags;
   const std::uint32_t before = *c.word;
   EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, c.key, 0));
   EXPECT_EQ(*c.word, before ^ c.bit);
-  if (c.word == &g_display_flags) {
-    EXPECT_EQ(g_overlay_flags, overlay);
+  if (c.word == &g_level.display_flags) {
+    EXPECT_EQ(g_level.overlay_flags, overlay);
   } else {
-    EXPECT_EQ(g_display_flags, display);
+    EXPECT_EQ(g_level.display_flags, display);
   }
   EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, c.key, 0));  // auto-repeat flips again
   EXPECT_EQ(*c.word, before);
@@ -351,35 +352,35 @@ TEST_P(KeyTableTest, FlipsItsBitAndFlipsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTableTest,
-    ::testing::Values(KeyCase{"F1Help", plat::kVkF1, &g_display_flags, kShowHelp},
-                      KeyCase{"F2Bars", plat::kVkF2, &g_overlay_flags, kShowSpectrumBars},
-                      KeyCase{"F3Waveform", plat::kVkF3, &g_overlay_flags, kShowWaveform},
-                      KeyCase{"F5Hud", plat::kVkF5, &g_display_flags, kShowHud},
-                      KeyCase{"F6SoundOverlay", plat::kVkF6, &g_display_flags, kShowSoundOverlay},
-                      KeyCase{"F7GlobalLighting", plat::kVkF7, &g_display_flags, kGlobalLighting}),
+    ::testing::Values(KeyCase{"F1Help", plat::kVkF1, &g_level.display_flags, kShowHelp},
+                      KeyCase{"F2Bars", plat::kVkF2, &g_level.overlay_flags, kShowSpectrumBars},
+                      KeyCase{"F3Waveform", plat::kVkF3, &g_level.overlay_flags, kShowWaveform},
+                      KeyCase{"F5Hud", plat::kVkF5, &g_level.display_flags, kShowHud},
+                      KeyCase{"F6SoundOverlay", plat::kVkF6, &g_level.display_flags, kShowSoundOverlay},
+                      KeyCase{"F7GlobalLighting", plat::kVkF7, &g_level.display_flags, kGlobalLighting}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, F4AlternatesBackdropAndClearingAndTwiceRestores) {
-  g_display_flags = kInitialDisplayFlags;
+  g_level.display_flags = kInitialDisplayFlags;
   HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_display_flags, (kInitialDisplayFlags & ~kClearColour) | kShowConsole);
+  EXPECT_EQ(g_level.display_flags, (kInitialDisplayFlags & ~kClearColour) | kShowConsole);
   HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_display_flags, kInitialDisplayFlags);
+  EXPECT_EQ(g_level.display_flags, kInitialDisplayFlags);
 
-  g_display_flags = kShowRoom;  // both off: the first F4 turns the backdrop on
+  g_level.display_flags = kShowRoom;  // both off: the first F4 turns the backdrop on
   HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_display_flags, kShowRoom | kShowConsole);
-  g_display_flags = kShowConsole | kClearColour;  // both on: the backdrop goes
+  EXPECT_EQ(g_level.display_flags, kShowRoom | kShowConsole);
+  g_level.display_flags = kShowConsole | kClearColour;  // both on: the backdrop goes
   HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_display_flags, static_cast<std::uint32_t>(kClearColour));
+  EXPECT_EQ(g_level.display_flags, static_cast<std::uint32_t>(kClearColour));
 }
 
 TEST_F(ComposeTest, F8FlipsTheArticulatedDancerOnlyWhenItExists) {
-  const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
+  const std::uint32_t display = g_level.display_flags, overlay = g_level.overlay_flags;
   g_level.kept.ginny = nullptr;
   EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkF8, 0));
-  EXPECT_EQ(g_display_flags, display);
-  EXPECT_EQ(g_overlay_flags, overlay);
+  EXPECT_EQ(g_level.display_flags, display);
+  EXPECT_EQ(g_level.overlay_flags, overlay);
 
   Edict* ginny = AllocEdict();
   ginny->flags = kEdictSpawned;  // starts hidden
@@ -388,21 +389,21 @@ TEST_F(ComposeTest, F8FlipsTheArticulatedDancerOnlyWhenItExists) {
   EXPECT_EQ(ginny->flags, static_cast<std::uint32_t>(kEdictSpawned | kEdictVisible));
   HandleKeyDown(plat::kVkF8);
   EXPECT_EQ(ginny->flags, static_cast<std::uint32_t>(kEdictSpawned));
-  EXPECT_EQ(g_display_flags, display);
+  EXPECT_EQ(g_level.display_flags, display);
 }
 
 TEST_F(ComposeTest, EscapePostsQuitAndOtherKeysDoNothing) {
-  const std::uint32_t display = g_display_flags, overlay = g_overlay_flags;
+  const std::uint32_t display = g_level.display_flags, overlay = g_level.overlay_flags;
   for (unsigned key : {0x41u, 0x78u /* F9 */, 0x0Du, 0x20u, 0x6Fu}) {
     EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, key, 0)) << key;
   }
-  EXPECT_EQ(g_display_flags, display);
-  EXPECT_EQ(g_overlay_flags, overlay);
+  EXPECT_EQ(g_level.display_flags, display);
+  EXPECT_EQ(g_level.overlay_flags, overlay);
   EXPECT_EQ(fake_->quits, 0);
 
   EXPECT_TRUE(PluginWindowProc(fake::FakeWindow(), plat::kWmKeyDown, plat::kVkEscape, 0));
   EXPECT_EQ(fake_->quits, 1);
-  EXPECT_EQ(g_display_flags, display);
+  EXPECT_EQ(g_level.display_flags, display);
 }
 
 // The screens' pictures under names of their own for a test, put back after.
@@ -433,9 +434,9 @@ int CountDrawnWith(int texture) {
 
 TEST_F(ComposeTest, ConsoleBackdropWithTheFramesLevelThenTheViewFromTheIdentity) {
   ScreenTextures textures;
-  g_display_flags = (kQuietFlags & ~kClearColour) | kShowConsole;
-  g_working_level = 0.75f;  // 0.65 this frame
-  g_console_spin = 10.0f;
+  g_level.display_flags = (kQuietFlags & ~kClearColour) | kShowConsole;
+  g_persistent.working_level = 0.75f;  // 0.65 this frame
+  g_persistent.console_spin = 10.0f;
   Edict* e = AllocEdict();
   e->flags = kEdictVisible;
   e->scale = 1.0f;
@@ -451,7 +452,7 @@ TEST_F(ComposeTest, ConsoleBackdropWithTheFramesLevelThenTheViewFromTheIdentity)
   const double a = (10.0 + 36.0 * 0.65) * M_PI / 180.0;
   EXPECT_NEAR(v[7].eye[0], 0.65 * (5.2 * std::cos(a) - 4.0 * std::sin(a)), 1e-4);
   EXPECT_NEAR(v[7].eye[1], 0.65 * (5.2 * std::sin(a) + 4.0 * std::cos(a)), 1e-4);
-  EXPECT_EQ(g_console_spin, 11.0f);
+  EXPECT_EQ(g_persistent.console_spin, 11.0f);
   // The free camera starts again from the identity: the point is 10 ahead.
   EXPECT_EQ(v[8].primitive, static_cast<GLenum>(GL_POINTS));
   EXPECT_NEAR(v[8].eye[0], 0.0, 1e-6);
@@ -477,7 +478,7 @@ TEST_F(ComposeTest, F4TwiceSwapsClearingForTheBackdropAndBack) {
   EXPECT_EQ(CountDrawnWith(ScreenTextures::kConsole), 0);
   EXPECT_EQ(CountDrawnWith(ScreenTextures::kFlower), 0);
   EXPECT_EQ(glrec::CallsNamed("glClear").at(0).args[0], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  EXPECT_EQ(g_display_flags, kQuietFlags);
+  EXPECT_EQ(g_level.display_flags, kQuietFlags);
 }
 
 // Index of the first call of `name` with first argument `arg` from `from`, or -1.
@@ -490,8 +491,8 @@ int CallAt(const std::string& name, double arg, int from = 0) {
 
 TEST_F(ComposeTest, HudAfterTheEffectsHelpAfterTheDarkeningThenTheSwap) {
   ScreenTextures textures;
-  g_display_flags = kQuietFlags | kShowHud | kShowHelp;
-  g_fade_value = 0.5f;
+  g_level.display_flags = kQuietFlags | kShowHud | kShowHelp;
+  g_persistent.fade_value = 0.5f;
   Edict* fx = AllocEffect();
   fx->flags = kEdictVisible;
   fx->on_draw = PointDraw;
@@ -518,11 +519,11 @@ TEST_F(ComposeTest, HudAfterTheEffectsHelpAfterTheDarkeningThenTheSwap) {
 TEST_F(ComposeTest, WithTheHudOffTheHelpLandsInTheSamePlace) {
   ScreenTextures textures;
   g_level.view_angles[1] = 40.0f;  // a view the identity must replace
-  g_display_flags = kQuietFlags | kShowHud | kShowHelp;
+  g_level.display_flags = kQuietFlags | kShowHud | kShowHelp;
   Frame();
   auto with_hud = printed::Lines(ScreenTextures::kFont);
   ASSERT_EQ(with_hud.size(), 13u);
-  g_display_flags = kQuietFlags | kShowHelp;
+  g_level.display_flags = kQuietFlags | kShowHelp;
   Frame();
   const auto alone = printed::Lines(ScreenTextures::kFont);
   ASSERT_EQ(alone.size(), 9u);

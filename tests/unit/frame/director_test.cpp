@@ -21,6 +21,7 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -82,7 +83,7 @@ class DirectorTest : public ::testing::Test {
     g_level.camera_edict = &cast_.ninja;
     g_level.world_time = 100000;
     g_level.next_stanza_time = 99999;
-    g_display_flags = kInitialDisplayFlags;
+    g_level.display_flags = kInitialDisplayFlags;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -115,13 +116,13 @@ TEST_F(DirectorTest, TheTableRowByRow) {
       g_level.world_time += 777;
       const std::uint32_t before_time = g_level.next_stanza_time;
       const std::uint32_t others = kShowRoom | kShowHud | kShowHelp | kShowConsole;
-      g_display_flags = others | (lit ? kGlobalLighting : 0u);
+      g_level.display_flags = others | (lit ? kGlobalLighting : 0u);
       AdvanceStanza();
       EXPECT_EQ(g_level.stanza_counter, r.counter_after);
       EXPECT_EQ(g_level.camera_edict, r.camera);
       EXPECT_EQ(g_level.next_stanza_time, r.lasts ? g_level.world_time + r.lasts : before_time);
       const bool lit_after = r.lighting > 0 || (r.lighting == 0 && lit);
-      EXPECT_EQ(g_display_flags, others | (lit_after ? kGlobalLighting : 0u));
+      EXPECT_EQ(g_level.display_flags, others | (lit_after ? kGlobalLighting : 0u));
     }
   }
 }
@@ -167,15 +168,15 @@ TEST_F(DirectorTest, ANextStanzaTimeAcrossTheClockWrapIsNeverZeroAndWaitsForItsT
 TEST_F(DirectorTest, AnF7PressHoldsThroughStanzasOneAndTwo) {
   AdvanceStanza();  // 1
   HandleKeyDown(plat::kVkF7);
-  ASSERT_TRUE(g_display_flags & kGlobalLighting);
+  ASSERT_TRUE(g_level.display_flags & kGlobalLighting);
   AdvanceStanza();  // 2
-  EXPECT_TRUE(g_display_flags & kGlobalLighting);
+  EXPECT_TRUE(g_level.display_flags & kGlobalLighting);
   AdvanceStanza();  // 3
-  EXPECT_FALSE(g_display_flags & kGlobalLighting);
+  EXPECT_FALSE(g_level.display_flags & kGlobalLighting);
   for (int i = 0; i < 3; ++i) AdvanceStanza();  // 4, 5, 6
   HandleKeyDown(plat::kVkF7);
   AdvanceStanza();  // 7
-  EXPECT_TRUE(g_display_flags & kGlobalLighting);
+  EXPECT_TRUE(g_level.display_flags & kGlobalLighting);
 }
 
 TEST_F(DirectorTest, StanzaSevenStartsAnIdleZumlinAndHidesTheArticulatedDancer) {
@@ -245,7 +246,7 @@ class DirectorFrameTest : public DirectorTest {
 };
 
 TEST_F(DirectorFrameTest, TheNewCameraEdictSetsTheViewOfTheFrameOfTheChange) {
-  g_display_flags = kClearColour;
+  g_level.display_flags = kClearColour;
   g_level.view_origin[0] = 1.0f;
   g_level.view_origin[1] = 40.0f;
   g_level.view_origin[2] = 3.0f;
@@ -293,12 +294,12 @@ TEST_F(DirectorFrameTest, TheNewCameraEdictSetsTheViewOfTheFrameOfTheChange) {
 }
 
 TEST_F(DirectorFrameTest, TheLightingChangeShowsFromTheNextFrame) {
-  g_display_flags = kClearColour;
+  g_level.display_flags = kClearColour;
   g_level.stanza_counter = 7;
-  g_fade_value = 0.0f;
+  g_persistent.fade_value = 0.0f;
   Frame();  // stanza 8 sets the bit after the frame took its copy of the flags
   EXPECT_EQ(g_level.stanza_counter, 8);
-  EXPECT_TRUE(g_display_flags & kGlobalLighting);
+  EXPECT_TRUE(g_level.display_flags & kGlobalLighting);
   EXPECT_EQ(glrec::Count("glColor4f"), 0);  // no darkening yet
   Frame();
   EXPECT_GT(glrec::Count("glColor4f"), 0);
@@ -383,9 +384,10 @@ TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
     RenderAt(clock);
     if (g_level.stanza_counter != last) {
       last = g_level.stanza_counter;
-      changes.push_back({g_level.world_time, frame, last, g_level.camera_edict, (g_display_flags & kGlobalLighting) != 0});
+      changes.push_back({g_level.world_time, frame, last, g_level.camera_edict, (g_level.display_flags & kGlobalLighting) != 0});
     }
   }
+  const KeptEdicts kept = g_level.kept;  // Quit resets the level
   Quit(module_);
   EXPECT_TRUE(fake_->boxes.empty());
 
@@ -408,9 +410,8 @@ TEST_F(DirectorClockTest, TheCycleLasts115SecondsOverTwoCycles) {
     }
     // Each stanza's member of the cast, where world setup got one; stanza 9
     // (counter 0 after it) keeps the Ninja's view.
-    Edict* const by_stanza[] = {g_level.kept.ninja,       g_level.kept.picture_frame, g_level.kept.martian,
-                                g_level.kept.jupiter,     g_level.kept.slingshot,     g_level.kept.lone_snork,
-                                g_level.kept.bobafett,    g_level.kept.zumlin,        g_level.kept.ninja};
+    Edict* const by_stanza[] = {kept.ninja,   kept.picture_frame, kept.martian, kept.jupiter, kept.slingshot,
+                                kept.lone_snork, kept.bobafett, kept.zumlin, kept.ninja};
     EXPECT_EQ(changes[i].camera, by_stanza[order[i]]);
     if ((order[i] >= 3 && order[i] <= 6) || order[i] == 0) {
       EXPECT_FALSE(changes[i].lit);

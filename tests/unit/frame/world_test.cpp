@@ -41,6 +41,7 @@
 #include "shell/display.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -64,15 +65,7 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     fake_ = &world_art::FreshPlugin();
     module_ = GetModule(0);
-    g_bobafett = kBobaFettAtLoad;
-    g_snork = kSnorkAtLoad;
-    g_slingshot = kSlingShotAtLoad;
-    g_jupiter = kJupiterAtLoad;
-    g_martian = kMartianAtLoad;
-    g_speaker = kSpeakerAtLoad;
-    g_picture_frame = kPictureFrameAtLoad;
-    g_ninja = kNinjaAtLoad;
-    g_zumlin = kZumlinAtLoad;
+    ReturnToLoad();
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -89,7 +82,7 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   SpawnCMD2("c:/old.md2", new CMD2());
   SpawnModel("old", new Model());
   ASSERT_NE(SpawnPart(), nullptr);
-  g_texture_name_counter = 77;
+  g_level.texture_name_counter = 77;
   for (int a = 0; a < 3; ++a) {
     g_level.view_origin[a] = 5.0f;
     g_level.view_angles[a] = 6.0f;
@@ -98,8 +91,8 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   g_level.world_time = 123;
   g_level.animation_phase = 0.5f;
   g_level.beat_level = 1.2f;
-  g_display_flags = 0x1FF;
-  g_overlay_flags = 0x6;
+  g_level.display_flags = 0x1FF;
+  g_level.overlay_flags = 0x6;
   Edict stale{};
   g_level.kept.ninja = &stale;
   g_level.camera_edict = &stale;
@@ -125,8 +118,8 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_level.world_time, 40000u);
   EXPECT_EQ(g_level.animation_phase, 0.0f);
   EXPECT_EQ(g_level.beat_level, 0.0f);
-  EXPECT_EQ(g_display_flags, 0x7Eu);
-  EXPECT_EQ(g_overlay_flags, 0x2u);
+  EXPECT_EQ(g_level.display_flags, 0x7Eu);
+  EXPECT_EQ(g_level.overlay_flags, 0x2u);
   // The Ninja has the view until the first stanza, which starts on the
   // first tick.
   ASSERT_NE(g_level.kept.ninja, nullptr);
@@ -142,8 +135,8 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   EXPECT_EQ(g_flower_texture.gl_name, 2);
   ASSERT_NE(g_level.kept.jupiter, nullptr);
   EXPECT_EQ(g_level.kept.jupiter->texture, 3u);
-  EXPECT_EQ(g_chrome_texture, 6);
-  EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
+  EXPECT_EQ(g_level.chrome_texture, 6);
+  EXPECT_EQ(g_level.texture_name_counter, kTexturesOfTheWorld);
   ASSERT_NE(g_level.kept.bobafett, nullptr);
   EXPECT_EQ(g_level.kept.bobafett->texture, 11u);
   // The generator is seeded with the clock, and nothing has drawn from it yet.
@@ -152,6 +145,21 @@ TEST_F(WorldTest, ResetsTheRunsTablesAndValues) {
   SetupWorld();
   EXPECT_EQ(Random(), expected);
   EXPECT_TRUE(fake_->boxes.empty());
+}
+
+// The world time is sampled once, after the font's three files are read and
+// before the cast's: with a clock that gains 100 ms at each file opened it is
+// the setup's clock + 300, and BobaFett's first timer, 50 ms on, counts from it.
+TEST_F(WorldTest, TheWorldTimeIsSampledAfterTheFontAndBeforeTheCast) {
+  fake_->clock = 7000;
+  fake_->clock_per_open = 100;
+  SetupWorld();
+  EXPECT_TRUE(fake_->boxes.empty());
+  EXPECT_EQ(g_level.world_time, 7300u);
+  EXPECT_EQ(g_level.next_stanza_time, 7300u);
+  ASSERT_NE(g_level.kept.bobafett, nullptr);
+  EXPECT_EQ(g_level.kept.bobafett->timer_at, 7350u);
+  EXPECT_GT(fake_->clock, 7300u + 100u) << "the cast's files are opened after the sample";
 }
 
 // What one slot of the edict list holds after world setup.
@@ -402,13 +410,13 @@ TEST_F(WorldTest, EachMissingPictureOfTheFontIsReportedUnderItsOwnLabel) {
     const assetfiles::TempRoot root;
     world_art::WriteWorldArt(root);
     std::filesystem::remove(root.HostPath(c.file));
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     fake_->boxes.clear();
     SetupWorld();
     ASSERT_EQ(fake_->boxes.size(), 1u);
     EXPECT_EQ(fake_->boxes[0].text, c.message);
     // Set-up went on: the names stay in their places.
-    EXPECT_EQ(g_texture_name_counter, kTexturesOfTheWorld);
+    EXPECT_EQ(g_level.texture_name_counter, kTexturesOfTheWorld);
     ASSERT_NE(g_level.kept.bobafett, nullptr);
   }
 }
@@ -433,10 +441,10 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
   const float swept = g_picture_frame.sweep_yaw;
   g_speaker.woofer_scale = 0.27f;
   const int first_lift = static_cast<int>(g_level.kept.lift->texture);
-  g_disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
-  g_disco_light_angle = 88.0f;
-  g_working_level = 0.7f;
-  g_fade_value = 0.25f;
+  g_persistent.disco_cycle = {0.3f, 0.4f, 0.5f, -0.07f, 0.03f, -0.04f};
+  g_persistent.disco_light_angle = 88.0f;
+  g_persistent.working_level = 0.7f;
+  g_persistent.fade_value = 0.25f;
   const int first_texture = static_cast<int>(g_level.kept.bobafett->texture);
   // Left as it is, the cache would name the disco light of the next context.
   KeepTexture(g_bobafett.md2.texture_cache, 3);
@@ -503,11 +511,11 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
     ASSERT_NE(costume, nullptr);
     EXPECT_EQ(costume->pixels[0], world_art::kSnorkCostumeColours[c].r);
   }
-  EXPECT_EQ(g_disco_cycle.red, 0.3f);
-  EXPECT_EQ(g_disco_cycle.blue_step, -0.04f);
-  EXPECT_EQ(g_disco_light_angle, 88.0f);
-  EXPECT_EQ(g_working_level, 0.7f);
-  EXPECT_EQ(g_fade_value, 0.25f);
+  EXPECT_EQ(g_persistent.disco_cycle.red, 0.3f);
+  EXPECT_EQ(g_persistent.disco_cycle.blue_step, -0.04f);
+  EXPECT_EQ(g_persistent.disco_light_angle, 88.0f);
+  EXPECT_EQ(g_persistent.working_level, 0.7f);
+  EXPECT_EQ(g_persistent.fade_value, 0.25f);
   for (float c : g_level.disco_colour) EXPECT_EQ(c, 0.0f);
   Quit(module_);
 }
@@ -525,10 +533,10 @@ Drawn FirstFrame(VisModule* module, std::uint32_t clock) {
   fake::Get().clock = clock;
   g_ninja = kNinjaAtLoad;  // his view of the first frame from the same swing
   if (Init(module) != 0) return drawn;
-  g_fade_value = 0.0f;
-  g_disco_light_angle = 10.0f;
-  g_disco_cycle = {0.2f, 0.6f, 1.0f, 0.07f, 0.03f, -0.04f};
-  g_working_level = 0.45f;
+  g_persistent.fade_value = 0.0f;
+  g_persistent.disco_light_angle = 10.0f;
+  g_persistent.disco_cycle = {0.2f, 0.6f, 1.0f, 0.07f, 0.03f, -0.04f};
+  g_persistent.working_level = 0.45f;
   Render(module);
   for (const glrec::Vertex& v : glrec::Vertices()) {
     drawn.vertices.push_back(v);

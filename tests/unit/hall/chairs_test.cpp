@@ -21,6 +21,8 @@
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "world_art.h"
 
 namespace {
@@ -108,7 +110,7 @@ TEST_F(ChairsAndFrameTest, UnreadableModelsAreReportedWithTheirKindsMessage) {
     world_art::WriteWorldArt(art);
     std::filesystem::remove(art.HostPath(c.missing));
     fake_ = &fake::Install();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     EmptyTables();
     g_chair = kChairAtLoad;
     g_picture_frame = kPictureFrameAtLoad;

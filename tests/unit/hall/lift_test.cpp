@@ -13,12 +13,13 @@
 #include "cast_test.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
-#include "entities/room_shared.h"
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/lift.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "world_art.h"
 
 namespace {
@@ -31,7 +32,7 @@ class LiftTest : public support::CastTest {
   void SetUp() override {
     CastTest::SetUp();
     g_lift = kLiftAtLoad;
-    g_chrome_texture = kChrome;
+    g_level.chrome_texture = kChrome;
   }
 
   // Draws the lift as the world pass would, under its placement and colour.
@@ -47,7 +48,7 @@ class LiftTest : public support::CastTest {
 };
 
 TEST_F(LiftTest, ItRests24UnitsDownWithItsOwnTexture) {
-  g_texture_name_counter = 3;
+  g_level.texture_name_counter = 3;
   Edict* e = SpawnLift();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
@@ -94,7 +95,7 @@ TEST_F(LiftTest, ItsTextureIsMadeOncePerRun) {
   // A new run: uploaded again.
   ResetSkinLibrary();
   ResetTextureNameCounter();
-  g_texture_name_counter = 8;
+  g_level.texture_name_counter = 8;
   EXPECT_EQ(SpawnLift()->texture, 8u);
   EXPECT_EQ(glrec::Count("glTexImage2D"), 1);
   // Found in the skin library: its name, and the cache left as it is.
@@ -130,7 +131,7 @@ TEST_F(LiftTest, AFullEdictListGivesNoLift) {
 TEST_F(LiftTest, ThePlatformFillsTheOpeningFacingUp) {
   Edict* e = SpawnLift();
   ASSERT_NE(e, nullptr);
-  g_last_bound_texture = -1;
+  g_persistent.last_bound_texture = -1;
   Draw(e);
   const auto& v = glrec::Vertices();
   ASSERT_EQ(v.size(), 8u);
@@ -173,13 +174,13 @@ TEST_F(LiftTest, ThePlatformFillsTheOpeningFacingUp) {
   EXPECT_TRUE(glrec::DepthMask());
   const std::pair<GLenum, GLenum> usual_blend = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
   EXPECT_EQ(glrec::BlendFunc(), usual_blend);
-  EXPECT_EQ(g_last_bound_texture, kChrome);
+  EXPECT_EQ(g_persistent.last_bound_texture, kChrome);
 }
 
 TEST_F(LiftTest, ItsTextureIsBoundOnlyWhenTheLastBoundDiffers) {
   Edict* e = SpawnLift();
   ASSERT_NE(e, nullptr);
-  g_last_bound_texture = static_cast<int>(e->texture);
+  g_persistent.last_bound_texture = static_cast<int>(e->texture);
   Draw(e);
   const auto binds = glrec::CallsNamed("glBindTexture");
   ASSERT_EQ(binds.size(), 1u);

@@ -23,6 +23,8 @@
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -63,15 +65,15 @@ class RoomTest : public ::testing::Test {
 };
 
 TEST_F(RoomTest, FourTexturesInOrderWithTheirModesAndWraps) {
-  g_texture_name_counter = 5;  // names are taken from the counter, in order
+  g_level.texture_name_counter = 5;  // names are taken from the counter, in order
   LoadRoomTextures();
   EXPECT_TRUE(fake_->boxes.empty());
   EXPECT_EQ(glrec::Count("glTexImage2D"), 4);
-  EXPECT_EQ(g_texture_name_counter, 9);
+  EXPECT_EQ(g_level.texture_name_counter, 9);
   ExpectImage(5, world_art::kFloorColour);
   ExpectImage(6, world_art::kWallColour);
   ExpectImage(7, world_art::kWallColour);  // the chrome texture: a second upload of the wall
-  EXPECT_EQ(g_chrome_texture, 7);
+  EXPECT_EQ(g_level.chrome_texture, 7);
   for (int name : {5, 6, 7}) {
     EXPECT_EQ(Parameter(name, GL_TEXTURE_WRAP_S), GL_REPEAT) << name;
     EXPECT_EQ(Parameter(name, GL_TEXTURE_WRAP_T), GL_REPEAT) << name;
@@ -110,7 +112,7 @@ TEST_F(RoomTest, AnImageThatCannotBeReadIsReportedAndTheOthersAreStillMade) {
     std::filesystem::remove(art.HostPath(c.file));
     fake_ = &fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetTextureNameCounter();
 
     LoadRoomTextures();
@@ -118,7 +120,7 @@ TEST_F(RoomTest, AnImageThatCannotBeReadIsReportedAndTheOthersAreStillMade) {
     EXPECT_EQ(fake_->boxes[0].text, c.message);
     EXPECT_EQ(fake_->boxes[0].caption, "Plug-In: ERROR");
     EXPECT_EQ(glrec::Count("glTexImage2D"), 4);
-    EXPECT_EQ(g_texture_name_counter, 4);
+    EXPECT_EQ(g_level.texture_name_counter, 4);
   }
 }
 
@@ -156,7 +158,7 @@ TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
   g_level.disco_colour[0] = 0.25f;
   g_level.disco_colour[1] = 0.5f;
   g_level.disco_colour[2] = 0.75f;
-  g_disco_light_angle = 30.0f;
+  g_persistent.disco_light_angle = 30.0f;
   DrawRoom();
 
   const auto& v = glrec::Vertices();
@@ -244,7 +246,7 @@ TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
     EXPECT_NEAR(d.color[2], 0.75, 1e-6);
     EXPECT_NEAR(d.color[3], 0.6, 1e-6);
   }
-  EXPECT_EQ(g_disco_light_angle, 32.0f);
+  EXPECT_EQ(g_persistent.disco_light_angle, 32.0f);
 
   // Depth test on for floor and walls, off for the light and after.
   const auto names = glrec::CallNames();
@@ -271,7 +273,7 @@ TEST_F(RoomTest, FloorWithItsOpeningThenWallsFacingInThenTheDiscoLight) {
 }
 
 TEST_F(RoomTest, TheDiscoLightTurnsTwoDegreesPerDrawnRoomWhateverTheMusic) {
-  g_disco_light_angle = 0.0f;
+  g_persistent.disco_light_angle = 0.0f;
   std::vector<double> turns;
   for (float beat : {0.0f, 1.5f, 0.15f}) {
     g_level.beat_level = beat;
@@ -283,7 +285,7 @@ TEST_F(RoomTest, TheDiscoLightTurnsTwoDegreesPerDrawnRoomWhateverTheMusic) {
     turns.push_back(rotations[0].args[0]);
     EXPECT_NEAR(glrec::Vertices().back().color[3], beat, 1e-6);
   }
-  EXPECT_EQ(g_disco_light_angle, 6.0f);
+  EXPECT_EQ(g_persistent.disco_light_angle, 6.0f);
 }
 
 // The cycle's state as the test sets it.
@@ -297,10 +299,10 @@ TEST_F(RoomTest, TheCycleStartsFromThreeRandomBitsOnlyAtTheSentinel) {
     const int fourth = Random();
 
     SeedRandom(seed);
-    g_disco_cycle = kDiscoCycleAtLoad;
+    g_persistent.disco_cycle = kDiscoCycleAtLoad;
     CycleDiscoColour();
     // A start at 0 rises at once; a start at 1 holds and its step turns.
-    const DiscoCycle& c = g_disco_cycle;
+    const DiscoCycle& c = g_persistent.disco_cycle;
     EXPECT_FLOAT_EQ(c.red, red ? 1.0f : 0.07f);
     EXPECT_FLOAT_EQ(c.green, green ? 1.0f : 0.03f);
     EXPECT_FLOAT_EQ(c.blue, blue ? 1.0f : 0.04f);
@@ -325,11 +327,11 @@ TEST_F(RoomTest, TheSentinelIsComparedExactly) {
   SeedRandom(5);
   const int first = Random();
   SeedRandom(5);
-  g_disco_cycle = kDiscoCycleAtLoad;
-  g_disco_cycle.red = std::nextafter(kDiscoCycleNotStarted, 1000.0f);
+  g_persistent.disco_cycle = kDiscoCycleAtLoad;
+  g_persistent.disco_cycle.red = std::nextafter(kDiscoCycleNotStarted, 1000.0f);
   CycleDiscoColour();
   EXPECT_EQ(Random(), first);
-  EXPECT_EQ(g_disco_cycle.green, 0.03f);
+  EXPECT_EQ(g_persistent.disco_cycle.green, 0.03f);
 }
 
 TEST_F(RoomTest, AtATurnTheComponentHoldsOneStepAndABoundValueStays) {
@@ -348,7 +350,7 @@ TEST_F(RoomTest, AtATurnTheComponentHoldsOneStepAndABoundValueStays) {
       {Cycle(0.5f, 0.5f, 0.5f, -0.5f, 0.0f, 0.0f), {{0.0f, 0.5f, 0.5f}, {0.0f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}},
   };
   for (const Case& c : cases) {
-    g_disco_cycle = c.start;
+    g_persistent.disco_cycle = c.start;
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE(i);
       CycleDiscoColour();
@@ -358,7 +360,7 @@ TEST_F(RoomTest, AtATurnTheComponentHoldsOneStepAndABoundValueStays) {
 }
 
 TEST_F(RoomTest, EachComponentWandersWithinItsBoundsAtItsOwnSpeed) {
-  g_disco_cycle = Cycle(0.0f, 0.0f, 0.0f, 0.07f, 0.03f, 0.04f);
+  g_persistent.disco_cycle = Cycle(0.0f, 0.0f, 0.0f, 0.07f, 0.03f, 0.04f);
   std::array<int, 3> turns{};
   std::array<float, 3> last{};
   std::array<int, 3> first_top{-1, -1, -1};
@@ -391,8 +393,8 @@ class RoomInFrameTest : public RoomTest {
     RoomTest::SetUp();
     ResetEdictLists();
     g_level.kept = KeptEdicts{};
-    g_fade_value = 0.0f;
-    g_working_level = 0.15f;
+    g_persistent.fade_value = 0.0f;
+    g_persistent.working_level = 0.15f;
     for (float& v : g_level.view_angles) v = 0.0f;
     g_level.view_origin[0] = 0.0f;
     g_level.view_origin[1] = 40.0f;
@@ -409,8 +411,8 @@ class RoomInFrameTest : public RoomTest {
 int RoomInFrameTest::g_vertices_before_world_pass = -1;
 
 TEST_F(RoomInFrameTest, RoomUnderTheViewBeforeTheWorldPassThenTheColourStep) {
-  g_display_flags = kClearColour | kShowRoom | kCycleColour;
-  g_disco_cycle = Cycle(0.5f, 0.5f, 0.5f, 0.1f, 0.0f, -0.1f);
+  g_level.display_flags = kClearColour | kShowRoom | kCycleColour;
+  g_persistent.disco_cycle = Cycle(0.5f, 0.5f, 0.5f, 0.1f, 0.0f, -0.1f);
   g_level.disco_colour[0] = g_level.disco_colour[1] = g_level.disco_colour[2] = 0.0f;
   VisModule module{};
   ComposeFrame(&module);
@@ -424,14 +426,14 @@ TEST_F(RoomInFrameTest, RoomUnderTheViewBeforeTheWorldPassThenTheColourStep) {
 
   // Without the room bit nothing of the room is drawn, and the colour still steps.
   glrec::Reset();
-  g_display_flags = kClearColour | kCycleColour;
+  g_level.display_flags = kClearColour | kCycleColour;
   ComposeFrame(&module);
   EXPECT_EQ(g_vertices_before_world_pass, 0);
   EXPECT_FLOAT_EQ(g_level.disco_colour[0], 0.7f);
 
   // Without the cycle bit the colour keeps its last value.
   glrec::Reset();
-  g_display_flags = kClearColour | kShowRoom;
+  g_level.display_flags = kClearColour | kShowRoom;
   ComposeFrame(&module);
   EXPECT_EQ(g_vertices_before_world_pass, 36);
   EXPECT_FLOAT_EQ(g_level.disco_colour[0], 0.7f);

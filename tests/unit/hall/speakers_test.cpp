@@ -19,6 +19,7 @@
 #include "hall/speakers.h"
 #include "saved_globals.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "world_art.h"
 
 namespace {
@@ -53,7 +54,7 @@ class SpeakerTest : public support::CastTest {
 };
 
 TEST_F(SpeakerTest, TheFirstSpeakerMakesFrontWooferAndBoxInThatOrder) {
-  g_texture_name_counter = 4;
+  g_level.texture_name_counter = 4;
   Edict* e = SpawnSpeaker();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
@@ -102,7 +103,7 @@ TEST_F(SpeakerTest, LaterSpeakersLoadNothingAndShareTheTextures) {
   }
   EXPECT_EQ(glrec::Count("glTexImage2D"), 0);
   EXPECT_EQ(static_cast<int>(fake_->opened_paths.size()), opened);
-  EXPECT_EQ(g_texture_name_counter, 3);
+  EXPECT_EQ(g_level.texture_name_counter, 3);
   EXPECT_EQ(g_edicts.count, 4);
 }
 
@@ -111,7 +112,7 @@ TEST_F(SpeakerTest, TheCacheOfAnEarlierRunCountsAsEmpty) {
   ResetEdictLists();
   ResetSkinLibrary();
   ResetTextureNameCounter();
-  g_texture_name_counter = 10;
+  g_level.texture_name_counter = 10;
   glrec::Reset();
   Edict* e = SpawnSpeaker();
   ASSERT_NE(e, nullptr);
@@ -173,7 +174,7 @@ TEST_F(SpeakerTest, TheBoxIsDrawnWithItsTexturesAndTheWooferWithoutDepthWrites) 
   const int front = CachedTexture(g_speaker.front_texture);
   const int woofer = CachedTexture(g_speaker.woofer_texture);
   g_speaker.woofer_scale = 0.2f;
-  g_last_bound_texture = -1;
+  g_persistent.last_bound_texture = -1;
   Draw(e);
   const auto& v = glrec::Vertices();
   ASSERT_EQ(v.size(), 20u);
@@ -202,7 +203,7 @@ TEST_F(SpeakerTest, TheBoxIsDrawnWithItsTexturesAndTheWooferWithoutDepthWrites) 
   EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));
   EXPECT_TRUE(glrec::DepthMask());
   // The box texture is what the pass knows as bound, though the woofer's is.
-  EXPECT_EQ(g_last_bound_texture, static_cast<int>(e->texture));
+  EXPECT_EQ(g_persistent.last_bound_texture, static_cast<int>(e->texture));
   EXPECT_EQ(glrec::BoundTexture(), woofer);
   EXPECT_EQ(glrec::ModelviewDepth(), 1);
 }

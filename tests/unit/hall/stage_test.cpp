@@ -17,6 +17,8 @@
 #include "glrec.h"
 #include "hall/stage.h"
 #include "saved_globals.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "world_art.h"
 
 namespace {
@@ -134,7 +136,7 @@ TEST_F(StagePieceTest, TheMeshIsTheProfileTurnedAboutYWithItsTextureRows) {
 }
 
 TEST_F(StagePieceTest, TheFirstPieceLoadsTheWoodAndEveryLaterOneSharesMeshAndTexture) {
-  g_texture_name_counter = 6;
+  g_level.texture_name_counter = 6;
   Edict* first = SpawnStagePiece();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(fake_->boxes.empty());
@@ -204,7 +206,7 @@ TEST_F(StagePieceTest, TheTopIsAClosedFanAndTheRestOneStripOfSevenBands) {
   Edict* e = SpawnStagePiece();
   ASSERT_NE(e, nullptr);
   const StagePieceMesh& m = g_stage_piece.mesh;
-  g_last_bound_texture = -1;
+  g_persistent.last_bound_texture = -1;
   Draw(e);
   const auto& v = glrec::Vertices();
   ASSERT_EQ(v.size(), static_cast<std::size_t>(kStageSegments + 2 + kBands * kRingVertices));
@@ -238,7 +240,7 @@ TEST_F(StagePieceTest, TheTopIsAClosedFanAndTheRestOneStripOfSevenBands) {
     }
   }
   EXPECT_EQ(glrec::Count("glBegin"), 2);
-  EXPECT_EQ(g_last_bound_texture, static_cast<int>(e->texture));
+  EXPECT_EQ(g_persistent.last_bound_texture, static_cast<int>(e->texture));
   EXPECT_FALSE(glrec::Enabled(GL_DEPTH_TEST));
 }
 

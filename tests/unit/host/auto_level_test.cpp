@@ -15,6 +15,7 @@
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "saved_globals.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -73,7 +74,7 @@ class AutoLevelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEdictLists();
-    g_working_level = 1.0f;
+    g_persistent.working_level = 1.0f;
   }
   void TearDown() override { ResetEdictLists(); }
 
@@ -91,12 +92,12 @@ class AutoLevelTest : public ::testing::Test {
       FeedAnalyser(&analyser, track.samples.data() + fed, to - fed, 1);
       fed = to;
       ComputeSoundData(&analyser, module.spectrum_data, module.waveform_data);
-      const float before = g_working_level;
+      const float before = g_persistent.working_level;
       UpdateBeatAndThink(&module, kSpectrumMode);
       const float decayed = before > 0.2f ? before - 0.1f : before;
       const unsigned bass = module.spectrum_data[0][0] + module.spectrum_data[0][1];
       frames.push_back({bass, g_level.beat_level,
-                        g_working_level > decayed});
+                        g_persistent.working_level > decayed});
     }
     return frames;
   }

@@ -13,6 +13,7 @@
 #include "overlays/font.h"
 #include "printed_text.h"
 #include "saved_globals.h"
+#include "shell/persistent.h"
 #include "world_art.h"
 
 namespace {
@@ -25,18 +26,18 @@ class FontTest : public ::testing::Test {
     fake::Install();
     glrec::Reset();
     saved_font_ = g_font_texture.gl_name;
-    for (int k = 0; k < 3; ++k) saved_cursor_[k] = g_text_cursor[k];
+    for (int k = 0; k < 3; ++k) saved_cursor_[k] = g_persistent.text_cursor[k];
     g_font_texture.gl_name = kFont;
   }
   void TearDown() override {
     g_font_texture.gl_name = saved_font_;
-    for (int k = 0; k < 3; ++k) g_text_cursor[k] = saved_cursor_[k];
+    for (int k = 0; k < 3; ++k) g_persistent.text_cursor[k] = saved_cursor_[k];
   }
 
   static void ExpectCursor(float x, float y, float z) {
-    EXPECT_EQ(g_text_cursor[0], x);
-    EXPECT_EQ(g_text_cursor[1], y);
-    EXPECT_EQ(g_text_cursor[2], z);
+    EXPECT_EQ(g_persistent.text_cursor[0], x);
+    EXPECT_EQ(g_persistent.text_cursor[1], y);
+    EXPECT_EQ(g_persistent.text_cursor[2], z);
   }
 
   int saved_font_ = 0;
@@ -129,7 +130,7 @@ TEST_F(FontTest, ATrailingLineFeedLeavesTheNextLineStartForTheNextCall) {
 }
 
 TEST_F(FontTest, AnEmptyTextDrawsNothingButSetsTheCursor) {
-  g_text_cursor[0] = 9.0f;
+  g_persistent.text_cursor[0] = 9.0f;
   float position[3] = {3.0f, 4.0f, -5.0f};
   PrintText(position, "", 1.0f);
   EXPECT_TRUE(glrec::Vertices().empty());

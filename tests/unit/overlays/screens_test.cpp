@@ -17,6 +17,7 @@
 #include "saved_globals.h"
 #include "shell/clock.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/version.h"
 
 namespace {
@@ -33,7 +34,7 @@ class ScreensTest : public ::testing::Test {
     g_font_texture.gl_name = kFont;
     g_console_texture.gl_name = kConsole;
     g_flower_texture.gl_name = kFlower;
-    g_console_spin = 0.0f;
+    g_persistent.console_spin = 0.0f;
   }
   void TearDown() override {
     ResetEdictLists();
@@ -121,9 +122,9 @@ TEST_F(ScreensTest, TheFlowerSwellsAndTurnsWithTheBeatAndSpinsADegreeAFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "beat " << c.beat << " spin " << c.spin);
     glrec::Reset();
-    g_console_spin = c.spin;
+    g_persistent.console_spin = c.spin;
     DrawConsole(c.beat);
-    EXPECT_EQ(g_console_spin, c.spin + 1.0f);
+    EXPECT_EQ(g_persistent.console_spin, c.spin + 1.0f);
     const auto flower = DrawnWith(kFlower);
     ASSERT_EQ(flower.size(), 4u);
     const auto want = FlowerCorner(c.beat, c.spin);

@@ -17,6 +17,8 @@
 #include "overlays/sound_overlay.h"
 #include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 
 namespace {
@@ -32,8 +34,8 @@ class SoundOverlayTest : public ::testing::Test {
     fake::Install();
     glrec::Reset();
     std::memset(&module_, 0, sizeof(module_));
-    g_chrome_texture = 7;
-    g_overlay_flags = kInitialOverlayFlags;
+    g_level.chrome_texture = 7;
+    g_level.overlay_flags = kInitialOverlayFlags;
     for (float& v : g_level.view_origin) v = 0.0f;
     for (float& v : g_level.view_angles) v = 0.0f;
     g_level.view_origin[1] = 40.0f;
@@ -248,9 +250,9 @@ TEST_F(SoundOverlayTest, LeavesDepthOffWritesOnTexturingOnAndTheMatrixAsFound) {
 }
 
 TEST_F(SoundOverlayTest, LastBoundTextureIsUnknownAfterTheBars) {
-  g_last_bound_texture = 7;  // as if an edict had bound the chrome texture itself
+  g_persistent.last_bound_texture = 7;  // as if an edict had bound the chrome texture itself
   DrawSpectrumBars(&module_);
-  EXPECT_EQ(g_last_bound_texture, -1);
+  EXPECT_EQ(g_persistent.last_bound_texture, -1);
   EXPECT_EQ(glrec::BoundTexture(), 7);
 }
 
@@ -304,7 +306,7 @@ TEST_F(SoundOverlayTest, HeightAndTurningLeaveThePaneTextureWhereItIs) {
 
 TEST_F(SoundOverlayTest, SilentWaveformIsAFlatGreenLineOfTwoHundredPoints) {
   for (auto& b : module_.waveform_data[0]) b = 0;  // signed zero
-  g_overlay_flags = kShowWaveform;
+  g_level.overlay_flags = kShowWaveform;
   DrawSoundOverlay(&module_);
   const auto line = Of(GL_LINE_STRIP);
   ASSERT_EQ(static_cast<int>(line.size()), kWaveVertices);
@@ -340,7 +342,7 @@ TEST_F(SoundOverlayTest, WaveformReadsEverySecondByteOfTheFirstChannelAsSigned) 
 TEST_F(SoundOverlayTest, WaveformExtremesReachTheBottomEdgeAndAQuarterAboveIt) {
   module_.waveform_data[0][0] = 0x80;  // most negative sample
   module_.waveform_data[0][2] = 0x7F;  // most positive
-  g_overlay_flags = kShowWaveform;
+  g_level.overlay_flags = kShowWaveform;
   DrawSoundOverlay(&module_);
   const auto line = Of(GL_LINE_STRIP);
   ASSERT_GE(line.size(), 2u);
@@ -376,7 +378,7 @@ TEST_F(SoundOverlayTest, WaveformIsUntexturedAndRestoresMatrixAndTexturing) {
 // --- the entry ----------------------------------------------------------------
 
 TEST_F(SoundOverlayTest, OverlayFlagsZeroDrawNothingButResetTheMatrix) {
-  g_overlay_flags = 0;
+  g_level.overlay_flags = 0;
   glTranslatef(5.0f, 5.0f, 5.0f);
   DrawSoundOverlay(&module_);
   EXPECT_TRUE(glrec::Vertices().empty());
@@ -388,7 +390,7 @@ TEST_F(SoundOverlayTest, OverlayFlagsZeroDrawNothingButResetTheMatrix) {
 }
 
 TEST_F(SoundOverlayTest, BothFlagsDrawBarsThenTheWaveform) {
-  g_overlay_flags = kShowSpectrumBars | kShowWaveform | 0x1;
+  g_level.overlay_flags = kShowSpectrumBars | kShowWaveform | 0x1;
   DrawSoundOverlay(&module_);
   const auto& verts = glrec::Vertices();
   ASSERT_EQ(static_cast<int>(verts.size()), kBarVertices + kPaneVertices + kWaveVertices);
@@ -401,20 +403,20 @@ TEST_F(SoundOverlayTest, BothFlagsDrawBarsThenTheWaveform) {
 TEST_F(SoundOverlayTest, FrameWithTheOverlayBitClearDrawsNeitherPicture) {
   ResetEdictLists();
   g_level.kept = KeptEdicts{};
-  const float fade = g_fade_value;
-  g_fade_value = 0.0f;
-  g_overlay_flags = kShowSpectrumBars | kShowWaveform;
-  g_display_flags = 0;
+  const float fade = g_persistent.fade_value;
+  g_persistent.fade_value = 0.0f;
+  g_level.overlay_flags = kShowSpectrumBars | kShowWaveform;
+  g_level.display_flags = 0;
   ComposeFrame(&module_);
   EXPECT_TRUE(Of(GL_LINE_STRIP).empty());
   EXPECT_TRUE(Of(GL_TRIANGLE_STRIP).empty());
 
   glrec::Reset();
-  g_display_flags = kShowSoundOverlay;
+  g_level.display_flags = kShowSoundOverlay;
   ComposeFrame(&module_);
   EXPECT_EQ(static_cast<int>(Of(GL_LINE_STRIP).size()), kWaveVertices);
   EXPECT_EQ(static_cast<int>(Of(GL_TRIANGLE_STRIP).size()), kBarVertices + kPaneVertices);
-  g_fade_value = fade;
+  g_persistent.fade_value = fade;
 }
 
 }  // namespace

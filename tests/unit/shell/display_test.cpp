@@ -9,6 +9,7 @@
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "world_art.h"
@@ -178,13 +179,13 @@ TEST_F(DisplayTest, DefaultStateInOrder) {
 TEST_F(DisplayTest, WindowProcedureByMessage) {
   ASSERT_EQ(Init(module_), 0);
   // Init's ShowWindow moved the window to (0, 0): that is the saved position.
-  EXPECT_EQ(g_saved_x, 0);
-  EXPECT_EQ(g_saved_y, 0);
+  EXPECT_EQ(g_persistent.saved_x, 0);
+  EXPECT_EQ(g_persistent.saved_y, 0);
   fake_->window_left = 12;
   fake_->window_top = 34;
   EXPECT_TRUE(fake::SendMessage(plat::kWmMove));
-  EXPECT_EQ(g_saved_x, 12);
-  EXPECT_EQ(g_saved_y, 34);
+  EXPECT_EQ(g_persistent.saved_x, 12);
+  EXPECT_EQ(g_persistent.saved_y, 34);
   EXPECT_TRUE(fake::SendMessage(plat::kWmCreate));
   EXPECT_TRUE(fake::SendMessage(plat::kWmEraseBkgnd));
   EXPECT_FALSE(fake::SendMessage(0x000F));  // WM_PAINT: the system's default

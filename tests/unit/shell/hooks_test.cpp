@@ -12,6 +12,8 @@
 #include "glrec.h"
 #include "shell/fatal.h"
 #include "shell/hooks.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "world_art.h"
 
@@ -42,11 +44,16 @@ class HooksTest : public ::testing::Test {
                                (module == GetModule(0) ? " module" : ""));
             },
         .key_down = [](unsigned key) { g_seen.push_back("key_down " + std::to_string(key)); },
+        .release_world =
+            [] {
+              const bool current = fake::Get().current_gl_context != nullptr;
+              g_seen.push_back(std::string("release_world") + (current ? " current" : ""));
+            },
     });
   }
   void TearDown() override {
     InstallPluginHooks(installed_);
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
   }
 
   fake::State* fake_ = nullptr;
@@ -74,7 +81,11 @@ TEST_F(HooksTest, EachHookRunsAtItsPlaceInTheEntries) {
   g_seen.clear();
   EXPECT_TRUE(fake::SendMessage(plat::kWmKeyDown, plat::kVkF3));
   EXPECT_EQ(g_seen, (std::vector<std::string>{"key_down " + std::to_string(plat::kVkF3)}));
+
+  // Quit frees the run's world once no context is current any more.
+  g_seen.clear();
   Quit(module_);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"release_world"}));
 }
 
 TEST_F(HooksTest, TheExportInstallsTheFramesOwnBeforeItHandsOutTheHeader) {
@@ -88,6 +99,7 @@ TEST_F(HooksTest, TheExportInstallsTheFramesOwnBeforeItHandsOutTheHeader) {
   EXPECT_EQ(g_plugin_hooks.motion_pass, &MotionPass);
   EXPECT_EQ(g_plugin_hooks.compose_frame, &ComposeFrame);
   EXPECT_EQ(g_plugin_hooks.key_down, &HandleKeyDown);
+  EXPECT_EQ(g_plugin_hooks.release_world, &ReleaseWorld);
 }
 
 }  // namespace

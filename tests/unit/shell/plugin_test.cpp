@@ -11,6 +11,8 @@
 #include "glrec.h"
 #include "saved_globals.h"
 #include "shell/display.h"
+#include "shell/level.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "shell/version.h"
 #include "world_art.h"
@@ -86,7 +88,7 @@ TEST_F(PluginTest, InitRunsItsStepsInOrder) {
     last = at;
   }
   EXPECT_EQ(g_level.world_time, 10000u);
-  EXPECT_EQ(g_next_tick_time, 10500u);
+  EXPECT_EQ(g_persistent.next_tick_time, 10500u);
   EXPECT_TRUE(fake_->boxes.empty());
   // Init step 7 leaves the model-view matrix selected after the projection.
   EXPECT_EQ(glrec::MatrixModeNow(), static_cast<GLenum>(GL_MODELVIEW));
@@ -152,17 +154,17 @@ TEST_F(PluginTest, NoPixelFormatOrContextIsReportedAndTheRunGoesOn) {
 TEST_F(PluginTest, TickComesOnlyPastTheNextTickTime) {
   fake_->clock = 1000;
   ASSERT_EQ(Init(module_), 0);
-  EXPECT_EQ(g_next_tick_time, 1500u);
+  EXPECT_EQ(g_persistent.next_tick_time, 1500u);
 
   fake_->clock = 1500;  // equal is not past
   EXPECT_EQ(Render(module_), 0);
   EXPECT_EQ(g_level.world_time, 1000u);
-  EXPECT_EQ(g_next_tick_time, 1500u);
+  EXPECT_EQ(g_persistent.next_tick_time, 1500u);
 
   fake_->clock = 1501;
   Render(module_);
   EXPECT_EQ(g_level.world_time, 1501u);
-  EXPECT_EQ(g_next_tick_time, 1551u);
+  EXPECT_EQ(g_persistent.next_tick_time, 1551u);
 
   fake_->clock = 1540;  // less than 50 ms later: no tick
   Render(module_);
@@ -193,7 +195,7 @@ TEST_F(PluginTest, TheTickKeepsItsOrderAcrossTheClockWrap) {
     SCOPED_TRACE(c.name);
     fake_->clock = c.start;
     ASSERT_EQ(Init(module_), 0);
-    EXPECT_EQ(g_next_tick_time, c.start + 500u);
+    EXPECT_EQ(g_persistent.next_tick_time, c.start + 500u);
     for (const Reading& r : c.readings) {
       fake_->clock = r.clock;
       Render(module_);
@@ -280,6 +282,19 @@ TEST_F(PluginTest, QuitUndoesInitInOrder) {
   EXPECT_FALSE(fake_->fullscreen);
 }
 
+TEST_F(PluginTest, ASecondInitWithoutQuitFailsAndTheRunGoesOn) {
+  ASSERT_EQ(Init(module_), 0);
+  const plat::Handle window = g_window, context = g_gl_context;
+  EXPECT_EQ(Init(module_), 1);
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  EXPECT_EQ(fake_->boxes[0].text, "Error registering window class");
+  EXPECT_EQ(fake_->windows_created.size(), 1u);
+  EXPECT_EQ(g_window, window);
+  EXPECT_EQ(g_gl_context, context);
+  Quit(module_);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+}
+
 TEST_F(PluginTest, SecondRunRegistersAgainAndGetsANewContext) {
   ASSERT_EQ(Init(module_), 0);
   Quit(module_);
@@ -316,17 +331,15 @@ TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
     const char* host;
     int init_thread;
     std::vector<int> render_threads;
-    std::vector<bool> frames_with_context;
-    int make_current_in_renders;  // the classic player's one thread: the first Render only
   };
+  // Each Render makes the context current and then what was current before
+  // (here none), on whichever thread it runs.
   const Case cases[] = {
-      {"one thread, as the classic player", 1, {1, 1, 1, 1}, {true, true, true, true}, 1},
-      {"the whole run on another thread", 7, {7, 7, 7}, {true, true, true}, 1},
-      {"Render on a second thread", 1, {2, 2, 2}, {true, true, true}, 3 + 3},
-      {"Render moving between threads", 1, {2, 2, 3, 3}, {true, true, true, true}, 4 + 4},
-      // The window's thread keeps the context after its own Render: the
-      // first frame elsewhere asks it to let go and draws into nothing.
-      {"Render leaving the window's thread", 1, {1, 1, 2, 2, 1, 2}, {true, true, false, true, true, false}, -1},
+      {"one thread, as the classic player", 1, {1, 1, 1, 1}},
+      {"the whole run on another thread", 7, {7, 7, 7}},
+      {"Render on a second thread", 1, {2, 2, 2}},
+      {"Render moving between threads", 1, {2, 2, 3, 3}},
+      {"Render leaving the window's thread", 1, {1, 1, 2, 2, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -339,16 +352,13 @@ TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
     for (int thread : c.render_threads) {
       fake_->thread = thread;
       EXPECT_EQ(Render(module_), 0);
-      if (thread != c.init_thread) {
-        EXPECT_EQ(fake::CurrentOn(thread), nullptr) << "kept by thread " << thread;
-      }
+      EXPECT_EQ(fake::CurrentOn(thread), nullptr) << "kept by thread " << thread;
       fake::PumpPosted();
     }
-    EXPECT_EQ(g_frames_with_context, c.frames_with_context);
-    if (c.make_current_in_renders >= 0) {
-      EXPECT_EQ(Count(fake_->calls, "make_current") + Count(fake_->calls, "leave_current"),
-                c.make_current_in_renders);
-    }
+    EXPECT_EQ(g_frames_with_context, std::vector<bool>(c.render_threads.size(), true));
+    EXPECT_EQ(Count(fake_->calls, "make_current") + Count(fake_->calls, "leave_current"),
+              2 * static_cast<int>(c.render_threads.size()));
+    EXPECT_TRUE(fake_->posted.empty()) << "no thread was asked to let go";
     EXPECT_EQ(fake_->swaps, static_cast<int>(c.render_threads.size()));
 
     fake_->thread = c.init_thread;
@@ -358,10 +368,20 @@ TEST_F(PluginTest, TheContextFollowsTheThreadThatCallsRender) {
   }
 }
 
+// The window's thread holding the context, as it would where a backend keeps
+// it there between frames.
+void HoldContextOnWindowThread() {
+  const int thread = fake::Get().thread;
+  fake::Get().thread = fake::Get().window_thread;
+  plat::Platform().make_current(g_device_context, g_gl_context);
+  fake::Get().thread = thread;
+}
+
 TEST_F(PluginTest, ARenderOffTheWindowsThreadThatFindsTheContextHeldAsksOnce) {
   ASSERT_EQ(Init(module_), 0);
   ASSERT_NE(AddContextProbe(), nullptr);
-  Render(module_);  // the window's thread takes the context and keeps it
+  Render(module_);
+  HoldContextOnWindowThread();
   fake_->thread = 2;
   Render(module_);
   Render(module_);  // not pumped yet: no second request
@@ -374,6 +394,95 @@ TEST_F(PluginTest, ARenderOffTheWindowsThreadThatFindsTheContextHeldAsksOnce) {
   Quit(module_);
   EXPECT_EQ(fake_->contexts_deleted, 1);
   EXPECT_EQ(fake_->busy_refusals, 2);  // the two frames that drew into nothing
+}
+
+// After a fatal report has released the context, a Render off the window's
+// thread has nothing to ask for.
+TEST_F(PluginTest, AfterAFatalReportARenderElsewhereAsksNoRelease) {
+  ASSERT_EQ(Init(module_), 0);
+  HoldContextOnWindowThread();
+  fake_->thread = 2;
+  Render(module_);
+  ASSERT_EQ(fake_->posted, std::vector<unsigned>{plat::kWmReleaseGLContext});
+  ASSERT_EQ(fake::PumpPosted(), 1);  // the window's thread lets go
+  fake_->thread = 1;
+  ReportFatalError("gone\n");
+  ASSERT_EQ(fake_->boxes.size(), 1u);
+  fake_->thread = 2;
+  Render(module_);
+  Render(module_);
+  EXPECT_TRUE(fake_->posted.empty());
+  fake_->thread = 1;
+  Quit(module_);
+}
+
+// Render puts back what the host had current on its thread: its own
+// context and device context, or none.
+TEST_F(PluginTest, RenderPutsBackTheHostsOwnContext) {
+  int host_context = 0, host_dc = 0;
+  struct Case {
+    const char* host;
+    int render_thread;
+    plat::Handle dc, context;
+  };
+  const Case cases[] = {
+      {"its own context, on the window's thread", 1, &host_dc, &host_context},
+      {"its own context, on another thread", 2, &host_dc, &host_context},
+      {"none, on the window's thread", 1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    fake_ = &world_art::FreshPlugin();
+    // A context is current on one thread at a time: the host's is on the
+    // window's thread for Init only when Render runs there too.
+    const plat::Handle at_init = c.render_thread == 1 ? c.context : nullptr;
+    fake_->thread = 1;
+    plat::Platform().make_current(c.dc, at_init);
+    ASSERT_EQ(Init(module_), 0);
+    EXPECT_EQ(fake::CurrentOn(1), at_init) << "Init puts it back too";
+    ASSERT_NE(AddContextProbe(), nullptr);
+    fake_->thread = c.render_thread;
+    plat::Platform().make_current(c.dc, c.context);
+    for (int frame = 0; frame < 3; ++frame) {
+      EXPECT_EQ(Render(module_), 0);
+      EXPECT_EQ(fake::CurrentOn(c.render_thread), c.context);
+      EXPECT_EQ(fake_->current_dc_on[c.render_thread], c.dc);
+    }
+    EXPECT_EQ(g_frames_with_context, std::vector<bool>(3, true)) << "the frames drew with the plug-in's";
+    fake_->thread = 1;
+    Quit(module_);
+  }
+}
+
+// A host whose interface thread stops the visualization: Quit hides the
+// window at once and leaves the rest to the window's thread, which ends the
+// run when it next takes its messages; the next Init starts cleanly.
+TEST_F(PluginTest, QuitFromAnotherThreadHidesAtOnceAndTheWindowsThreadEndsTheRun) {
+  ASSERT_EQ(Init(module_), 0);
+  Render(module_);
+  EXPECT_FALSE(fake_->cursor_shown);
+  fake_->thread = 2;
+  Quit(module_);
+  EXPECT_TRUE(fake_->window_hidden);
+  EXPECT_FALSE(fake_->fullscreen) << "the display mode is back at once";
+  EXPECT_FALSE(fake_->window_destroyed) << "only the window's thread can destroy it";
+  EXPECT_EQ(fake_->posted, std::vector<unsigned>{plat::kWmEndRun});
+  EXPECT_EQ(g_window, nullptr);
+
+  EXPECT_EQ(fake::PumpPosted(), 1);
+  EXPECT_TRUE(fake_->window_destroyed);
+  EXPECT_EQ(fake_->contexts_deleted, 1);
+  EXPECT_TRUE(fake_->cursor_shown);
+  EXPECT_FALSE(fake_->class_registered);
+  for (const auto& [thread, current] : fake_->current_on) EXPECT_EQ(current, nullptr) << "thread " << thread;
+
+  fake_->thread = 1;
+  ASSERT_EQ(Init(module_), 0);
+  EXPECT_TRUE(fake_->boxes.empty());
+  EXPECT_FALSE(fake_->window_hidden);
+  Quit(module_);
+  EXPECT_TRUE(fake_->window_destroyed);
+  EXPECT_EQ(fake_->contexts_deleted, 2);
 }
 
 // A fatal report raised by a Render on another thread: the context goes

@@ -10,6 +10,7 @@
 #include "saved_globals.h"
 #include "shell/display.h"
 #include "shell/fatal.h"
+#include "shell/persistent.h"
 #include "shell/plugin.h"
 #include "shell/settings.h"
 #include "world_art.h"
@@ -20,8 +21,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake_ = &world_art::FreshPlugin();
-    g_saved_x = 50;
-    g_saved_y = 50;
+    g_persistent.saved_x = 50;
+    g_persistent.saved_y = 50;
     module_ = GetModule(0);
   }
   support::SavedGlobals saved_;
@@ -55,18 +56,18 @@ TEST_F(SettingsTest, PathOfAnOverlongNameIsCutAt259Characters) {
 
 TEST_F(SettingsTest, ReadKeepsValuesWhenMissingAndWriteStoresDecimal) {
   ReadSettings(module_);
-  EXPECT_EQ(g_saved_x, 50);
-  EXPECT_EQ(g_saved_y, 50);
+  EXPECT_EQ(g_persistent.saved_x, 50);
+  EXPECT_EQ(g_persistent.saved_y, 50);
 
   const std::string path = SettingsPath(module_);
   fake_->profile[path]["Glimmerax/Screen_x"] = "-7";
   fake_->profile[path]["Glimmerax/Screen_y"] = "120";
   ReadSettings(module_);
-  EXPECT_EQ(g_saved_x, -7);
-  EXPECT_EQ(g_saved_y, 120);
+  EXPECT_EQ(g_persistent.saved_x, -7);
+  EXPECT_EQ(g_persistent.saved_y, 120);
 
-  g_saved_x = 0;
-  g_saved_y = 33;
+  g_persistent.saved_x = 0;
+  g_persistent.saved_y = 33;
   WriteSettings(module_);
   EXPECT_EQ(fake_->profile[path]["Glimmerax/Screen_x"], "0");
   EXPECT_EQ(fake_->profile[path]["Glimmerax/Screen_y"], "33");
@@ -105,12 +106,12 @@ TEST_F(SettingsTest, ASecondRunWithoutTheFileKeepsTheLastPosition) {
   Quit(module_);
 
   // Read alone, without the file, the values stay as they are.
-  g_saved_x = -5;
-  g_saved_y = 77;
+  g_persistent.saved_x = -5;
+  g_persistent.saved_y = 77;
   fake_->profile.clear();
   ReadSettings(module_);
-  EXPECT_EQ(g_saved_x, -5);
-  EXPECT_EQ(g_saved_y, 77);
+  EXPECT_EQ(g_persistent.saved_x, -5);
+  EXPECT_EQ(g_persistent.saved_y, 77);
 }
 
 TEST_F(SettingsTest, ReportReleasesRestoresShowsAndPostsInOrder) {
@@ -125,7 +126,7 @@ TEST_F(SettingsTest, ReportReleasesRestoresShowsAndPostsInOrder) {
   EXPECT_EQ(fake_->boxes[0].caption, "Plug-In: ERROR");
   EXPECT_EQ(fake_->boxes[0].owner, fake::FakeWindow());
   EXPECT_EQ(fake_->current_gl_context, nullptr);
-  EXPECT_EQ(g_report_guard, 1);
+  EXPECT_EQ(g_persistent.report_guard, 1);
 
   // Quit after a report does not delete the context a second time.
   Quit(module_);
@@ -149,7 +150,9 @@ TEST_F(SettingsTest, GuardKeepsEveryLaterReportSilentAcrossRuns) {
   EXPECT_EQ(std::count(fake_->calls.begin(), fake_->calls.end(), "restore_display_mode"), 0);
   // The context was left alone: the next frame draws with it.
   Render(module_);
-  EXPECT_NE(fake_->current_gl_context, nullptr);
+  EXPECT_NE(g_gl_context, nullptr);
+  EXPECT_EQ(fake_->contexts_deleted, 0);
+  EXPECT_EQ(fake_->swaps, 1);
   Quit(module_);
 }
 
