@@ -18,6 +18,7 @@
 #include "glrec.h"
 #include "shell/fatal.h"
 #include "shell/level.h"
+#include "shell/persistent.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class MD2DrawTest : public ::testing::Test {
   void SetUp() override {
     fake::Install();
     glrec::Reset();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     ResetCMD2Library();
     g_level.animation_phase = 0.0f;
     model_ = CountingModel(12);
@@ -61,7 +62,7 @@ class MD2DrawTest : public ::testing::Test {
 
   void TearDown() override {
     ResetCMD2Library();
-    g_report_guard = 0;
+    g_persistent.report_guard = 0;
     g_level.animation_phase = 0.0f;
     g_level.camera_edict = nullptr;
   }
