@@ -3,8 +3,10 @@
 length, processor set and job count asked for, each run the median of
 --repeat runs. Prints one table row a case: wall seconds, times real time,
 CPU seconds (user + system of every process) per second of show, the file's
-size, and the peak memory of the whole process group (the sum of the
-resident sizes of its processes, sampled every 50 ms).
+size, and the peak memory of every process of the run, the render's and
+all its descendants' (ffmpeg runs in a process group of its own): the sum
+of their resident sizes and of their proportional set sizes (shared pages
+counted once), sampled every 50 ms.
 
   bench/export_bench.py build/linux/glimmerax --seconds 20,160 --cpus 0,1 all --jobs 1 0
   bench/export_bench.py build/linux/glimmerax --seconds 160 --cpus all --jobs 1 2 4 8 15 --repeat 1
@@ -22,22 +24,34 @@ import time
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
-def group_rss(pgid):
-    """Resident bytes of every process in the group."""
-    total = 0
+def tree_memory(root):
+    """Resident and proportional bytes of `root` and every process below it."""
+    parents = {}
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
         try:
             with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            if int(fields[2]) != pgid:  # pgrp, after state and ppid
-                continue
-            with open(f"/proc/{pid}/statm") as f:
-                total += int(f.read().split()[1]) * PAGE
+                parents[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])  # ppid, after state
         except (OSError, IndexError, ValueError):
             continue
-    return total
+    tree, grown = {root}, True
+    while grown:
+        below = {pid for pid, parent in parents.items() if parent in tree and pid not in tree}
+        tree |= below
+        grown = bool(below)
+    rss = pss = 0
+    for pid in tree:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1]) * 1024
+                    elif line.startswith("Pss:"):
+                        pss += int(line.split()[1]) * 1024
+        except (OSError, IndexError, ValueError):
+            continue
+    return rss, pss
 
 
 def run_once(glimmerax, seconds, cpus, jobs, out, size):
@@ -51,9 +65,10 @@ def run_once(glimmerax, seconds, cpus, jobs, out, size):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     proc = subprocess.Popen(cmd, start_new_session=True, stderr=subprocess.PIPE)
-    peak = 0
+    peak = (0, 0)
     while proc.poll() is None:
-        peak = max(peak, group_rss(proc.pid))
+        rss, pss = tree_memory(proc.pid)
+        peak = (max(peak[0], rss), max(peak[1], pss))
         time.sleep(0.05)
     wall = time.monotonic() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -75,8 +90,8 @@ def main():
 
     print(f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, load average {os.getloadavg()[0]:.1f}, "
           f"{len(os.sched_getaffinity(0))} processors, size {args.size or '640x480'}")
-    print(f"| show s | cpus | jobs | wall s | x real time | CPU s per show s | MB | peak MB |")
-    print(f"|---|---|---|---|---|---|---|---|")
+    print(f"| show s | cpus | jobs | wall s | x real time | CPU s per show s | MB | peak RSS MB | peak PSS MB |")
+    print(f"|---|---|---|---|---|---|---|---|---|")
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "export.mp4")
         for seconds in [float(s) for s in args.seconds.split(",")]:
@@ -86,9 +101,10 @@ def main():
                     wall = statistics.median(r[0] for r in runs)
                     cpu = statistics.median(r[1] for r in runs)
                     size = statistics.median(r[2] for r in runs)
-                    peak = statistics.median(r[3] for r in runs)
+                    rss = statistics.median(r[3][0] for r in runs)
+                    pss = statistics.median(r[3][1] for r in runs)
                     print(f"| {seconds:g} | {cpus} | {jobs or 'default'} | {wall:.1f} | {seconds / wall:.2f} | "
-                          f"{cpu / seconds:.2f} | {size / 1e6:.1f} | {peak / 1e6:.0f} |", flush=True)
+                          f"{cpu / seconds:.2f} | {size / 1e6:.1f} | {rss / 1e6:.0f} | {pss / 1e6:.0f} |", flush=True)
 
 
 if __name__ == "__main__":

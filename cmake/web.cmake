@@ -40,6 +40,22 @@ target_link_options(glimmerax PRIVATE
   -sFORCE_FILESYSTEM=1
   -lSDL -lGL)
 
+# The page's index.html with its key list and help table, made from the
+# plug-in's key table by a generator that runs under Node; the site's step
+# takes it from there.
+add_executable(glimmerax_keys_page ${WEB_DIR}/keys_page.cpp ${PROJECT_SOURCE_DIR}/src/overlays/keys.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/platform.cpp)
+target_include_directories(glimmerax_keys_page PRIVATE ${PROJECT_SOURCE_DIR}/src)
+set_target_properties(glimmerax_keys_page PROPERTIES OUTPUT_NAME keys_page SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+target_link_options(glimmerax_keys_page PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+set(WEB_INDEX ${GLIMMERAX_GENERATED_DIR}/web/index.html)
+add_custom_command(OUTPUT ${WEB_INDEX}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${GLIMMERAX_GENERATED_DIR}/web
+  COMMAND glimmerax_keys_page ${WEB_DIR}/index.html ${WEB_INDEX}
+  DEPENDS glimmerax_keys_page ${WEB_DIR}/index.html
+  COMMENT "Making index.html with the keys of the key table")
+
 # The world's Render through the no-op GL as WebAssembly for Node, the other
 # half of bench/web/world_render.cpp's comparison: build/web/bench/world_render.js.
 add_executable(glimmerax_world_render ${PROJECT_SOURCE_DIR}/bench/web/world_render.cpp
@@ -69,13 +85,13 @@ target_link_options(glimmerax_gfx_maker PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=Gli
 
 # The site: the pack's patch, content-hashed names, index.html, .br and .gz.
 get_filename_component(pack_build ${GLIMMERAX_GFX_PACK}/../.. ABSOLUTE)
-set(site_depends ${WEB_DIR}/site.mjs ${WEB_DIR}/gfx/patch.js ${WEB_DIR}/gfx/worker.js ${WEB_DIR}/index.html
+set(site_depends ${WEB_DIR}/site.mjs ${WEB_DIR}/gfx/patch.js ${WEB_DIR}/gfx/worker.js ${WEB_INDEX}
   ${WEB_DIR}/page.js ${WEB_DIR}/page.css ${WEB_DIR}/capture-worklet.js)
 if(EXISTS ${pack_build}/tools/gfx/pack.stamp)
   list(APPEND site_depends ${pack_build}/tools/gfx/pack.stamp)
 endif()
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
-  COMMAND node ${WEB_DIR}/site.mjs ${CMAKE_BINARY_DIR} ${WEB_DIR} ${GLIMMERAX_GFX_PACK}
+  COMMAND node ${WEB_DIR}/site.mjs ${CMAKE_BINARY_DIR} ${WEB_DIR} ${GLIMMERAX_GFX_PACK} ${WEB_INDEX}
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
   DEPENDS glimmerax glimmerax_gfx_maker ${site_depends}
   COMMENT "Making the site (the pack's patch, hashed names, .br and .gz)"

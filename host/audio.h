@@ -9,6 +9,7 @@
 
 struct SoundFile;  // libsndfile's handle and the mixdown, in audio_file.cpp
 struct DemoSynth;  // the demo's synthesiser state, in demo_track.cpp
+struct SharedSound;  // the demo's samples in memory shared by the processes of a render, in audio_file.cpp
 
 struct SoundReader {
   int rate = 0;
@@ -19,4 +20,5 @@ struct SoundReader {
   bool loop = false;           // past the end, start again at frame 0
   std::shared_ptr<SoundFile> file;
   std::shared_ptr<DemoSynth> demo;
+  std::shared_ptr<SharedSound> shared;  // for the demo: read from there, synthesised once for all
 };

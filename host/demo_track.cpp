@@ -202,7 +202,7 @@ static double BeatLength() { return DemoBeatSeconds(1); }
 static double BarLength() { return BeatLength() * kDemoBeatsPerBar; }
 static double MusicEnd() { return BarLength() * kDemoBars; }
 
-std::int64_t DemoTrackFrames() { return FrameOf(MusicEnd() + kDemoTailSeconds); }
+std::int64_t DemoTrackFrames() { return FrameOf(MusicEnd()); }
 
 struct DemoSynth {
   std::vector<Noise> hat_noise;  // the generator at each hat, in the order they are played
@@ -238,7 +238,7 @@ std::size_t ReadDemoTrack(const DemoSynth& synth, std::int64_t first, std::size_
   const std::int64_t total = DemoTrackFrames();
   if (first < 0 || first >= total) return 0;
   count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), total - first));
-  const double beat = BeatLength(), bar = BarLength(), music_end = MusicEnd();
+  const double beat = BeatLength(), bar = BarLength();
 
   Mix mix;
   mix.begin = first;
@@ -261,12 +261,9 @@ std::size_t ReadDemoTrack(const DemoSynth& synth, std::int64_t first, std::size_
     }
   }
 
-  const double fade_from = music_end - bar;
   for (std::size_t i = 0; i < count; ++i) {
-    const double t = static_cast<double>(first + static_cast<std::int64_t>(i)) / kDemoRate;
-    const double gain = t < fade_from ? 1.0 : std::fmax(0.0, (music_end - t) / bar);
     for (int c = 0; c < 2; ++c) {
-      const double x = (c == 0 ? mix.left[i] : mix.right[i]) * gain * kMasterDrive;
+      const double x = (c == 0 ? mix.left[i] : mix.right[i]) * kMasterDrive;
       out[2 * i + c] = static_cast<std::int16_t>(std::lrint(std::tanh(x) * kOutputScale));
     }
   }

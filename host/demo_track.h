@@ -1,6 +1,6 @@
-// The built-in demo track: about 2 minutes 36 seconds of four-on-the-floor
-// house at 124 beats per minute, long enough for the show's whole cycle of
-// 115 s and its restart, synthesised as it is read, the same samples on every run.
+// The built-in demo track: four-on-the-floor house at 124 beats per minute,
+// 119 bars (230.3 s), two cycles of the show's 115 s, so that it loops with
+// the show; synthesised as it is read, the same samples on every run.
 #pragma once
 
 #include "audio.h"
@@ -8,8 +8,7 @@
 constexpr int kDemoRate = 44100;
 constexpr double kDemoBpm = 124.0;
 constexpr int kDemoBeatsPerBar = 4;
-constexpr int kDemoBars = 80;
-constexpr double kDemoTailSeconds = 1.0;  // after the last bar, for the last notes to ring out
+constexpr int kDemoBars = 119;
 
 // The instruments a bar holds.
 enum DemoPart : unsigned {
@@ -26,20 +25,23 @@ struct DemoSection {
   unsigned parts;
 };
 
-// Intro, build, groove, a break without kick and bass, groove, a second break,
-// and the last groove that fades out over its final bar. Neither break falls
-// in the Ninja's stanza (101 to 116 s), whose hall is dimmed between kicks:
-// the first, from 61.9 s, spans the cut from SlingShot's stanza to the lone
-// Snork's; the second, from 118.1 s, lies in the picture frame's stanza that
-// opens the show's second cycle.
+constexpr unsigned kDemoGroove = kDemoKick | kDemoHats | kDemoBass | kDemoChords;
+
+// The groove from the first bar, a break without kick and bass, the groove,
+// a second break, and the groove to the end, which runs on into the first
+// bar when the track loops. The breaks lie half a cycle away from the
+// Ninja's stanza (100 to 115 s of each cycle), whose hall is dimmed between
+// kicks: the first from 61.9 s, across the cut from SlingShot's stanza to
+// the lone Snork's; the second from 170.3 s, in SlingShot's stanza of the
+// second cycle. The show's cycle runs a little longer than 115 s (each
+// stanza waits for a tick), so against the looping track it comes later by
+// about 0.8 s a loop: the breaks stay clear of the Ninja for dozens of loops.
 constexpr DemoSection kDemoSections[] = {
-    {0, 8, kDemoKick | kDemoHats},
-    {8, 8, kDemoKick | kDemoHats | kDemoBass},
-    {16, 16, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {0, 32, kDemoGroove},
     {32, 4, kDemoHats | kDemoPad},
-    {36, 25, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
-    {61, 4, kDemoPad},
-    {65, 15, kDemoKick | kDemoHats | kDemoBass | kDemoChords},
+    {36, 52, kDemoGroove},
+    {88, 4, kDemoPad},
+    {92, 27, kDemoGroove},
 };
 
 // The parts of a bar; 0 outside the track.

@@ -315,7 +315,16 @@ SectionEnd
 Section "Uninstall"
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "PluginsFolder"
   StrCmp $0 "" plugin_done
+  ; A DLL that a player has loaded cannot be deleted: then nothing is removed,
+  ; the art and the entry stay with it, and the exit status says so.
+  IfFileExists "$0\Glimmerax.dll" 0 dll_gone
+  ClearErrors
   Delete "$0\Glimmerax.dll"
+  IfErrors 0 dll_gone
+  SetErrorLevel 2
+  MessageBox MB_OK|MB_ICONSTOP "$0\Glimmerax.dll is in use. Close the player (and any program that has the plug-in loaded), then run the uninstaller again. Nothing was removed." /SD IDOK
+  Abort "$0\Glimmerax.dll is in use; nothing was removed."
+  dll_gone:
   IfFileExists "$0\plugin.ini" 0 plugin_done
   IfSilent plugin_done
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \

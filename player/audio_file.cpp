@@ -1,11 +1,14 @@
 // Audio files through libsndfile, read a piece at a time, more than two
 // channels mixed down to stereo; and the reader over either kind of source.
 #include <fcntl.h>
+#include <sched.h>
 #include <sndfile.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,10 +21,12 @@ static constexpr int kChannelsKept = 2;
 
 struct SoundFile {
   SNDFILE* handle = nullptr;
+  int fd = -1;                // ours: libsndfile's own open cuts paths at 1023 characters
   std::vector<float> gains;   // two per source channel when mixing down; empty otherwise
   std::vector<short> chunk;   // one read's source frames
   ~SoundFile() {
     if (handle) sf_close(handle);
+    if (fd >= 0) ::close(fd);
   }
 };
 
@@ -150,7 +155,8 @@ bool OpenSoundFile(const std::string& path, SoundReader* reader, std::string* er
   SF_INFO info = {};
   {
     const QuietStderr quiet;
-    file->handle = sf_open(path.c_str(), SFM_READ, &info);
+    file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd >= 0) file->handle = sf_open_fd(file->fd, SFM_READ, &info, SF_FALSE);
   }
   if (!file->handle) {
     *error = "not an audio file, or one that libsndfile cannot read";
@@ -233,6 +239,101 @@ static std::size_t ReadFile(SoundReader* reader, std::int16_t* out, std::size_t 
   return done;
 }
 
+// --- the demo's samples, shared ------------------------------------------------
+
+static constexpr std::int64_t kSharedPieceFrames = 16384;
+static constexpr int kHelpAhead = 64;          // pieces ahead that a waiting reader synthesises
+static constexpr long kMaxWaits = 1L << 20;    // a piece whose maker was killed: made here instead
+enum PieceState : std::uint32_t { kPieceEmpty = 0, kPieceMaking = 1, kPieceReady = 2 };
+
+struct SharedSound {
+  void* map = nullptr;
+  std::size_t size = 0;
+  std::int64_t pieces = 0;
+  std::uint32_t* states = nullptr;  // one a piece
+  std::int16_t* samples = nullptr;  // stereo frames
+  ~SharedSound() {
+    if (map) ::munmap(map, size);
+  }
+};
+
+static std::int64_t SharedPieces() { return (DemoTrackFrames() + kSharedPieceFrames - 1) / kSharedPieceFrames; }
+static std::size_t SharedHeaderBytes() {
+  return (static_cast<std::size_t>(SharedPieces()) * sizeof(std::uint32_t) + 4095) / 4096 * 4096;
+}
+static std::size_t SharedBytes() {
+  return SharedHeaderBytes() + static_cast<std::size_t>(DemoTrackFrames()) * 2 * sizeof(std::int16_t);
+}
+
+int MakeSharedDemo() {
+  const int fd = ::memfd_create("glimmerax-demo", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::ftruncate(fd, static_cast<off_t>(SharedBytes())) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool UseSharedDemo(SoundReader* reader, int fd) {
+  struct stat st;
+  if (!reader->demo || fd < 0 || ::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) != SharedBytes())
+    return false;
+  auto shared = std::make_shared<SharedSound>();
+  shared->size = SharedBytes();
+  void* map = ::mmap(nullptr, shared->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (map == MAP_FAILED) return false;
+  shared->map = map;
+  shared->pieces = SharedPieces();
+  shared->states = static_cast<std::uint32_t*>(map);
+  shared->samples = reinterpret_cast<std::int16_t*>(static_cast<char*>(map) + SharedHeaderBytes());
+  reader->shared = std::move(shared);
+  return true;
+}
+
+// Synthesises piece `p` if it is still to be made; whether it was.
+static bool MakePiece(const DemoSynth& synth, SharedSound* shared, std::int64_t p) {
+  std::atomic_ref<std::uint32_t> state(shared->states[p]);
+  std::uint32_t empty = kPieceEmpty;
+  if (!state.compare_exchange_strong(empty, kPieceMaking, std::memory_order_acquire)) return false;
+  const std::int64_t first = p * kSharedPieceFrames;
+  const auto count = static_cast<std::size_t>(std::min(kSharedPieceFrames, DemoTrackFrames() - first));
+  ReadDemoTrack(synth, first, count, shared->samples + first * 2);
+  state.store(kPieceReady, std::memory_order_release);
+  return true;
+}
+
+// Whether piece `p` is there to read; while another process makes it, this
+// one makes the next pieces that nobody has taken.
+static bool PieceReady(const DemoSynth& synth, SharedSound* shared, std::int64_t p) {
+  std::atomic_ref<std::uint32_t> state(shared->states[p]);
+  for (long waits = 0; waits < kMaxWaits; ++waits) {
+    if (state.load(std::memory_order_acquire) == kPieceReady || MakePiece(synth, shared, p)) return true;
+    bool helped = false;
+    for (std::int64_t q = p + 1; q < std::min(shared->pieces, p + kHelpAhead) && !helped; ++q)
+      helped = MakePiece(synth, shared, q);
+    if (!helped) ::sched_yield();
+  }
+  return false;
+}
+
+static std::size_t ReadShared(SoundReader* reader, std::int16_t* out, std::size_t count) {
+  SharedSound* shared = reader->shared.get();
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t at = reader->position + static_cast<std::int64_t>(done);
+    const std::int64_t p = at / kSharedPieceFrames;
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count - done),
+                                                                   (p + 1) * kSharedPieceFrames - at));
+    if (PieceReady(*reader->demo, shared, p))
+      std::copy_n(shared->samples + at * 2, n * 2, out + done * 2);
+    else
+      ReadDemoTrack(*reader->demo, at, n, out + done * 2);
+    done += n;
+  }
+  return done;
+}
+
 std::size_t ReadSound(SoundReader* reader, std::int16_t* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count && reader->frames > 0) {
@@ -244,8 +345,9 @@ std::size_t ReadSound(SoundReader* reader, std::int16_t* out, std::size_t count)
         static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count - done),
                                                          reader->frames - reader->position));
     std::int16_t* dst = out + done * reader->channels;
-    const std::size_t got = reader->demo ? ReadDemoTrack(*reader->demo, reader->position, want, dst)
-                                         : ReadFile(reader, dst, want);
+    const std::size_t got = reader->shared ? ReadShared(reader, dst, want)
+                            : reader->demo ? ReadDemoTrack(*reader->demo, reader->position, want, dst)
+                                           : ReadFile(reader, dst, want);
     done += got;
     reader->position += static_cast<std::int64_t>(got);
     if (got < want) {

@@ -16,6 +16,15 @@ constexpr int kMaxSampleRate = 768000;
 constexpr float kMinus3dB = 0.70710678f;
 constexpr float kMinus6dB = 0.5f;
 
+// Memory for the demo track's samples that the processes of a split render
+// share: each piece is synthesised by the first process that needs it, or
+// that waits for another's, and read by all. A descriptor, or -1.
+int MakeSharedDemo();
+
+// Reads the demo of `reader` through the shared memory of `fd`; false when
+// it cannot be mapped (the reader then synthesises on its own).
+bool UseSharedDemo(SoundReader* reader, int fd);
+
 // Opens a file for reading: refuses what is not a regular file, what
 // libsndfile cannot read ("not an audio file"), sample rates outside
 // 8000 to 768000 Hz, and files without sound. False with the reason.

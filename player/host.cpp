@@ -182,6 +182,19 @@ static bool LooksLikeGfxFolder(const std::string& root) {
   return art && !gfx;
 }
 
+// What an entry that is there but is no regular file is ("is a folder"), or
+// why it cannot be looked at (a loop of links); empty when there is none.
+static std::string KindOfEntry(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0) return std::string("cannot be opened: ") + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (S_ISFIFO(st.st_mode)) return "is a named pipe (FIFO), not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a file";
+  if (S_ISSOCK(st.st_mode)) return "is a socket, not a file";
+  return {};
+}
+
 std::string ArtFailureLine(const std::string& text) {
   const std::string fixed = FixedPathIn(text);
   if (fixed.empty()) return {};
@@ -196,6 +209,8 @@ std::string ArtFailureLine(const std::string& text) {
     if (fd >= 0) ::close(fd);
     line = fd >= 0 ? mapped + " is damaged or not of a kind the plug-in reads"
                    : mapped + " cannot be read: " + std::strerror(error);
+  } else if (const std::string kind = KindOfEntry(mapped); !kind.empty()) {
+    line = mapped + " " + kind;
   } else {
     line = IsFolder(folder) ? NameOf(mapped) + " is missing from " + folder
                             : NameOf(mapped) + " is missing: there is no folder " + folder;

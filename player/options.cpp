@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
+#include "numbers.h"
 #include "output_format.h"
 
 #ifndef GLIMMERAX_VERSION
@@ -24,23 +26,24 @@ static constexpr char kHelp[] =
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
-    "play     shows the show in a 640 x 480 window (F11 or Alt+Enter: full screen;\n"
-    "         Esc ends, F1 to F8 switch the plug-in's displays) on an audio file\n"
-    "         (WAV, FLAC, Ogg Vorbis, Opus, MP3; 8000 Hz or more; more than two channels\n"
-    "         are mixed down to stereo), the live sound of a capture device, or the\n"
-    "         built-in demo track (the default).\n"
+    "play: shows the show in a 640 x 480 window (F11 or Alt+Enter: full screen; Esc ends,\n"
+    "F1 to F8 switch the plug-in's displays) on an audio file (WAV, FLAC, Ogg Vorbis,\n"
+    "Opus, MP3; 8000 Hz or more; more than two channels are mixed down to stereo), the\n"
+    "live sound of a capture device, or the built-in demo track (the default).\n"
     "           --fullscreen     start in full screen\n"
     "           --display N      the display to use (0 the first)\n"
     "           --av-offset MS   move the picture against the sound (positive: ahead of\n"
     "                            what is heard, negative: behind it), -10000 to 10000\n"
     "           --loop           start the file again at its end (the demo always loops)\n"
-    "render   renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
-    "         (H.264 and AAC through ffmpeg, the music included) or a folder of PNG files\n"
-    "         (a name without extension; an existing folder must be empty or hold an\n"
-    "         earlier render's frames, and is written into). When the plug-in ends the\n"
-    "         show (--press Esc), the render ends there, the music too, and says so.\n"
+    "render: renders headless at 60 frames a second of virtual time; OUT is an .mp4 file\n"
+    "(H.264 and AAC through ffmpeg, the music included) or a folder of PNG files (a name\n"
+    "without extension; an existing folder must be empty or hold an earlier render's\n"
+    "frames, and is written into). When the plug-in ends the show (--press Esc), the\n"
+    "render ends there, the music too, and says so.\n"
     "           -o OUT           the output file or folder\n"
-    "           --seconds N      length in seconds (default: to the end of the source)\n"
+    "           --seconds N      length in seconds (default: to the end of the source; the\n"
+    "                            demo loops on as long as asked, a file ends at its end\n"
+    "                            unless --loop, and the summary says so)\n"
     "           --start S        seconds into the source to begin at (the music only: the\n"
     "                            show always starts from its beginning)\n"
     "           --from S         draw the show's first S seconds but write from there on, the\n"
@@ -60,21 +63,27 @@ static constexpr char kHelp[] =
     "           -q               no progress bar (drawn only on a terminal) and no summary\n"
     "         Seconds (here and in --press) are plain decimal numbers (12 or 12.5), at\n"
     "         most 86400.\n"
-    "--root DIR  the folder that stands for C:\\Glimmerax, holding the gfx pack in DIR/gfx.\n"
-    "            The pack is found in the first of: --root, $GLIMMERAX_ROOT, the installed\n"
-    "            pack (PREFIX/share/glimmerax beside PREFIX/bin/glimmerax), the Glimmerax\n"
-    "            folder beside the program.\n"
-    "--beat auto|fixed  the scale of the spectrum the plug-in gets. auto (the default): one\n"
-    "            gain on every byte, following the last few seconds of the music, so that\n"
-    "            each kick's bass crosses the plug-in's beat threshold once and falls\n"
-    "            back between kicks, on quiet or loud masters. fixed: the classic\n"
-    "            player's scale, the same bytes the plug-in gets there.\n"
-    "--trace FILE.tsv  write a line per frame: show time in seconds, the bass bytes' sum\n"
-    "            (0 to 510), the beat level, 1 when the beat rule hit, the stanza. A render\n"
-    "            with it runs in one process.\n"
-    "--press KEY[@S]  press KEY (F1 to F12, Esc) in the plug-in's window S seconds into\n"
-    "            the show (default 0: before the first frame); repeatable. --press F5 hides\n"
-    "            the HUD from the start, --press F1@10 shows the help at 10 s.\n"
+    "play and render:\n"
+    "           --root DIR       the folder that stands for C:\\Glimmerax, holding the gfx pack\n"
+    "                            in DIR/gfx. The pack is found in the first of: --root,\n"
+    "                            $GLIMMERAX_ROOT, the installed pack (PREFIX/share/glimmerax\n"
+    "                            beside PREFIX/bin/glimmerax), the Glimmerax folder beside\n"
+    "                            the program.\n"
+    "           --beat auto|fixed\n"
+    "                            the scale of the spectrum the plug-in gets. auto (the\n"
+    "                            default): one gain on every byte, following the last few\n"
+    "                            seconds of the music, so that each kick's bass crosses the\n"
+    "                            plug-in's beat threshold once and falls back between kicks,\n"
+    "                            on quiet or loud masters. fixed: the classic player's scale,\n"
+    "                            the same bytes the plug-in gets there.\n"
+    "           --trace FILE.tsv\n"
+    "                            write a line per frame: show time in seconds, the bass\n"
+    "                            bytes' sum (0 to 510), the beat level, 1 when the beat rule\n"
+    "                            hit, the stanza. A render with it runs in one process.\n"
+    "           --press KEY[@S]  press KEY (F1 to F12, Esc) in the plug-in's window S seconds\n"
+    "                            into the show (default 0: before the first frame); repeatable.\n"
+    "                            --press F5 hides the HUD from the start, --press F1@10 shows\n"
+    "                            the help at 10 s.\n"
     "\n"
     "Exit status: 0 success, 1 the plug-in reported a fatal error, 2 bad usage or an input\n"
     "or output that cannot be used, 130 Ctrl+C, SIGTERM or SIGHUP (a render then writes\n"
@@ -84,8 +93,6 @@ static constexpr char kVersion[] = "glimmerax " GLIMMERAX_VERSION "\n";
 
 const char* HelpText() { return kHelp; }
 const char* VersionText() { return kVersion; }
-
-static bool ParseInt(const std::string& text, long min, long max, int* out);
 
 int PictureWidthFor(int height) {
   return (height * kPictureAspectWidth + kPictureAspectHeight / 2) / kPictureAspectHeight;
@@ -116,43 +123,6 @@ static std::string CheckSize(int width, int height, const OutputFormat& format) 
   return {};
 }
 
-// Numbers are written in plain decimal: digits, a sign where one is allowed,
-// for seconds a decimal point; no exponents, hexadecimal or spaces. Longer
-// texts than any bound needs are refused before any conversion.
-static constexpr std::size_t kMaxNumberLength = 16;
-
-static bool IsDecimal(const std::string& text, bool sign, bool fraction) {
-  if (text.empty() || text.size() > kMaxNumberLength) return false;
-  std::size_t i = (sign && text[0] == '-') ? 1 : 0;
-  int digits = 0, points = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9') {
-      ++digits;
-    } else if (fraction && text[i] == '.' && points == 0) {
-      ++points;
-    } else {
-      return false;
-    }
-  }
-  return digits > 0;
-}
-
-static bool ParseInt(const std::string& text, long min, long max, int* out) {
-  if (!IsDecimal(text, min < 0, false)) return false;
-  const long v = std::strtol(text.c_str(), nullptr, 10);
-  if (v < min || v > max) return false;
-  *out = static_cast<int>(v);
-  return true;
-}
-
-bool ParseSeconds(const std::string& text, double min, double max, double* out) {
-  if (!IsDecimal(text, false, true)) return false;
-  const double v = std::strtod(text.c_str(), nullptr);
-  if (!std::isfinite(v) || v < min || v > max) return false;
-  *out = v;
-  return true;
-}
-
 static ParsedCommandLine Fail(std::string message) {
   ParsedCommandLine r;
   r.error = std::move(message);
@@ -165,6 +135,7 @@ struct ArgumentReader {
   std::size_t next = 0;
   int sources = 0;             // source arguments given
   bool only_positional = false;  // after "--"
+  std::set<std::string> given;   // options given so far, by their long names
 };
 
 // --help anywhere before "--" wins over everything else, then --version.
@@ -350,6 +321,10 @@ static std::string ReadOption(ArgumentReader* in, Options* o, const std::string&
       opt.has_value = true;
     }
   }
+  // Each option once, but for the keys pressed: a second value would silently win.
+  const std::string name = opt.name == "-o" ? "--output" : opt.name == "-q" ? "--quiet" : opt.name;
+  if (name != "--press" && name != "--demo" && name != "--capture" && !in->given.insert(name).second)
+    return "option " + opt.name + " given twice (give it once)";
   bool known = false;
   std::string error = ReadSourceOption(&opt, o, &known);
   if (!known && o->command == Command::kPlay) error = ReadPlayOption(&opt, o, &known);
@@ -411,8 +386,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!error.empty()) return Fail(std::move(error));
   }
   if (std::string error = CheckComplete(in, o); !error.empty()) return Fail(std::move(error));
-  // A visualizer runs until it is stopped: the demo plays again and again until Esc.
-  if (o.command == Command::kPlay && o.source == SourceKind::kDemo) o.loop = true;
+  // A visualizer runs until it is stopped: the demo plays again and again
+  // until Esc, and a render of the demo as long as --seconds asks.
+  if (o.source == SourceKind::kDemo && (o.command == Command::kPlay || o.seconds >= 0.0)) o.loop = true;
   result.ok = true;
   return result;
 }

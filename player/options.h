@@ -22,7 +22,6 @@ constexpr int kDefaultFps = 60;
 constexpr int kMaxJobs = 256;
 constexpr int kMaxDisplay = 63;
 constexpr int kMaxAvOffsetMs = 10000;
-constexpr double kMaxSeconds = 24 * 60 * 60;  // --start and --seconds: a day
 // --size: the plug-in's 4:3 picture at most 2160 rows high, in frames up to 3840 wide.
 constexpr int kDefaultWidth = 640, kDefaultHeight = 480;
 constexpr int kMinHeight = 240;
@@ -65,10 +64,6 @@ struct ParsedCommandLine {
 
 // argv[0] is the program; no further argument plays the demo in a window.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
-
-// Seconds in plain decimal (12, 12.5; no exponents, hexadecimal or
-// spaces) from min to max; false on anything else.
-bool ParseSeconds(const std::string& text, double min, double max, double* out);
 
 // The width of the plug-in's 4:3 picture in a frame `height` rows high; a
 // wider frame has black bars either side of it.

@@ -9,10 +9,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 static constexpr char kInsideTemp[] = "/.glimmerax-tmp-XXXXXX";
+static constexpr char kJobsFolder[] = ".glimmerax-jobs-";
+static constexpr std::size_t kTempSuffix = 6;  // mkstemp's XXXXXX
 
 std::string PngFrameName(long index) {
   char name[32];
@@ -50,8 +53,8 @@ static long MarkerFrames(const std::string& file) {
 
 // The frames of an earlier render a folder holds: 0 for an empty folder, -1
 // when it holds anything else than its marker and the frames it names (and
-// the entry `own`, this render's temporary folder).
-static long EarlierFrames(const std::string& folder, const std::string& own = {}) {
+// the entry `own`, this render's temporary folder), with `in_way` the first such entry.
+static long EarlierFrames(const std::string& folder, const std::string& own = {}, std::string* in_way = nullptr) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return -1;
   std::vector<std::string> names;
@@ -60,20 +63,26 @@ static long EarlierFrames(const std::string& folder, const std::string& own = {}
       names.emplace_back(e->d_name);
   ::closedir(dir);
   if (names.empty()) return 0;
+  std::sort(names.begin(), names.end());
   const long frames = MarkerFrames(folder + "/" + kFramesMarker);
-  if (frames < 0) return -1;
+  const auto refuse = [&](const std::string& name) {
+    if (in_way) *in_way = name;
+    return -1L;
+  };
   for (const std::string& name : names) {
     if (name == kFramesMarker) continue;
+    if (frames < 0) return refuse(name);
     // A frame's name within the marker's count, a regular file.
-    if (name.size() != 10 || name.compare(6, 4, ".png") != 0) return -1;
+    if (name.size() != 10 || name.compare(6, 4, ".png") != 0) return refuse(name);
     long index = 0;
     for (std::size_t i = 0; i < 6; ++i) {
-      if (name[i] < '0' || name[i] > '9') return -1;
+      if (name[i] < '0' || name[i] > '9') return refuse(name);
       index = index * 10 + (name[i] - '0');
     }
     struct stat st;
-    if (index >= frames || ::lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (index >= frames || ::lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return refuse(name);
   }
+  if (frames < 0) return refuse(kFramesMarker);
   return frames;
 }
 
@@ -90,15 +99,123 @@ static void RemoveFolder(const std::string& folder) {
   ::rmdir(folder.c_str());
 }
 
+void RemoveTree(const std::string& path) {
+  if (DIR* dir = ::opendir(path.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      const std::string child = path + "/" + e->d_name;
+      struct stat st;
+      if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        RemoveTree(child);
+      else
+        ::unlink(child.c_str());
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(path.c_str());
+}
+
+// The start time of process `pid` in clock ticks after boot; 0 when it is not there.
+static unsigned long long StartTimeOf(long pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char text[1024];
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = '\0';
+  const char* p = std::strrchr(text, ')');  // the name may hold spaces and parentheses
+  unsigned long long start = 0;
+  // Fields 3 to 21 after the name, then the start time.
+  if (!p || std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                        &start) != 1)
+    return 0;
+  return start;
+}
+
+// Whether `folder` is a working folder of a render of ours that is no longer running.
+static bool LeftByKilledRender(const std::string& folder) {
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+  const std::string marker = folder + "/" + kRenderMarker;
+  if (::lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::FILE* f = std::fopen(marker.c_str(), "r");
+  if (!f) return false;
+  long pid = 0;
+  unsigned long long start = 0;
+  const bool read = std::fscanf(f, "glimmerax render %ld %llu", &pid, &start) == 2 && pid > 0;
+  std::fclose(f);
+  return read && StartTimeOf(pid) != start;
+}
+
+static bool IsTempName(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + kTempSuffix && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Removes what a killed split render into `name` left: its marked working
+// folders beside the output and inside a folder output.
+static void ClearLeftovers(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  struct stat st;
+  const bool folder = ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const struct {
+    std::string folder;
+    std::vector<std::string> prefixes;
+  } places[] = {
+      {ParentFolder(name), {kJobsFolder, base + ".tmp-"}},
+      {folder ? name : std::string(), {".glimmerax-tmp-"}},
+  };
+  for (const auto& place : places) {
+    DIR* dir = place.folder.empty() ? nullptr : ::opendir(place.folder.c_str());
+    if (!dir) continue;
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(dir))
+      for (const std::string& prefix : place.prefixes)
+        if (IsTempName(e->d_name, prefix))
+          found.emplace_back(e->d_name);
+    ::closedir(dir);
+    for (const std::string& entry : found)
+      if (const std::string path = place.folder + "/" + entry; LeftByKilledRender(path)) RemoveTree(path);
+  }
+}
+
+bool MakeJobsFolder(OutputPlace* place, std::string* folder, std::string* error) {
+  std::string work = place->temp;
+  if (!place->format->folder) {
+    work = ParentFolder(place->path) + "/" + kJobsFolder + "XXXXXX";
+    if (!::mkdtemp(work.data())) {
+      *error = SystemReason("cannot be written", errno);
+      return false;
+    }
+  }
+  std::FILE* f = std::fopen((work + "/" + kRenderMarker).c_str(), "w");
+  const bool marked = f && std::fprintf(f, "glimmerax render %ld %llu\n", static_cast<long>(::getpid()),
+                                        StartTimeOf(::getpid())) > 0;
+  if (f && std::fclose(f) != 0) f = nullptr;
+  if (!marked || !f) {
+    *error = SystemReason("cannot be written", errno);
+    if (!place->format->folder) RemoveTree(work);
+    return false;
+  }
+  if (!place->format->folder) {
+    ::unlink(place->temp.c_str());
+    place->temp = work + "/joined" + place->format->extension;
+  }
+  *folder = work;
+  return true;
+}
+
 static bool CheckFolder(OutputPlace* place, const struct stat& st, std::string* error) {
   if (!S_ISDIR(st.st_mode)) {
     *error = "exists and is not a folder";
     return false;
   }
   place->existing = true;
-  place->earlier_frames = EarlierFrames(place->path);
+  std::string in_way;
+  place->earlier_frames = EarlierFrames(place->path, {}, &in_way);
   if (place->earlier_frames < 0) {
-    *error = "folder holds other files than frames of an earlier render (choose an empty or new folder)";
+    *error = "folder holds other files than frames of an earlier render (" + in_way +
+             " is in the way; choose an empty or new folder)";
     return false;
   }
   return true;
@@ -128,6 +245,7 @@ bool PrepareOutput(OutputPlace* place, const std::string& path, std::string* err
     return false;
   }
   place->path = name;
+  ClearLeftovers(name);
   if (exists && S_ISLNK(st.st_mode)) {
     *error = "is a symbolic link; it is kept (give the path it points to, or a new name)";
     return false;

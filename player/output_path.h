@@ -36,3 +36,15 @@ bool PlaceOutput(OutputPlace* place, long frames, int width, int height, std::st
 
 // Removes the temporary output; an existing folder keeps what it held.
 void RemoveTemporaryOutput(OutputPlace* place);
+
+// The marker of a split render's working folder: it names the render, so that
+// a later render into the same place removes what one that was killed left.
+constexpr char kRenderMarker[] = ".glimmerax-render";
+
+// A split render's working folder, marked as this render's: for a file, a
+// new folder beside it that the temporary output moves into; for a folder of
+// frames, its temporary folder. False with the reason.
+bool MakeJobsFolder(OutputPlace* place, std::string* folder, std::string* error);
+
+// Removes a folder and all it holds; symbolic links are removed, not followed.
+void RemoveTree(const std::string& path);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "options.h"
+#include "numbers.h"
 #include "platform/platform.h"
 
 static constexpr unsigned kFunctionKeys = 12;  // F1 to F12: consecutive codes from VK_F1

@@ -4,6 +4,7 @@
 // 1/60 s of the music, so the same input gives the same frames, as fast as
 // the machine can draw them. Frames go to a PNG folder or to ffmpeg.
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -78,9 +79,13 @@ static bool PlanRun(const Options& options, const SoundReader& sound, RenderPlan
   const std::int64_t available = (sound.frames - plan->first) * kRendersPerSecond / sound.rate;
   if (!sound.loop && available < 1) {
     char text[160];
-    std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end (%.1f s long)",
-                  options.start, static_cast<double>(sound.frames) / sound.rate);
-    *error = text;
+    if (plan->first == 0)  // the whole sound is shorter than a frame
+      std::snprintf(text, sizeof text, ": less than one frame of sound (%.3f s long; a frame is 1/60 s)",
+                    static_cast<double>(sound.frames) / sound.rate);
+    else
+      std::snprintf(text, sizeof text, "--start %g: less than one frame of sound from there to the end (%.1f s long)",
+                    options.start, static_cast<double>(sound.frames) / sound.rate);
+    *error = (plan->first == 0 ? options.file : std::string()) + text;
     return false;
   }
   plan->skipped = std::llround(options.from * kRendersPerSecond);
@@ -120,28 +125,41 @@ struct RunResult {
   bool ended_by_plugin = false;  // the plug-in quit (Esc, its window closed) before the planned end
 };
 
-// The frames of the run into `out`.
-static RunResult RenderFrames(const Options& options, const RenderPlan& plan, SoundFeed* feed, VisModule* module,
-                              VideoOutput* out, Progress* progress, TraceFile* trace) {
-  RunResult result;
+// The show as far as it has run: the analysis, the keys, the next Render
+// call, and the trace it writes (none when null).
+struct ShowState {
   SoundAnalyser analyser;
-  InitAnalyser(&analyser);
-  SetBeatScale(&analyser, options.beat, kRendersPerSecond);
-  const int rate = feed->reader.rate;
-  std::string error;
+  PressSchedule presses;
+  std::int64_t next = 0;
+  TraceFile* trace = nullptr;
   struct {
     unsigned char spectrum[2][kSoundBytes];
     unsigned char waveform[2][kSoundBytes];
   } sound;
+};
+
+static void StartShow(const Options& options, ShowState* show) {
+  InitAnalyser(&show->analyser);
+  SetBeatScale(&show->analyser, options.beat, kRendersPerSecond);
+  show->presses = SchedulePresses(options.presses);
+  show->next = 0;
+}
+
+// The frames of the run into `out`, from where the show stands; a job
+// reports each frame written through `link`.
+static RunResult RenderFrames(const Options& options, const RenderPlan& plan, ShowState* show, SoundFeed* feed,
+                              VisModule* module, VideoOutput* out, Progress* progress, const jobs::JobLink* link) {
+  RunResult result;
+  const int rate = feed->reader.rate;
+  std::string error;
   const auto analyse = [&](std::int64_t r) {
-    FeedAnalyserTo(&analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
-    ComputeSoundData(&analyser, sound.spectrum, sound.waveform);
+    FeedAnalyserTo(&show->analyser, feed, plan.first + (r + 1) * rate / kRendersPerSecond);
+    ComputeSoundData(&show->analyser, show->sound.spectrum, show->sound.waveform);
   };
-  PressSchedule presses = SchedulePresses(options.presses);
   // A frame that is not written is run without drawing, unless a key keeps
   // the picture from one frame to the next.
   const bool picture_carries = !jobs::FreshPictureUntil(options.presses, static_cast<double>(plan.renders) / kRendersPerSecond);
-  for (std::int64_t r = 0; r < plan.renders; ++r) {
+  for (std::int64_t r = show->next; r < plan.renders; ++r) {
     if (plat::offscreen::QuitRequested()) {
       result.ended_by_plugin = true;
       break;
@@ -153,18 +171,19 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
     jobs::SetDrawing(picture_carries || (r >= plan.skipped && (r - plan.skipped) % plan.step == 0));
     plat::offscreen::SetClock(ClockAt(r));
     if (r == 0) analyse(0);
-    std::memcpy(module->spectrum_data, sound.spectrum, sizeof sound.spectrum);
-    std::memcpy(module->waveform_data, sound.waveform, sizeof sound.waveform);
+    std::memcpy(module->spectrum_data, show->sound.spectrum, sizeof show->sound.spectrum);
+    std::memcpy(module->waveform_data, show->sound.waveform, sizeof show->sound.waveform);
     // Keys reach the window between two Render calls, as from the host's pump.
-    DeliverDuePresses(&presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
+    DeliverDuePresses(&show->presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
-    NoteBeforeRender(trace);
+    NoteBeforeRender(show->trace);
     module->render(module);
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
-    TraceFrame(trace, static_cast<double>(r) / kRendersPerSecond, module);
+    TraceFrame(show->trace, static_cast<double>(r) / kRendersPerSecond, module);
+    show->next = r + 1;
     result.renders = r + 1;
     // The next frame's sound while GL's threads finish this frame's picture.
-    if (r + 1 < plan.renders) analyse(r + 1);
+    analyse(r + 1);
     if (r < plan.skipped) {  // --from: the show runs on, nothing is written
       UpdateProgress(progress, static_cast<long>((r + 1) / plan.step));
       continue;
@@ -196,6 +215,7 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
       return result;
     }
     ++result.written;
+    if (link) jobs::ReportFrames(*link, 1);
     UpdateProgress(progress, static_cast<long>(plan.skipped / plan.step + result.written));
   }
   return result;
@@ -203,8 +223,8 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, So
 
 // The readers of the run: the analysis's from a little before the start, and
 // for an MP4 the music's from the start. False with the reason.
-static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* music, RenderPlan* plan,
-                      std::string* error) {
+static bool OpenSound(const Options& options, bool with_music, SoundFeed* feed, SoundReader* music,
+                      RenderPlan* plan, std::string* error) {
   if (!OpenSource(options, &feed->reader, error) || !PlanRun(options, feed->reader, plan, error)) return false;
   feed->next = std::max<std::int64_t>(0, plan->first - kAnalyserWarmupFrames);
   if (!SeekSound(&feed->reader, feed->next, error)) {
@@ -212,7 +232,7 @@ static bool OpenSound(const Options& options, SoundFeed* feed, SoundReader* musi
     return false;
   }
   const OutputFormat* format = OutputFormatOf(options.output);
-  if (!format || !format->music) return true;
+  if (!with_music || !format || !format->music) return true;
   if (!OpenSource(options, music, error)) return false;
   if (!SeekSound(music, WrittenMusicStart(*plan, *music), error)) {
     *error = options.file + ": " + *error;
@@ -241,14 +261,20 @@ static int JudgeRun(const RenderPlan& plan, const RunResult& run, std::string* m
   return kExitSuccess;
 }
 
-// The summary line: what was written, and when the plug-in ended the show
-// early, where (printed even with -q, since the output is shorter than asked).
+// The summary line: what was written, and when the show is shorter than
+// asked, why: the plug-in ended it (where), or the sound ended before
+// --seconds. Printed even with -q when it is shorter.
 static void PrintSummary(const Options& options, const RunResult& run, std::chrono::steady_clock::time_point started) {
-  if (options.quiet && !run.ended_by_plugin) return;
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double seconds = static_cast<double>(run.renders) / kRendersPerSecond;
-  char ended[96] = "";
-  if (run.ended_by_plugin) std::snprintf(ended, sizeof ended, ", ended by the plug-in at %.2f s", seconds);
+  const double asked = options.from + options.seconds;
+  const bool sound_ended = !run.ended_by_plugin && options.seconds >= 0.0 && seconds + 0.5 / kRendersPerSecond < asked;
+  if (options.quiet && !run.ended_by_plugin && !sound_ended) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char ended[160] = "";
+  if (run.ended_by_plugin)
+    std::snprintf(ended, sizeof ended, ", ended by the plug-in at %.2f s", seconds);
+  else if (sound_ended)
+    std::snprintf(ended, sizeof ended, ", the end of the sound (--seconds asked for %.2f s; --loop goes on)", asked);
   std::fprintf(stderr, "glimmerax: wrote %s: %lld frames, %.2f s of show in %.1f s (%.1f times real time)%s\n",
                options.output.c_str(), static_cast<long long>(run.written), seconds, elapsed,
                elapsed > 0 ? seconds / elapsed : 0.0, ended);
@@ -262,7 +288,66 @@ static void TakeSegment(const jobs::Segment& segment, RenderPlan* plan) {
   plan->music_frames = 0;
 }
 
-static int Render(const Options& options, const std::vector<std::string>& argv) {
+// The plug-in on the offscreen backend, its picture `options.height` rows
+// high; null when it does not start.
+static VisModule* StartPlugin(const Options& options, const SoundFeed& feed) {
+  plat::offscreen::Options backend;
+  backend.keep_frames = false;  // frames are read straight into the output
+  backend.picture_width = PictureWidthFor(options.height);
+  backend.picture_height = options.height;
+  plat::offscreen::Install(backend);
+  plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
+  plat::offscreen::SetClock(ClockAt(0));
+  VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
+  if (!module) PrintError("the plug-in offers no module");
+  if (!module || module->init(module) != 0) return nullptr;
+  return module;
+}
+
+// A job: the segments it is given, one after the other, in one run of the show.
+static int RenderJob(const Options& options, const RenderPlan& whole, SoundFeed* feed, jobs::JobLink* link) {
+  SetEncoderThreads(link->threads);
+  if (link->shared_sound) {
+    UseSharedDemo(&feed->reader, jobs::kSoundFd);
+    ::close(jobs::kSoundFd);
+  }
+  VisModule* module = StartPlugin(options, *feed);
+  if (!module) return kExitFatal;
+  ShowState show;
+  StartShow(options, &show);
+  Progress progress;
+  StartProgress(&progress, 0, true);
+  int status = kExitSuccess;
+  jobs::Segment segment;
+  std::string path, error;
+  while (status == kExitSuccess && jobs::NextSegment(link, &segment, &path)) {
+    RenderPlan plan = whole;
+    TakeSegment(segment, &plan);
+    VideoOutput out;
+    if (!OpenVideoOutput(&out, path, options.width, options.height, PictureWidthFor(options.height), options.fps,
+                         nullptr, 0, &error)) {
+      PrintError(options.output + ": " + error);
+      status = kExitUsage;
+      break;
+    }
+    const RunResult run = RenderFrames(options, plan, &show, feed, module, &out, &progress, link);
+    std::string message;
+    status = JudgeRun(plan, run, &message);
+    if (status != kExitSuccess) {
+      if (!message.empty()) PrintError(message);
+      AbandonVideoOutput(&out);
+    } else if (!FinishVideoOutput(&out, &error)) {
+      PrintError(options.output + ": " + error);
+      status = kExitUsage;
+    } else {
+      jobs::ReportSegmentDone(*link);
+    }
+  }
+  module->quit(module);
+  return status;
+}
+
+static int Render(const Options& options, const std::vector<std::string>& argv, jobs::JobLink* link) {
   std::string error;
   if (!SetupRoot(options.root, &error)) {
     PrintError(error);
@@ -271,16 +356,15 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
   SoundFeed feed;
   SoundReader music;
   RenderPlan plan;
-  if (!OpenSound(options, &feed, &music, &plan, &error)) {
+  if (!OpenSound(options, !link, &feed, &music, &plan, &error)) {
     PrintError(error);
     return kExitUsage;
   }
-  jobs::Segment segment;
-  const bool job = jobs::ChildSegment(&segment);
-  if (job) {
-    TakeSegment(segment, &plan);
-    SetEncoderThreads(segment.encoder_threads);
-  } else if (const int count = options.trace.empty() ? jobs::JobsFor(options, plan.outputs) : 1; count > 1) {
+  if (link) return RenderJob(options, plan, &feed, link);
+  std::string note;
+  // A render with a trace runs in one process, which writes the whole trace.
+  if (const int count = options.trace.empty() ? jobs::JobsFor(options, plan.outputs, &note) : 1; count > 1) {
+    if (!note.empty() && !options.quiet) PrintError(note);
     const auto started = std::chrono::steady_clock::now();
     const int status = jobs::RenderInJobs(options, count, plan.outputs, plan.skipped, plan.step,
                                           music.rate > 0 ? &music : nullptr, plan.music_frames, argv, g_interrupted);
@@ -297,22 +381,13 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
   // the size asked for; its projection depends only on the aspect, 4:3.
   const int picture_width = PictureWidthFor(options.height);
   if (!OpenVideoOutput(&out, options.output, options.width, options.height, picture_width, options.fps,
-                       music.rate > 0 && !job ? &music : nullptr, plan.music_frames, &error)) {
+                       music.rate > 0 ? &music : nullptr, plan.music_frames, &error)) {
     PrintError(options.output + ": " + error);
     return kExitUsage;
   }
-
-  plat::offscreen::Options backend;
-  backend.keep_frames = false;  // frames are read straight into the output
-  backend.picture_width = picture_width;
-  backend.picture_height = options.height;
-  plat::offscreen::Install(backend);
-  plat::SetPlatform(&HostServices(plat::offscreen::Services(), false));
-  plat::offscreen::SetClock(ClockAt(0));
-  VisModule* module = HostModule(feed.reader.rate, feed.reader.channels);
-  if (!module || module->init(module) != 0) {
+  VisModule* module = StartPlugin(options, feed);
+  if (!module) {
     AbandonVideoOutput(&out);
-    if (!module) PrintError("the plug-in offers no module");
     return kExitFatal;
   }
   TraceFile trace;
@@ -325,7 +400,10 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
   Progress progress;
   StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
-  const RunResult run = RenderFrames(options, plan, &feed, module, &out, &progress, &trace);
+  ShowState show;
+  StartShow(options, &show);
+  show.trace = &trace;
+  const RunResult run = RenderFrames(options, plan, &show, &feed, module, &out, &progress, nullptr);
   module->quit(module);
   if (!CloseTrace(&trace, &error)) {
     EndProgressLine(&progress);
@@ -340,8 +418,7 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
     EndProgressLine(&progress);
     if (!message.empty()) PrintError(message);
     AbandonVideoOutput(&out);
-    // A job of a split render leaves the line to the render that started it.
-    if (status == kExitInterrupted && !job) std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
+    if (status == kExitInterrupted) std::fprintf(stderr, "glimmerax: interrupted; nothing written\n");
     return status;
   }
   if (!FinishVideoOutput(&out, &error)) {
@@ -354,6 +431,10 @@ static int Render(const Options& options, const std::vector<std::string>& argv) 
 }
 
 int main(int argc, char** argv) {
+  // A job of a split render: its orders come from the render that started it.
+  jobs::JobLink link;
+  const bool job = argc > 0 && jobs::IsJob(argv[0]);
+  if (job && !jobs::JoinRender(&link)) return kExitFatal;
   // Run directly, the command word may be left out.
   std::vector<const char*> args(argv, argv + argc);
   if (argc < 2 || std::strcmp(argv[1], "render") != 0) args.insert(args.begin() + 1, "render");
@@ -371,7 +452,7 @@ int main(int argc, char** argv) {
       return kExitSuccess;
     case Command::kRender:
       InstallSignals();
-      return Render(parsed.options, std::vector<std::string>(args.begin(), args.end()));
+      return Render(parsed.options, std::vector<std::string>(args.begin(), args.end()), job ? &link : nullptr);
     default:
       PrintError("glimmerax-render only renders");
       return kExitUsage;

@@ -21,10 +21,12 @@ bool OpenTrace(const std::string& path, TraceFile* trace, std::string* error) {
   return true;
 }
 
-void NoteBeforeRender(TraceFile* trace) { trace->working_before = g_persistent.working_level; }
+void NoteBeforeRender(TraceFile* trace) {
+  if (trace) trace->working_before = g_persistent.working_level;
+}
 
 void TraceFrame(TraceFile* trace, double seconds, const VisModule* module) {
-  if (!trace->file) return;
+  if (!trace || !trace->file) return;
   const unsigned bass = module->spectrum_data[0][0] + module->spectrum_data[0][1];
   // Without a hit the level only decays; a hit leaves it higher than that.
   const float before = trace->working_before;

@@ -17,7 +17,7 @@ struct TraceFile {
 // Opens `path` for writing and writes the column names. False with the reason.
 bool OpenTrace(const std::string& path, TraceFile* trace, std::string* error);
 
-// Before each Render call.
+// Before each Render call; `trace` may be null (no trace), here and in TraceFrame.
 void NoteBeforeRender(TraceFile* trace);
 
 // After it: the frame's line, `seconds` into the show.

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-#include "formats/png.h"
+#include "lib/png_file.h"
 
 static constexpr int kPngCompression = 1;  // fast: frames are many and mostly dark
 static constexpr std::size_t kQueuedFrames = 6;
@@ -50,11 +50,11 @@ static std::string WriteOne(const VideoOutput& out, long index, std::vector<std:
   }
   SwapRedAndBlue(bgr);
   const std::string file = out.place.temp + "/" + PngFrameName(index);
-  formats::PngOptions png;
+  png::PngOptions png;
   png.compression = kPngCompression;
   png.sub_filter = true;
   std::string error;
-  if (!formats::WritePng(file, {bgr->data(), out.width, out.height, formats::kPngRgb}, png, &error)) return error;
+  if (!png::WritePng(file, {bgr->data(), out.width, out.height, png::kPngRgb}, png, &error)) return error;
   return {};
 }
 

@@ -37,11 +37,11 @@
   const statusLine = $('status');
   const errorLine = $('error');
 
-  // Windows virtual-key codes of the keys the page passes to the plug-in's window.
-  const kVkEscape = 0x1b;
-  const kVkF1 = 0x70;
-  const kPluginKeys = new Map([['Escape', kVkEscape]]);
-  for (let n = 1; n <= 8; ++n) kPluginKeys.set('F' + n, kVkF1 + n - 1);
+  // Windows virtual-key codes of the keys the page passes to the plug-in's
+  // window, by the browser's name of the key (made by the build from the
+  // plug-in's key table, in index.html).
+  const kPluginKeys = new Map(kGlimmeraxKeys);
+  const kVkEscape = kPluginKeys.get('Escape');
 
   const kFeedChunkFrames = 8192;   // at most this many frames per feed call
   const kMaxLagFrames = 16384;     // further behind (a hidden tab), the analysis skips ahead

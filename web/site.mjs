@@ -6,14 +6,15 @@
 //  - names: the heavy files are copied to NAME.HASH.EXT (their content's
 //    hash), which index.html names through window.glimmeraxAssets;
 //  - every file of the site beside its .br and .gz.
-//   node web/site.mjs SITE WEB_SOURCE NATIVE_PACK
+//   node web/site.mjs SITE WEB_SOURCE NATIVE_PACK INDEX_HTML
+// (INDEX_HTML: the page's index.html as the build made it, with its keys)
 import {createHash} from 'node:crypto';
 import {readFileSync, writeFileSync, readdirSync, statSync, unlinkSync, copyFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {basename, join, relative, resolve} from 'node:path';
 import {brotliCompressSync, gzipSync, constants} from 'node:zlib';
 
-const [site, source, nativePack] = process.argv.slice(2).map((p) => resolve(p));
+const [site, source, nativePack, index] = process.argv.slice(2).map((p) => resolve(p));
 
 function walk(dir) {
   return readdirSync(dir).flatMap((n) => {
@@ -56,7 +57,7 @@ for (const f of ['glimmerax.js', 'glimmerax.wasm', 'gfx-maker.js', 'gfx-maker.wa
   writeFileSync(join(site, named), bytes);
   assets[f] = named;
 }
-let html = readFileSync(join(source, 'index.html'), 'utf8');
+let html = readFileSync(index, 'utf8');
 html = html.replace('href="page.css"', `href="${assets['page.css']}"`)
            .replace('<script src="glimmerax.js"></script>',
                     `<script>window.glimmeraxAssets = ${JSON.stringify(assets)};</script>\n` +

@@ -7,7 +7,7 @@
 // offers Brotli.
 //   node bench/web/page_bench.mjs [build/web] [SECONDS]
 import {resolve} from 'node:path';
-import {serve, launch, open, waitReady} from '../../tests/web/harness.mjs';
+import {serve, launch, open, waitReady} from '../../tools/browser/harness.mjs';
 
 const site = resolve(process.argv[2] || 'build/web');
 const seconds = Number(process.argv[3] || 10);

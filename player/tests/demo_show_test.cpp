@@ -6,11 +6,14 @@
 // its first key frame (or cuts it to its hit frame); a move whose frames
 // there stand far apart from where the figure was shows as a snap on the
 // kick's frame. Prints a table of the largest step per dancer at kicks and
-// elsewhere (a timer's change of sequence counts as elsewhere); fails when a
+// elsewhere (a timer's change of sequence, or a stage of SlingShot's act
+// that changes its per-frame operation, counts as elsewhere); fails when a
 // dancer that dances on the beat snaps at a kick by more than a bound.
 //
 // The track's breaks against the stanzas: none falls while the Ninja has
-// the camera, a stanza whose hall is dimmed between kicks.
+// the camera, a stanza whose hall is dimmed between kicks, in the first pass
+// nor in any of ten loops of the track, as `play` loops it (the show run
+// without drawing: the director follows only the clock).
 //
 // GLIMMERAX_ROOT names the pack's folder.
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include "demo_track.h"
 #include "entities/edict.h"
 #include "host.h"
+#include "jobs.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/posix/posix.h"
 #include "shell/clock.h"
@@ -146,6 +150,7 @@ void RunTheShow(ShowRun* run) {
   std::vector<const CMD2*> previous_model(kMaxEdicts, nullptr);
   std::vector<Drawn> previous_drawn(kMaxEdicts);
   std::vector<std::uint32_t> previous_timer(kMaxEdicts, 0);
+  std::vector<void (*)(Edict*, VisModule*)> previous_think(kMaxEdicts, nullptr);
   std::vector<int> since_timer(kMaxEdicts, kTimerFrames);
   std::vector<float> pose;
   float beat_before = 0.0f;
@@ -179,8 +184,9 @@ void RunTheShow(ShowRun* run) {
       }
       DrawnPose(e, &pose);
       const Drawn now = {e.frame, e.next_frame, g_level.animation_phase};
-      if (e.timer_at != previous_timer[s]) since_timer[s] = 0;
+      if (e.timer_at != previous_timer[s] || e.on_frame != previous_think[s]) since_timer[s] = 0;
       previous_timer[s] = e.timer_at;
+      previous_think[s] = e.on_frame;
       const bool kicked = at_kick && since_timer[s]++ >= kTimerFrames;
       if (previous_model[s] == e.model) {
         const float step = LargestStep(pose, previous[s]);
@@ -237,6 +243,52 @@ TEST_F(DemoShow, NoBreakFallsInTheNinjasStanza) {
   EXPECT_GT(show_.ninja_renders, 14 * kRendersPerSecond) << "the Ninja's stanza did not come";
   EXPECT_TRUE(show_.ninja_breaks.empty()) << show_.ninja_breaks.size() / 60.0 << " s of break from "
                                           << show_.ninja_breaks.front() << " s";
+}
+
+// The show's cycle runs a little longer than 115 s, so it drifts against
+// the track of two cycles; over ten loops every break stays out of the
+// Ninja's stanza.
+TEST(DemoLoops, NoBreakFallsInTheNinjasStanzaInTenLoops) {
+  constexpr int kLoops = 10;
+  const char* root = std::getenv("GLIMMERAX_ROOT");
+  ASSERT_TRUE(root && *root) << "GLIMMERAX_ROOT names the pack's folder";
+  plat::posix::SetRoot(root);
+  plat::offscreen::Options backend;
+  backend.keep_frames = false;
+  backend.picture_width = 64;
+  backend.picture_height = 48;
+  plat::offscreen::Install(backend);
+  plat::offscreen::SetClock(kClockStartMs);
+  VisModule* module = HostModule(kDemoRate, 2);
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(module->init(module), 0);
+  jobs::SetDrawing(false);
+  const double loop_seconds = static_cast<double>(DemoTrackFrames()) / kDemoRate;
+  const double bar_seconds = DemoBeatSeconds(kDemoBeatsPerBar);
+  const std::int64_t renders = static_cast<std::int64_t>(kLoops * loop_seconds * kRendersPerSecond);
+  int ninja_renders = 0;
+  std::vector<double> breaks;  // loop * 1000 + the track's second
+  bool in_stanza = false;
+  for (std::int64_t r = 0; r < renders; ++r) {
+    plat::offscreen::SetClock(kClockStartMs + static_cast<std::uint32_t>(r * 1000 / kRendersPerSecond));
+    module->render(module);
+    const double heard = static_cast<double>(r + 1) / kRendersPerSecond;
+    const int loop = static_cast<int>(heard / loop_seconds);
+    const double at = heard - loop * loop_seconds;
+    const bool ninja = g_level.kept.ninja && g_level.camera_edict == g_level.kept.ninja &&
+                       g_level.stanza_counter == kNinjasStanza;
+    if (ninja && !in_stanza) std::printf("loop %d: the Ninja's stanza from %.1f s of the track\n", loop, at);
+    in_stanza = ninja;
+    if (!ninja) continue;
+    ++ninja_renders;
+    if (!(DemoPartsOfBar(static_cast<int>(at / bar_seconds)) & kDemoKick)) breaks.push_back(loop * 1000 + at);
+  }
+  jobs::SetDrawing(true);
+  module->quit(module);
+  EXPECT_GT(ninja_renders, (2 * kLoops - 1) * 14 * kRendersPerSecond) << "the Ninja's stanzas did not come";
+  EXPECT_TRUE(breaks.empty()) << breaks.size() / 60.0 << " s of break, the first in loop "
+                              << static_cast<int>(breaks.front() / 1000) << " at "
+                              << std::fmod(breaks.front(), 1000.0) << " s of the track";
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ dpkg -x "$deb" "$work/root" || fail "dpkg -x failed"
 prefix=$work/root/usr
 for f in bin/glimmerax bin/glimmerax-render bin/glimmerax-gfx share/glimmerax/gfx/floor7.tga share/glimmerax/gfx/ginny.kvx \
   share/applications/glimmerax.desktop share/icons/hicolor/128x128/apps/glimmerax.png \
-  share/man/man1/glimmerax.1.gz share/man/man1/glimmerax-gfx.1.gz; do
+  share/man/man1/glimmerax.1.gz share/man/man1/glimmerax-gfx.1.gz share/doc/glimmerax/copyright; do
   [ -e "$prefix/$f" ] || fail "not in the package: $f"
 done
 glimmerax=$prefix/bin/glimmerax
@@ -51,8 +51,28 @@ for program in glimmerax glimmerax-gfx; do
   for option in $("$prefix/bin/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -qF -- "$option" <<<"$page" || fail "$program.1 lacks $option of its --help"
   done
+  grep -q '^\.SH ENVIRONMENT' <<<"$page" || fail "$program.1 has no ENVIRONMENT section"
+  # No sentence goes on in the next paragraph: each paragraph closes its
+  # parentheses, and none that ends mid-sentence is followed by one that goes
+  # on in lower case (the synopsis's lines aside).
+  broken=$(awk '
+    function close_paragraph() { if (depth != 0) print "unclosed parenthesis: " first; depth = 0; first = "" }
+    /^\.(IP|PP)/ { close_paragraph(); broke = 1; next }
+    /^\./ { close_paragraph(); broke = 0; last = ""; next }
+    {
+      if (broke && last != "" && last !~ /[.;:!?)]$/ && last !~ /^glimmerax/ && /^[a-z]/ && !/^glimmerax/)
+        print "goes on in a new paragraph: " last " / " $0
+      broke = 0
+      if (first == "") first = $0
+      line = $0
+      depth += gsub(/\(/, "", line) - gsub(/\)/, "", line)
+      last = $0
+    }
+    END { close_paragraph() }' <<<"$page")
+  [ -z "$broken" ] || fail "$program.1 breaks sentences across paragraphs: $broken"
 done
-echo "ok: the .deb holds glimmerax, glimmerax-render, glimmerax-gfx, the pack, the menu entry, icon and man pages; it declares its dependencies"
+grep -q '^Files: \*' "$prefix/share/doc/glimmerax/copyright" || fail "the copyright file is not in Debian's format"
+echo "ok: the .deb holds glimmerax, glimmerax-render, glimmerax-gfx, the pack, the menu entry, icon, man pages with an ENVIRONMENT section and unbroken sentences, and its copyright file; it declares its dependencies"
 
 cd "$work" || exit 1
 "$glimmerax" render --demo -o "$work/installed.mp4" --seconds 0.5 -q 2>"$work/log" || fail "the installed player cannot render"

@@ -5,23 +5,7 @@
 # errors that leave nothing behind.
 # Usage: render_test.sh GLIMMERAX
 set -uo pipefail
-glimmerax=$1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config"
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$work/log" ] && sed 's/^/  glimmerax: /' "$work/log" >&2
-  exit 1
-}
-
-# Runs glimmerax with stderr to the log; sets `status`.
-run() {
-  env ${gx_env:-} "$glimmerax" "$@" 2>"$work/log"
-  status=$?
-}
+source "$(dirname "$0")/setup.sh" "$1"
 
 mkdir "$work/err"
 
@@ -141,11 +125,23 @@ run render --demo -o "$work/from1" --from 1 --seconds 1 -q
 [ "$(ls "$work/from1" | wc -l)" = 60 ] || fail "--from 1 --seconds 1 wrote $(ls "$work/from1" | wc -l) frames, not 60"
 cmp -s "$work/from1/000000.png" "$work/frames60/000060.png" || fail "--from 1: the first frame is not frame 60 of a render from 0"
 cmp -s "$work/from1/000059.png" "$work/frames60/000119.png" || fail "--from 1: the last frame is not frame 119 of a render from 0"
-run render --demo --loop -o "$work/from.mp4" --from 200 --seconds 1 -q
-[ "$status" = 0 ] || fail "--loop --from 200: exit status $status"
+# The demo loops as long as --seconds asks, --loop or not (it is 230.3 s long).
+run render --demo -o "$work/from.mp4" --start 229.5 --seconds 1.5 -q
+[ "$status" = 0 ] || fail "--start 229.5: exit status $status"
 fa=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$work/from.mp4")
-awk -v d="$fa" 'BEGIN { exit !(d > 0.9 && d < 1.1) }' || fail "--from 200 --seconds 1: audio lasts $fa s, not 1"
-echo "ok: --from 1 writes frames 60 to 119 of the show, --loop --from 200 past the track's end 1 s with its music"
+awk -v d="$fa" 'BEGIN { exit !(d > 1.4 && d < 1.6) }' || fail "--start 229.5 --seconds 1.5: audio lasts $fa s, not 1.5"
+fv=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$work/from.mp4")
+[ "$fv" = 90 ] || fail "--start 229.5 --seconds 1.5: $fv frames, not 90"
+[ ! -s "$work/log" ] || fail "--start 229.5 with -q printed: $(cat "$work/log")"
+# A file ends at its end unless --loop, and the summary says so even with -q.
+ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=100:sample_rate=8000:duration=1" "$work/short.wav"
+run render "$work/short.wav" -o "$work/short" --seconds 2 -q
+[ "$status" = 0 ] || fail "a 1 s file, --seconds 2: exit status $status"
+[ "$(ls "$work/short" | wc -l)" = 60 ] || fail "a 1 s file, --seconds 2: $(ls "$work/short" | wc -l) frames, not 60"
+grep -q "^glimmerax: wrote $work/short: 60 frames, 1.00 s of show in .*, the end of the sound (--seconds asked for 2.00 s; --loop goes on)$" "$work/log" ||
+  fail "a 1 s file, --seconds 2: the summary does not say the sound ended: $(cat "$work/log")"
+rm -rf "$work/short" "$work/short.wav"
+echo "ok: --from 1 writes frames 60 to 119 of the show, the demo loops past its end, a file's end is told"
 
 # --- determinism: two renders of the same 3 seconds -----------------------------
 run render --demo -o "$work/a" --seconds 3 --start 30 -q

@@ -1,5 +1,6 @@
-// The texture of a kind: kept in the kind's cache, shared through the skin
-// library by path, or read, uploaded and added to the library the first time.
+// A texture read from its Targa and uploaded; the texture of a kind: kept in
+// the kind's cache, shared through the skin library by path, or read,
+// uploaded and added to the library the first time.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,12 @@ struct KindTexture {
   const char* message;         // reported, formatted with the path, when the image cannot be read
   void (*before_new)();        // none, or what the kind uploads before a new record of its own
 };
+
+// Reads the Targa at `path` into `record`, emptied first (a record of an
+// earlier run is read again), reports `message` with the path through the
+// fatal error report when it cannot be read, and uploads it; returns the GL
+// name. The upload of an empty record still makes a (useless) texture.
+int Texture_Load(Skin& record, const char* path, const char* message, int alpha_mode, GLint wrap);
 
 // The GL name of the kind's texture: the name its cache keeps in this
 // generation, else that of the skin library's record of the path (its slot

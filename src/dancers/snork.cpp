@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <iterator>
 
+#include "assets/kind_texture.h"
 #include "assets/md2.h"
 #include "entities/md2_draw.h"
 #include "assets/skin.h"
-#include "assets/tga.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/orbit.h"
@@ -19,7 +19,6 @@
 #include "shell/camera.h"
 #include "shell/clock.h"
 #include "shell/display.h"
-#include "shell/fatal.h"
 #include "shell/level.h"
 #include "shell/persistent.h"
 
@@ -129,9 +128,8 @@ static void LoadCostumes(Edict* e) {
   for (int c = 0; c < kSnorkCostumes; ++c) {
     records[c] = new Skin();
     kept[c] = SpawnSkin(kSnorkCostumePaths[c], records[c]) != -1;
-    if (LoadTGA(kSnorkCostumePaths[c], &records[c]->pixels, &records[c]->width, &records[c]->height) != 1)
-      ReportFatalError("TGA LOAD: Skin '%s' could not be loaded.\n", kSnorkCostumePaths[c]);
-    k.costume_textures[c] = Texture_Upload(records[c], kSkinAlphaMode, GL_CLAMP);
+    k.costume_textures[c] =
+        Texture_Load(*records[c], kSnorkCostumePaths[c], kMissingSkinMessage, kSkinAlphaMode, GL_CLAMP);
   }
   e->texture = static_cast<std::uint32_t>(k.costume_textures[0]);
   AttachSkin(e->model, records[kAttachedCostume]);

@@ -18,20 +18,27 @@ static void ScaleColourDraw(Edict* e) {
   e->on_draw(e);
 }
 
+static void DrawWorldEdict(Edict* e) {
+  glPushMatrix();
+  glTranslatef(e->origin[0], e->origin[1], e->origin[2]);
+  glRotatef(e->angles[1], 0.0f, 1.0f, 0.0f);
+  glRotatef(e->angles[0], 1.0f, 0.0f, 0.0f);
+  glRotatef(e->angles[2], 0.0f, 0.0f, 1.0f);
+  ScaleColourDraw(e);
+  glPopMatrix();
+}
+
+// In slot order, but the articulated dancer last: she glows over the hall,
+// and nothing drawn after her may cover her.
 void DrawWorldEdicts() {
   g_persistent.last_bound_texture = -1;
   glDisable(GL_DEPTH_TEST);
+  Edict* const over = g_level.kept.ginny;
   for (int i = 0; i < g_edicts.count; ++i) {
     Edict* e = &g_edicts.slots[i];
-    if (!Drawable(*e)) continue;
-    glPushMatrix();
-    glTranslatef(e->origin[0], e->origin[1], e->origin[2]);
-    glRotatef(e->angles[1], 0.0f, 1.0f, 0.0f);
-    glRotatef(e->angles[0], 1.0f, 0.0f, 0.0f);
-    glRotatef(e->angles[2], 0.0f, 0.0f, 1.0f);
-    ScaleColourDraw(e);
-    glPopMatrix();
+    if (e != over && Drawable(*e)) DrawWorldEdict(e);
   }
+  if (over && Drawable(*over)) DrawWorldEdict(over);
 }
 
 void DrawEffectEdicts() {

@@ -16,6 +16,7 @@
 #include "entities/vecmath.h"
 #include "hall/chairs.h"
 #include "hall/lift.h"
+#include "hall/picture_frame.h"
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"

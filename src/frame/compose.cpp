@@ -2,11 +2,14 @@
 // darkening and the swap; and the display toggles flipped by the keys.
 #include "frame/compose.h"
 
+#include <algorithm>
+
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "frame/beat.h"
 #include "frame/director.h"
 #include "hall/room.h"
+#include "overlays/keys.h"
 #include "overlays/screens.h"
 #include "overlays/sound_overlay.h"
 #include "platform/gl.h"
@@ -18,6 +21,28 @@
 
 
 static constexpr float kFadeStep = 0.004f;
+// The beat level's own decay, which the held light follows.
+static constexpr float kDecayAbove = 0.2f;
+static constexpr float kDecay = 0.1f;
+
+// The light of the dimmed hall: the beat level, but within kMinFlashGapMs
+// of the last flash it does not rise above where it stands; once that time
+// is past, a level still above it flashes. A flash lasts from its rise while
+// the light stands at 1 or more (the picture undarkened). Rises at the
+// level's rest, up to 0.2, are no flashes.
+static float DimmedLightLevel(float beat_level, std::uint32_t now) {
+  DimmedLight& d = g_persistent.dimmed_light;
+  float held = d.level;
+  if (held > kDecayAbove) held -= kDecay;
+  const bool rise = beat_level > held && beat_level > kDecayAbove;
+  const bool too_soon = rise && d.flashed && now - d.last_flash_ms < kMinFlashGapMs;
+  d.level = too_soon ? std::min(beat_level, d.level) : beat_level;
+  if ((rise && !too_soon) || d.level >= 1.0f) {
+    d.flashed = true;
+    d.last_flash_ms = now;
+  }
+  return d.level;
+}
 
 // The quad at z = -4 that covers the window at the run's projection.
 static void DrawScreenQuad() {
@@ -69,10 +94,11 @@ void ComposeFrame(VisModule* module) {
   else
     glLoadIdentity();
 
+  const float light = DimmedLightLevel(g_level.beat_level, plat::Platform().millis());
   float alpha = 0.0f;
   bool darken = false;
   if (flags & kGlobalLighting) {
-    alpha = 1.0f - g_level.beat_level;
+    alpha = 1.0f - light;
     darken = true;
   } else if (g_persistent.fade_value > 0.0f) {
     g_persistent.fade_value -= kFadeStep;
@@ -93,26 +119,5 @@ void ComposeFrame(VisModule* module) {
 }
 
 void HandleKeyDown(unsigned virtual_key) {
-  switch (virtual_key) {
-    case plat::kVkEscape: plat::Platform().post_quit(); break;
-    case plat::kVkF1: g_level.display_flags ^= kShowHelp; break;
-    case plat::kVkF2: g_level.overlay_flags ^= kShowSpectrumBars; break;
-    case plat::kVkF3: g_level.overlay_flags ^= kShowWaveform; break;
-    case plat::kVkF4:
-      if (g_level.display_flags & kShowConsole) {
-        g_level.display_flags &= ~kShowConsole;
-        g_level.display_flags |= kClearColour;
-      } else {
-        g_level.display_flags &= ~kClearColour;
-        g_level.display_flags |= kShowConsole;
-      }
-      break;
-    case plat::kVkF5: g_level.display_flags ^= kShowHud; break;
-    case plat::kVkF6: g_level.display_flags ^= kShowSoundOverlay; break;
-    case plat::kVkF7: g_level.display_flags ^= kGlobalLighting; break;
-    case plat::kVkF8:
-      if (g_level.kept.ginny) g_level.kept.ginny->flags ^= kEdictVisible;
-      break;
-    default: break;
-  }
+  if (const KeyRow* row = FindKey(virtual_key)) row->press(*row);
 }

@@ -2,7 +2,7 @@
 #include "frame/director.h"
 
 #include "entities/edict.h"
-#include "frame/display_flags.h"
+#include "shell/display_flags.h"
 #include "shell/clock.h"
 #include "shell/level.h"
 

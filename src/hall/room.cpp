@@ -2,12 +2,11 @@
 // disco light, and the colour cycle that tints it.
 #include "hall/room.h"
 
+#include "assets/kind_texture.h"
 #include "assets/skin.h"
-#include "assets/tga.h"
 #include "entities/random.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
-#include "shell/fatal.h"
 #include "shell/level.h"
 #include "shell/persistent.h"
 
@@ -54,16 +53,8 @@ void ReleaseRoomTextures() {
 }
 
 void LoadRoomTextures() {
-  for (const RoomImage& image : kRoomImages) {
-    Skin& record = *image.record;
-    // The upload of the previous run stays until Texture_Resize replaces it.
-    delete[] record.pixels;
-    record.pixels = nullptr;
-    record.width = record.height = 0;
-    if (LoadTGA(image.path, &record.pixels, &record.width, &record.height) != 1)
-      ReportFatalError(image.message, image.path);
-    *image.texture = Texture_Upload(&record, image.alpha_mode, image.wrap);
-  }
+  for (const RoomImage& image : kRoomImages)
+    *image.texture = Texture_Load(*image.record, image.path, image.message, image.alpha_mode, image.wrap);
 }
 
 // The floor leaves the square from -20 to 20 open; its middle band spans one

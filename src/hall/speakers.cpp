@@ -5,12 +5,10 @@
 #include <cstdint>
 
 #include "assets/kind_texture.h"
-#include "assets/tga.h"
 #include "entities/draw.h"
 #include "entities/edict.h"
 #include "hall/strip.h"
 #include "platform/gl.h"
-#include "shell/fatal.h"
 #include "shell/level.h"
 #include "shell/persistent.h"
 
@@ -46,8 +44,7 @@ static constexpr Strip kFront = {{1, 0, -15, 30, 15}, {1, 1, -15, 0, 15}, {0, 0,
 static constexpr Strip kWoofer = {
     {1, 0, -15, 15, 15.5f}, {1, 1, -15, -15, 15.5f}, {0, 0, 15, 15, 15.5f}, {0, 1, 15, -15, 15.5f}};
 
-// Reads an image into a module-level record, emptied first, and uploads it
-// clamped; a missing image is reported and an empty texture made.
+// A module-level record emptied: what the last read and upload left.
 static void EmptyRecord(Skin& record) {
   delete[] record.pixels;
   delete[] record.upload;
@@ -59,17 +56,13 @@ void ReleaseSpeakerImages() {
   EmptyRecord(g_woofer_skin);
 }
 
-static int UploadImage(Skin& record, const char* path, int alpha_mode) {
-  EmptyRecord(record);
-  if (LoadTGA(path, &record.pixels, &record.width, &record.height) != 1) ReportFatalError(kMissingSkinMessage, path);
-  return Texture_Upload(&record, alpha_mode, GL_CLAMP);
-}
-
 // The front and woofer images, uploaded before a new box record: the
 // kind's textures come in the order front, woofer, box.
 static void MakeFrontAndWoofer() {
-  KeepTexture(g_speaker.front_texture, UploadImage(g_front_skin, kFrontPath, kFrontAlphaMode));
-  KeepTexture(g_speaker.woofer_texture, UploadImage(g_woofer_skin, kWooferPath, kAlphaCutBlack));
+  KeepTexture(g_speaker.front_texture,
+              Texture_Load(g_front_skin, kFrontPath, kMissingSkinMessage, kFrontAlphaMode, GL_CLAMP));
+  KeepTexture(g_speaker.woofer_texture,
+              Texture_Load(g_woofer_skin, kWooferPath, kMissingSkinMessage, kAlphaCutBlack, GL_CLAMP));
 }
 
 static constexpr KindTexture kBoxTexture = {kBoxPath, kBoxAlphaMode, GL_CLAMP, kMissingSkinMessage, MakeFrontAndWoofer};

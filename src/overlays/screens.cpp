@@ -2,10 +2,14 @@
 // screen, all in eye space.
 #include "overlays/screens.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "entities/edict.h"
 #include "overlays/font.h"
+#include "overlays/keys.h"
 #include "platform/gl.h"
 #include "shell/clock.h"
 #include "shell/level.h"
@@ -41,15 +45,29 @@ static constexpr float kHelpTopLeft[3] = {-5.1f, 2.5f, -5.0f};
 static constexpr float kHelpColour[3] = {0.0f, 1.0f, 0.0f};
 
 static constexpr const char* kHelpTitle = "Commands:\n";
-static constexpr const char* kHelpText =
-    "F1: Help\n"
-    "F2: Toggle spectrum analyzer ON/OFF\n"
-    "F3: Toggle wave rendering ON/OFF\n"
-    "F4: Toggle Console ON/OFF\n"
-    "F5: Toggle HUD ON/OFF\n"
-    "F6: Toggle Flush ON/OFF\n"
-    "F7: Toggle Global DSP Lighting ON/OFF\n"
-    "F8: Toggle Skeletal Model Overlay ON/OFF\n";
+// The help screen's lines, "F1: Help\n" and on, made from the key table.
+static constexpr std::size_t HelpTextSize() {
+  std::size_t size = 1;
+  for (const KeyRow& row : kKeys)
+    if (row.help)
+      size += std::char_traits<char>::length(row.name) + 2 + std::char_traits<char>::length(row.help) + 1;
+  return size;
+}
+static constexpr auto kHelpText = [] {
+  std::array<char, HelpTextSize()> text{};
+  std::size_t at = 0;
+  const auto append = [&](const char* part) {
+    while (*part) text[at++] = *part++;
+  };
+  for (const KeyRow& row : kKeys) {
+    if (!row.help) continue;
+    append(row.name);
+    append(": ");
+    append(row.help);
+    append("\n");
+  }
+  return text;
+}();
 
 static void DrawScreenStrip() {
   glBegin(GL_TRIANGLE_STRIP);
@@ -108,5 +126,5 @@ void DrawHelp() {
   float position[3] = {kHelpTopLeft[0], kHelpTopLeft[1], kHelpTopLeft[2]};
   glColor3fv(kHelpColour);
   PrintText(position, kHelpTitle, kTextScale);
-  PrintText(position, kHelpText, kTextScale);
+  PrintText(position, kHelpText.data(), kTextScale);
 }

@@ -1,9 +1,10 @@
 // The seam between the portable plug-in code and the operating system.
 //
 // Every system primitive the shell needs is an operation of one
-// PlatformServices record. A backend (win32, sdl, offscreen, or the unit
-// tests' fake) fills one in and installs it with SetPlatform before the host
-// calls the plug-in's entries. Handles are opaque: on Windows they are the
+// PlatformServices record. A backend (win32, sdl, offscreen, web, or the unit
+// tests' fake) fills one in and the host installs it with SetPlatform before
+// it calls the plug-in's entries: the DLL's entry, the players' and the page's
+// start, the tests' set-up. Handles are opaque: on Windows they are the
 // HWND, HDC, HGLRC and HINSTANCE of the calls the shell names.
 #pragma once
 
@@ -169,7 +170,8 @@ struct PlatformServices {
   std::FILE* (*open_fixed_path)(const char* path);
 };
 
-// The installed backend. Hosts install theirs before the first entry call.
+// The installed backend. Hosts install theirs before the first entry call;
+// Platform() with none installed reports it on stderr and aborts.
 void SetPlatform(const PlatformServices* services);
 const PlatformServices& Platform();
 

@@ -17,6 +17,14 @@ struct DiscoCycle {
 constexpr float kDiscoCycleNotStarted = 666.0f;
 constexpr DiscoCycle kDiscoCycleAtLoad = {kDiscoCycleNotStarted, 0.0f, 0.0f, 0.07f, 0.03f, 0.04f};
 
+// The light that the global dimming darkens by, followed every frame (a
+// clock that went back counts as long enough ago).
+struct DimmedLight {
+  float level = 0.0f;
+  std::uint32_t last_flash_ms = 0;  // the millisecond clock at the last flash's rise or end
+  bool flashed = false;             // false: no rise yet
+};
+
 struct Persistent {
   float fade_value = 1.0f;     // the fade-in from black, down by 0.004 a frame to 0
   float working_level = 1.0f;  // the beat level as it is worked out
@@ -30,6 +38,7 @@ struct Persistent {
   int saved_x = 50, saved_y = 50;          // the window position kept in the settings
   std::uint32_t next_tick_time = 0;        // ms; the reading after which the next tick runs
   std::uint32_t texture_generation = 0;    // how many times texture names have started again from 0
+  DimmedLight dimmed_light;                // the global dimming's light and its last flash
 };
 
 inline Persistent g_persistent = {};

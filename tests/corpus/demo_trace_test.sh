@@ -8,8 +8,8 @@ set -euo pipefail
 glimmerax=$1 figures=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$glimmerax" render --demo --from 155 -o "$work/out" --trace "$work/trace.tsv" -q
+"$glimmerax" render --demo --from 230 -o "$work/out" --trace "$work/trace.tsv" -q
 test "$(head -1 "$work/trace.tsv")" = "$(printf 'time\tbass\tlevel\thit\tstanza')"
-# A line per Render call: 155 s and the written frame at 60 a second.
-test "$(($(wc -l < "$work/trace.tsv") - 1))" -ge 9300
+# A line per Render call: the demo's 230 s and the written frames at 60 a second.
+test "$(($(wc -l < "$work/trace.tsv") - 1))" -ge 13800
 "$figures" trace demo "$work/trace.tsv" --check

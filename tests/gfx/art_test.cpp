@@ -9,7 +9,7 @@
 
 #include "assets/md2.h"
 #include "gfx_test_util.h"
-#include "md2_write.h"
+#include "md2_encode.h"
 #include "paint.h"
 
 namespace {
@@ -283,6 +283,31 @@ TEST(Pictures, CutOutPicturesHaveNoDarkFringe) {
     EXPECT_GT(black, static_cast<int>(img.rgba.size() / 4 / 5));
     EXPECT_EQ(img.At(0, 0)[0] + img.At(0, 0)[1] + img.At(0, 0)[2], 0);
   }
+}
+
+TEST(Pictures, TheDiscoLightsSpotsHaveSoftEdges) {
+  // Its spots are laid as opaque as the beat: solid to their rims they would
+  // lie on the floor as flat blobs. The big middle spot (radius 35 texels)
+  // is solid at its core, thins out towards its rim and ends there.
+  const gfx::Image img = gfx::MakeDiscoLight();
+  const float c = img.width * 0.5f;
+  const auto lit_share = [&](float from, float to) {
+    int lit = 0, all = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
+        if (d < from || d >= to) continue;
+        ++all;
+        lit += img.At(x, y)[0] + img.At(x, y)[1] + img.At(x, y)[2] > 0;
+      }
+    return static_cast<double>(lit) / all;
+  };
+  EXPECT_EQ(lit_share(0, 15), 1.0);
+  EXPECT_GT(lit_share(20, 25), 0.6);
+  const double rim = lit_share(28, 33);
+  EXPECT_GT(rim, 0.03);
+  EXPECT_LT(rim, 0.4);
+  EXPECT_LT(rim, lit_share(20, 25) / 2);
 }
 
 TEST(Pictures, ClampedSpritesFadeToBlackAtTheirEdges) {

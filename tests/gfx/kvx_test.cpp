@@ -8,7 +8,7 @@
 #include "entities/kvx_draw.h"
 #include "entities/edict.h"
 #include "gfx_test_util.h"
-#include "kvx_write.h"
+#include "kvx_encode.h"
 #include "tool_platform.h"
 
 namespace {

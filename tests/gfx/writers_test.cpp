@@ -10,12 +10,12 @@
 #include "assets/file_reader.h"
 #include "assets/md2.h"
 #include "assets/tga.h"
-#include "formats/png.h"
 #include "gfx_test_util.h"
-#include "kvx_write.h"
-#include "md2_write.h"
+#include "kvx_encode.h"
+#include "lib/png_file.h"
+#include "md2_encode.h"
 #include "paint.h"
-#include "tga_write.h"
+#include "tga_encode.h"
 #include "tool_platform.h"
 
 namespace {
@@ -225,7 +225,7 @@ namespace {
 struct PngCase {
   const char* name;
   int channels;
-  formats::PngOptions options;
+  png::PngOptions options;
   bool alpha_kept;
 };
 
@@ -238,34 +238,34 @@ TEST_P(PngRoundTrip, ReaderGetsThePixels) {
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 37 + 11);
   const std::string path = (gfxtest::TempDir("png") / (std::string(c.name) + ".png")).string();
   std::string error;
-  ASSERT_TRUE(formats::WritePng(path, {pixels.data(), kW, kH, c.channels}, c.options, &error)) << error;
-  formats::PngImage back;
-  ASSERT_TRUE(formats::ReadPng(path, kW, &back, &error)) << error;
+  ASSERT_TRUE(png::WritePng(path, {pixels.data(), kW, kH, c.channels}, c.options, &error)) << error;
+  png::PngImage back;
+  ASSERT_TRUE(png::ReadPng(path, kW, &back, &error)) << error;
   ASSERT_EQ(back.width, kW);
   ASSERT_EQ(back.height, kH);
   for (int p = 0; p < kW * kH; ++p)
-    for (int k = 0; k < formats::kPngRgba; ++k) {
-      const int expected = k < formats::kPngRgb ? pixels[p * c.channels + k] : c.alpha_kept ? pixels[p * c.channels + k] : 255;
+    for (int k = 0; k < png::kPngRgba; ++k) {
+      const int expected = k < png::kPngRgb ? pixels[p * c.channels + k] : c.alpha_kept ? pixels[p * c.channels + k] : 255;
       ASSERT_EQ(back.rgba[p * 4 + k], expected) << "pixel " << p << " channel " << k;
     }
 }
 
-formats::PngOptions NoAlpha() {
-  formats::PngOptions o;
+png::PngOptions NoAlpha() {
+  png::PngOptions o;
   o.alpha = false;
   return o;
 }
-formats::PngOptions FastFrames() {
-  formats::PngOptions o;
+png::PngOptions FastFrames() {
+  png::PngOptions o;
   o.compression = 1;
   o.sub_filter = true;
   return o;
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, PngRoundTrip,
-                         testing::Values(PngCase{"sheet_rgba", formats::kPngRgba, {}, true},
-                                         PngCase{"frame_rgba_to_rgb", formats::kPngRgba, NoAlpha(), false},
-                                         PngCase{"video_rgb", formats::kPngRgb, FastFrames(), false}),
+                         testing::Values(PngCase{"sheet_rgba", png::kPngRgba, {}, true},
+                                         PngCase{"frame_rgba_to_rgb", png::kPngRgba, NoAlpha(), false},
+                                         PngCase{"video_rgb", png::kPngRgb, FastFrames(), false}),
                          [](const testing::TestParamInfo<PngCase>& i) { return std::string(i.param.name); });
 
 TEST(PngWriter, FailuresLeaveNoFileAndSayWhy) {
@@ -274,18 +274,18 @@ TEST(PngWriter, FailuresLeaveNoFileAndSayWhy) {
   struct Case {
     const char* name;
     std::string path;
-    formats::PngPixels pixels;
+    png::PngPixels pixels;
     const char* reason;
   };
   const Case cases[] = {
-      {"zero width", (dir / "empty.png").string(), {pixel, 0, 1, formats::kPngRgba}, "the image is empty (0 x 1)"},
-      {"zero height", (dir / "flat.png").string(), {pixel, 1, 0, formats::kPngRgba}, "the image is empty (1 x 0)"},
-      {"no such folder", (dir / "missing" / "x.png").string(), {pixel, 1, 1, formats::kPngRgba},
+      {"zero width", (dir / "empty.png").string(), {pixel, 0, 1, png::kPngRgba}, "the image is empty (0 x 1)"},
+      {"zero height", (dir / "flat.png").string(), {pixel, 1, 0, png::kPngRgba}, "the image is empty (1 x 0)"},
+      {"no such folder", (dir / "missing" / "x.png").string(), {pixel, 1, 1, png::kPngRgba},
        "No such file or directory"},
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(formats::WritePng(c.path, c.pixels, {}, &error)) << c.name;
+    EXPECT_FALSE(png::WritePng(c.path, c.pixels, {}, &error)) << c.name;
     EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason) << c.name;
     EXPECT_FALSE(std::filesystem::exists(c.path)) << c.name;
   }
@@ -295,7 +295,7 @@ TEST(PngWriter, AFullDeviceIsReportedAndLeftInPlace) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::uint8_t pixel[4] = {1, 2, 3, 4};
   std::string error;
-  EXPECT_FALSE(formats::WritePng("/dev/full", {pixel, 1, 1, formats::kPngRgba}, {}, &error));
+  EXPECT_FALSE(png::WritePng("/dev/full", {pixel, 1, 1, png::kPngRgba}, {}, &error));
   EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

@@ -3,6 +3,7 @@
 // the host, frames handed over by the swap, the fatal path and a second run.
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -132,7 +133,8 @@ TEST_F(OffscreenRunTest, ReadFrameBgrGivesTheSwappedPictureTopDownIntoWiderRows)
   EXPECT_FALSE(off::ReadFrameBgr(bgr.data(), row));  // no context
 }
 
-TEST_F(OffscreenRunTest, QuitClosesEverythingAndWritesTheOriginBack) {
+TEST_F(OffscreenRunTest, QuitClosesEverythingAndLeavesTheSettingsAsPlayPutThem) {
+  std::filesystem::create_directories(plat::posix::SettingsFolder());
   {
     std::ofstream ini(SettingsFile(), std::ios::binary);
     ini << "[Glimmerax]\r\nScreen_x=300\r\nScreen_y=200\r\n";
@@ -151,8 +153,9 @@ TEST_F(OffscreenRunTest, QuitClosesEverythingAndWritesTheOriginBack) {
   EXPECT_FALSE(off::ContextCurrent());
   EXPECT_EQ(off::ContextsDeleted(), off::ContextsCreated());
   EXPECT_EQ(off::QuitCount(), 1);  // WM_DESTROY posts the quit message
-  EXPECT_EQ(SavedValue("Screen_x"), 0);
-  EXPECT_EQ(SavedValue("Screen_y"), 0);
+  // A headless run writes no settings: the window position play saved stays.
+  EXPECT_EQ(SavedValue("Screen_x"), 300);
+  EXPECT_EQ(SavedValue("Screen_y"), 200);
 }
 
 TEST_F(OffscreenRunTest, KeysFromTheHostReachTheKeyTable) {

@@ -12,7 +12,7 @@ import {closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, 
         writeSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {dirname, join, relative, resolve} from 'node:path';
-import {serve, launch, open, waitReady} from './harness.mjs';
+import {serve, launch, open, waitReady} from '../../tools/browser/harness.mjs';
 import {compareFrames, matches, kBlockTolerance, kMaxDifferingBlocks, kMaxMeanAbs} from './compare.mjs';
 
 const kWidth = 640;

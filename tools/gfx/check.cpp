@@ -12,8 +12,8 @@
 #include "assets/tga.h"
 #include "entities/edict.h"
 #include "assets/file_reader.h"
-#include "formats/png.h"
 #include "formats/tga_write.h"
+#include "lib/png_file.h"
 #include "tool_platform.h"
 
 namespace gfx {
@@ -89,7 +89,7 @@ bool CheckTga(const std::string& path, const std::string& png, std::FILE* out) {
                  path.c_str());
   if (!png.empty()) {
     std::string error;
-    if (!formats::WritePng(png, {pixels, w, h, formats::kPngRgba}, {}, &error)) {
+    if (!png::WritePng(png, {pixels, w, h, png::kPngRgba}, {}, &error)) {
       std::fprintf(out, "%s: %s\n", path.c_str(), error.c_str());
       return false;
     }

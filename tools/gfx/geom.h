@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "md2_write.h"
+#include "md2_encode.h"
 
 namespace gfx {
 

@@ -104,19 +104,28 @@ Image MakeWall() {
 
 // Mirror-ball spots and rays on pure black; every non-black pixel shows. The
 // pattern covers 256 by 256 units of the floor: as many texels as the
-// texture upload keeps, so that its spots keep their edges.
+// texture upload keeps.
 Image MakeDiscoLight() {
   constexpr int kSize = 1024;
   constexpr float kScale = kSize / 256.0f;  // measures as first drawn at 256 texels
+  // A spot's rim: from half its radius out to its edge ever fewer texels lit.
+  constexpr float kSolidCore = 0.5f;
   Image img(kSize, kSize);
   for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 0;
+  // Grown so that a thinned spot sheds about the light it shed solid.
+  constexpr float kRimGrowth = 1.25f;
   auto spot = [&](float cx, float cy, float r, Col c) {
+    r *= kRimGrowth;
     for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
       for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
         if (x < 0 || y < 0 || x >= kSize || y >= kSize) continue;
         const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
         if (d > r) continue;
-        // Bright core, a softer but never dark rim: no grey halo.
+        // Only pure black is see-through, so a dim texel would lay a dark
+        // halo: the rim fades by thinning out, its texels as bright as the
+        // core's, and the floor shows through between them.
+        const float coverage = 1 - Smooth(kSolidCore * r, r, d);
+        if (Rand01(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 97) >= coverage) continue;
         const Col k = c * (0.65f + 0.35f * (1 - d / r));
         const Col old = GetPixel(img, x, y);
         img.Set(x, y, ToRgba({std::max(old.r, k.r), std::max(old.g, k.g), std::max(old.b, k.b)}));

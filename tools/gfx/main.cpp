@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "check.h"
-#include "formats/png.h"
 #include "icon.h"
+#include "lib/png_file.h"
 #include "pack.h"
 #include "preview.h"
 
@@ -185,7 +185,7 @@ int Icon(const std::vector<std::string>& args) {
   if (RefusedLink(args[0])) return kUsageError;
   const gfx::Image icon = gfx::MakeIcon();
   std::string error;
-  if (!formats::WritePng(args[0], {icon.rgba.data(), icon.width, icon.height, formats::kPngRgba}, {}, &error)) {
+  if (!png::WritePng(args[0], {icon.rgba.data(), icon.width, icon.height, png::kPngRgba}, {}, &error)) {
     std::fprintf(stderr, "glimmerax-gfx: %s\n", error.c_str());
     return kFailed;
   }

@@ -1,5 +1,5 @@
 // The vertex normals of the MD2 format, by normal index.
-#include "md2_write.h"
+#include "md2_encode.h"
 
 namespace gfx {
 

@@ -1,7 +1,7 @@
 // The gfx pack: every file the plug-in opens, in the letter case its code writes.
 #include "pack.h"
 
-#include "tga_write.h"
+#include "tga_encode.h"
 
 namespace gfx {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "image.h"
-#include "kvx_write.h"
-#include "md2_write.h"
+#include "kvx_encode.h"
+#include "md2_encode.h"
 #include "motion.h"
 
 namespace gfx {

@@ -11,8 +11,8 @@
 
 #include "font.h"
 #include "geom.h"
+#include "lib/png_file.h"
 #include "paint.h"
-#include "formats/png.h"
 
 namespace gfx {
 
@@ -374,7 +374,7 @@ bool RenderPreview(const Pack& pack, const std::string& out_png, const PreviewOp
   if (!RenderShots(pack, sheet, o, picture)) return false;
   DrawLabels(sheet.labels, picture);
   std::string error;
-  if (!formats::WritePng(out_png, {picture.rgba.data(), picture.width, picture.height, formats::kPngRgba}, {}, &error)) {
+  if (!png::WritePng(out_png, {picture.rgba.data(), picture.width, picture.height, png::kPngRgba}, {}, &error)) {
     std::fprintf(stderr, "glimmerax-gfx: %s\n", error.c_str());
     return false;
   }

@@ -13,7 +13,7 @@
 
 #include "geom.h"
 #include "image.h"
-#include "md2_write.h"
+#include "md2_encode.h"
 
 namespace gfx {
 

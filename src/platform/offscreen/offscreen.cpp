@@ -283,6 +283,10 @@ static unsigned ModuleFileName(Handle, char* buffer, unsigned size) { return pos
 
 static std::uint32_t Millis() { return g_clock; }
 
+// A headless render reads the settings and writes none: the window it
+// pretends to have is not the one `play` placed.
+static bool KeepSettings(const char*, const char*, const char*, const char*) { return true; }
+
 static const PlatformServices kServices = {
     .name = "offscreen",
     .register_window_class = RegisterWindowClass,
@@ -315,7 +319,7 @@ static const PlatformServices kServices = {
     .post_quit = PostQuit,
     .module_file_name = ModuleFileName,
     .profile_int = posix::ProfileInt,
-    .profile_write_string = posix::ProfileWriteString,
+    .profile_write_string = KeepSettings,
     .millis = Millis,
     .open_fixed_path = posix::OpenFixedPath,
 };

@@ -3,8 +3,15 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#if __has_include(<pwd.h>)
+#include <pwd.h>
+#include <unistd.h>
+#define GLIMMERAX_HAS_PASSWD 1
+#endif
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -115,8 +122,27 @@ static std::string Trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
+// Whether `path` can be a settings file of ours: a full path (never one
+// relative to the current folder), and a regular file no larger than any
+// real one, or none. A file too large is said once.
+static bool UsableSettings(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  if (st.st_size <= kMaxSettingsBytes) return true;
+  static std::string said;
+  if (said != path) {
+    std::fprintf(stderr, "glimmerax: %s: %lld bytes, larger than a settings file can be (1 MB); not read, defaults used\n",
+                 path.c_str(), static_cast<long long>(st.st_size));
+    said = path;
+  }
+  return false;
+}
+
 static std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
+  if (!UsableSettings(path)) return lines;
   std::ifstream in(path, std::ios::binary);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -169,6 +195,7 @@ static bool MakeFolders(const std::string& file) {
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path) {
   if (!section || !key || !value) return false;
   const std::string file = NativePath(path);
+  if (!UsableSettings(file)) return false;
   std::vector<std::string> lines = ReadLines(file);
 
   std::size_t section_line = lines.size(), insert_at = lines.size();
@@ -206,9 +233,15 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     for (const std::string& line : lines) out << line << "\r\n";
-    if (!out.flush()) return false;
+    if (!out.flush()) {
+      out.close();
+      ::unlink(temp.c_str());
+      return false;
+    }
   }
-  return std::rename(temp.c_str(), file.c_str()) == 0;
+  if (std::rename(temp.c_str(), file.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
 }
 
 // --- settings location and clock --------------------------------------------
@@ -217,12 +250,24 @@ std::string SettingsFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg) return std::string(xdg) + "/glimmerax";
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.config/glimmerax";
+  // Without HOME (a service, env -i), the home the system gives the user, as the C library finds it.
+#ifdef GLIMMERAX_HAS_PASSWD
+  if (!home || !*home)
+    if (const passwd* user = ::getpwuid(::getuid())) home = user->pw_dir;
+#endif
+  // No home at all: no settings (never the current folder's).
+  if (!home || home[0] != '/') return {};
+  return std::string(home) + "/.config/glimmerax";
 }
 
 unsigned ModuleFileName(char* buffer, unsigned size) {
   if (!buffer || size == 0) return 0;
-  const std::string name = SettingsFolder() + "\\Glimmerax";
+  const std::string folder = SettingsFolder();
+  if (folder.empty()) {  // no settings: the bare name, which is never used
+    buffer[0] = '\0';
+    return 0;
+  }
+  const std::string name = folder + "\\Glimmerax";
   const unsigned length = static_cast<unsigned>(name.size() < size ? name.size() : size - 1);
   std::memcpy(buffer, name.data(), length);
   buffer[length] = '\0';

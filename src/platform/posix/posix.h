@@ -1,6 +1,6 @@
-// Pieces shared by the Linux backends (sdl, offscreen) and the unit tests'
-// fake: the fixed-path mapping, the private profile with Windows semantics,
-// the settings location and the millisecond clock.
+// Pieces shared by the backends other than win32 (sdl, offscreen, web) and the
+// unit tests' fake: the fixed-path mapping, the private profile with Windows
+// semantics, the settings location and the millisecond clock.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,9 @@ std::string MapFixedPath(const char* path, const std::string& root);
 std::FILE* OpenFixedPath(const char* path);
 
 // GetPrivateProfileIntA / WritePrivateProfileStringA on an ini file. The path
-// may use '\\' as a separator.
+// may use '\\' as a separator. Only a full path is used, and only a regular
+// file of at most kMaxSettingsBytes (a larger one is said on stderr and left alone).
+constexpr long long kMaxSettingsBytes = 1 << 20;
 int ProfileInt(const char* section, const char* key, int default_value, const char* path);
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path);
 

@@ -1,5 +1,5 @@
 // The window classes of the backends that have no window system of classes
-// (sdl, offscreen): each name registered once, with the procedure of its
+// (sdl, offscreen, web): each name registered once, with the procedure of its
 // windows, as RegisterClassA and UnregisterClassA keep them for a process.
 #pragma once
 

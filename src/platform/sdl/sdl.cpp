@@ -275,9 +275,13 @@ bool Start(const WindowSettings& settings, std::string* error) {
     *error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
+  // The driver of the display that is named: probing Wayland without one
+  // prints lines of its own, and a dead X display is then not what SDL names.
+  const bool x11_only = !named && !(wayland && *wayland);
+  if (x11_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   // Ctrl+C in the terminal arrives as SDL_QUIT, like closing the window.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = SDL_GetError();
+    *error = x11_only ? std::string("display ") + x11 + " does not answer (DISPLAY=" + x11 + ")" : SDL_GetError();
     return false;
   }
   // SDL falls back to drivers that show nothing; take them only when asked for.

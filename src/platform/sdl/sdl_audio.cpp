@@ -2,8 +2,11 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace plat::sdl {
@@ -14,11 +17,30 @@ static constexpr double kMaxCaptureBacklogSeconds = 1.0;
 
 static bool g_audio_started = false;
 
+// ALSA's library writes its own lines to stderr while SDL probes a system
+// without a sound card; SDL's error says what matters, in our message.
+struct QuietAlsa {
+  int saved = -1;
+  QuietAlsa() {
+    std::fflush(stderr);
+    saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietAlsa() {
+    if (saved < 0) return;
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
+};
+
 bool StartAudio(std::string* error) {
   if (g_audio_started) return true;
   // List the monitors of the playback devices as capture devices too.
   SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Glimmerax");
+  const QuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     *error = SDL_GetError();
     return false;
@@ -41,6 +63,7 @@ std::string AudioDriverName() {
 
 std::vector<std::string> CaptureDeviceNames() {
   std::vector<std::string> names;
+  const QuietAlsa quiet;
   const int count = SDL_GetNumAudioDevices(1);
   for (int i = 0; i < count; ++i) {
     const char* name = SDL_GetAudioDeviceName(i, 1);
@@ -93,7 +116,11 @@ bool StartPlayback(SoundPull pull, void* user, int channels, int rate, std::stri
   g_play.channels = channels;
   g_play.rate = rate;
   // No changes allowed: SDL converts to whatever the device takes.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  SDL_AudioDeviceID device = 0;
+  {
+    const QuietAlsa quiet;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
   if (!device) {
     *error = SDL_GetError();
     return false;
@@ -156,7 +183,11 @@ bool StartCapture(const std::string& device, int rate, std::string* error) {
   want.samples = kBufferFrames / 2;
   want.callback = CaptureCallback;
   g_capture.rate = rate;
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
+  SDL_AudioDeviceID id = 0;
+  {
+    const QuietAlsa quiet;
+    id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 1, &want, &have, 0);
+  }
   if (!id) {
     *error = SDL_GetError();
     return false;

@@ -10,6 +10,8 @@
 #endif
 #include <windows.h>
 
+#include "platform/win32/win32.h"
+
 namespace {
 
 using CreateSemaphoreFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LONG, LONG, LPCWSTR);
@@ -33,9 +35,12 @@ static HANDLE WINAPI KeptSemaphore(LPSECURITY_ATTRIBUTES attributes, LONG initia
 extern "C" CreateSemaphoreFn g_wrapped_create_semaphore asm("___wrap__imp__CreateSemaphoreW@16");
 CreateSemaphoreFn g_wrapped_create_semaphore = KeptSemaphore;
 
-// Runs before the runtime's own detach, whose few locks are uncontended then
-// and so never wait on a semaphore.
+// The DLL's entry. As the loader attaches the DLL, before any export can be
+// called, it installs the backend, as the other hosts do first. Its detach
+// runs before the runtime's own, whose few locks are uncontended then and so
+// never wait on a semaphore.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) plat::win32::Install();
   // At process exit (reserved set) the system takes every handle anyway.
   if (reason == DLL_PROCESS_DETACH && !reserved) {
     const LONG kept = g_kept < kMaxKept ? g_kept : kMaxKept;

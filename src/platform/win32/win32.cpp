@@ -1,6 +1,6 @@
 // The Win32 backend of the seam: each operation is the Windows call the
-// shell names, with the arguments it names. Installed when the DLL loads,
-// before the host can call winampVisGetHeader.
+// shell names, with the arguments it names. The DLL's entry installs it when
+// the DLL is attached, before the host can call winampVisGetHeader.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,6 +11,7 @@
 
 #include "platform/gl.h"
 #include "platform/platform.h"
+#include "platform/win32/win32.h"
 
 namespace plat::win32 {
 
@@ -239,7 +240,6 @@ static const PlatformServices kServices = {
     .open_fixed_path = OpenFixedPath,
 };
 
-// Runs while the loader attaches the DLL, before any export can be called.
-[[maybe_unused]] static const bool g_installed = (SetPlatform(&kServices), true);
+void Install() { SetPlatform(&kServices); }
 
 }  // namespace plat::win32

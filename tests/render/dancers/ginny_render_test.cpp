@@ -1,5 +1,6 @@
 // Ginny on real Mesa with the gfx pack: shown by F8 over the hall, her
 // pieces adding the disco colour to the picture behind them.
+#include <cstdio>
 #include <filesystem>
 
 #include "entities/edict.h"
@@ -59,8 +60,49 @@ class GinnyRenderTest : public ::testing::Test {
     return plat::offscreen::LastFrame();
   }
 
+  // Frame n of a fresh run whose first stanza is `stanza`, the director
+  // running, Ginny shown by F8 just before it or not.
+  static Frame FrameOfStanza(int stanza, int n, bool show) {
+    SetValues();
+    EXPECT_EQ(StartAgain(), 0);
+    g_persistent.fade_value = 0.0f;
+    g_level.stanza_counter = stanza - 1;
+    while (FramesRendered() < n) {
+      if (show && FramesRendered() == n - 1) HandleKeyDown(plat::kVkF8);
+      FillSyntheticSound(Module(), static_cast<std::uint32_t>((FramesRendered() + 1) * FrameMs()));
+      RenderFrame();
+    }
+    EXPECT_EQ(g_level.stanza_counter, stanza);
+    return plat::offscreen::LastFrame();
+  }
+
+  // The share of the middle of the picture, where her body stands straight
+  // ahead, that she brightens.
+  static double BrightenedMiddle(const Frame& hidden, const Frame& shown) {
+    int brighter = 0, all = 0;
+    for (int y = kHeight * 3 / 10; y < kHeight * 7 / 10; ++y)
+      for (int x = kWidth * 9 / 20; x < kWidth * 11 / 20; ++x, ++all) {
+        const Rgb a = PixelAt(hidden, x, y), b = PixelAt(shown, x, y);
+        brighter += (b.r - a.r) + (b.g - a.g) + (b.b - a.b) > 15;
+      }
+    return static_cast<double>(brighter) / all;
+  }
+
   support::SavedGlobals saved_;
 };
+
+// Nothing of the hall covers her, in any stanza's view: not the picture
+// frame, which comes after her in slot order, in its own stanza. Her body
+// brightens the middle of the picture.
+TEST_F(GinnyRenderTest, SheShowsInEveryStanza) {
+  for (int stanza = 1; stanza <= 8; ++stanza) {
+    SCOPED_TRACE(testing::Message() << "stanza " << stanza);
+    const int n = 40;  // the first stanza starts with the first tick, 500 ms in
+    const double share = BrightenedMiddle(FrameOfStanza(stanza, n, false), FrameOfStanza(stanza, n, true));
+    std::printf("stanza %d: %.1f %% of the middle\n", stanza, 100.0 * share);
+    EXPECT_GT(share, 0.75);
+  }
+}
 
 TEST_F(GinnyRenderTest, F8ShowsHerGlowingOverTheHall) {
   const Frame hidden = FrameOfRun(8, false);

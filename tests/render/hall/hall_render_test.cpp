@@ -26,7 +26,7 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "golden.h"
-#include "hall/chairs.h"
+#include "hall/picture_frame.h"
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "host.h"
@@ -121,6 +121,35 @@ class HallRenderTest : public ::testing::Test {
       RenderFrame();
     }
     return plat::offscreen::LastFrame();
+  }
+
+  // Frame n of a run already started, with every puff hidden before each
+  // frame is drawn; the camera placed as by RenderUpTo.
+  template <typename Camera>
+  static const Frame& WithoutPuffs(int n, Camera place_camera) {
+    return RenderUpTo(n, [&place_camera] {
+      for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
+      place_camera();
+    });
+  }
+
+  // What the puffs do to a frame: the pixels they make brighter and darker
+  // by more than 30 of the summed channels, and those they turn full white.
+  struct PuffChange {
+    int brighter = 0, darker = 0, whitened = 0;
+  };
+  static PuffChange ChangeByPuffs(const Frame& with, const Frame& without) {
+    const auto white = [](const Rgb& c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; };
+    PuffChange change;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const Rgb a = PixelAt(with, x, y), b = PixelAt(without, x, y);
+        const int d = (a.r + a.g + a.b) - (b.r + b.g + b.b);
+        change.brighter += d > 30;
+        change.darker += d < -30;
+        change.whitened += white(a) && !white(b);
+      }
+    return change;
   }
 
   static const Frame& Overview(int n) {
@@ -234,20 +263,9 @@ TEST_F(HallRenderTest, TheLoneSnorkPuffsSmoke) {
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   SeedRandom(SeedForSequenceZero());
   SnorkNextSequence(g_level.kept.lone_snork);
-  const Frame& without = RenderUpTo(50, [] {
-    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
-    LookFrom(kSmokeCamera, kSmokeTarget);
-  });
-  int brighter = 0, darker = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
-      const int d = (a.r + a.g + a.b) - (b.r + b.g + b.b);
-      brighter += d > 30;
-      darker += d < -30;
-    }
-  EXPECT_GT(brighter, 2000);
-  EXPECT_LT(darker, brighter / 20);
+  const PuffChange change = ChangeByPuffs(frame, WithoutPuffs(50, [] { LookFrom(kSmokeCamera, kSmokeTarget); }));
+  EXPECT_GT(change.brighter, 2000);
+  EXPECT_LT(change.darker, change.brighter / 20);
 }
 
 // Close beside the lone Snork's column of smoke, looking across it: many
@@ -264,20 +282,9 @@ TEST_F(HallRenderTest, AStackOfPuffsDoesNotBlowThePictureWhite) {
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   SeedRandom(SeedForSequenceZero());
   SnorkNextSequence(g_level.kept.lone_snork);
-  const Frame& without = RenderUpTo(60, [] {
-    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
-    LookFrom(kNearColumn, kUpTheColumn);
-  });
-  const auto white = [](const Rgb& c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; };
-  int brighter = 0, whitened = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
-      brighter += (a.r + a.g + a.b) - (b.r + b.g + b.b) > 30;
-      whitened += white(a) && !white(b);
-    }
-  EXPECT_GT(brighter, kWidth * kHeight / 10) << "the smoke shows";
-  EXPECT_LT(whitened, kWidth * kHeight / 100) << "pixels the smoke turns full white";
+  const PuffChange change = ChangeByPuffs(frame, WithoutPuffs(60, [] { LookFrom(kNearColumn, kUpTheColumn); }));
+  EXPECT_GT(change.brighter, kWidth * kHeight / 10) << "the smoke shows";
+  EXPECT_LT(change.whitened, kWidth * kHeight / 100) << "pixels the smoke turns full white";
 }
 
 TEST_F(HallRenderTest, ASpeakerNear) {
@@ -432,20 +439,9 @@ TEST_F(HallRenderTest, ZumlinRisingSeenFromAboveTheOpening) {
   // floor round the opening.
   ASSERT_EQ(RunAgainAsLoaded(), 0);
   ZumlinRise(g_level.kept.zumlin);
-  const Frame& without = RenderUpTo(120, [] {
-    for (int i = 0; i < g_effects.count; ++i) g_effects.slots[i].flags &= ~kEdictVisible;
-    LookFrom(kRisingCamera, kRisingTarget);
-  });
-  int brighter = 0, darker = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const Rgb a = PixelAt(frame, x, y), b = PixelAt(without, x, y);
-      const int d = (a.r + a.g + a.b) - (b.r + b.g + b.b);
-      brighter += d > 30;
-      darker += d < -30;
-    }
-  EXPECT_GT(brighter, 2000);
-  EXPECT_LT(darker, brighter / 20);
+  const PuffChange change = ChangeByPuffs(frame, WithoutPuffs(120, [] { LookFrom(kRisingCamera, kRisingTarget); }));
+  EXPECT_GT(change.brighter, 2000);
+  EXPECT_LT(change.darker, change.brighter / 20);
 }
 
 // From the start through the landing and the 5000 ms it stands, then on its

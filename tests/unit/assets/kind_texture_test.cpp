@@ -1,9 +1,11 @@
-// A kind's texture: kept by the cache, shared by the skin library, else made
-// anew with the kind's alpha, wrap, message and what it uploads first.
+// A texture read and uploaded into its record; a kind's texture: kept by the
+// cache, shared by the skin library, else made anew with the kind's alpha,
+// wrap, message and what it uploads first.
 #include "assets/kind_texture.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,41 @@ class KindTextureTest : public ::testing::Test {
   std::string path_;
   fake::State* fake_ = nullptr;
 };
+
+// A record of the room or the speakers is read again at every world setup:
+// what the earlier read left goes first, so a missing image leaves no size.
+TEST_F(KindTextureTest, ALoadEmptiesTheRecordReadsReportsAndUploads) {
+  const std::string bigger = root_.Write("bigger.tga", SolidTGA(8, 90));
+  struct Case {
+    std::string path;
+    int side;           // as read; 0 when missing
+    std::uint8_t grey;  // of the uploaded pixels, when read
+    bool reported;
+  };
+  const Case cases[] = {{path_, 4, 50, false}, {bigger, 8, 90, false}, {"c:/Glimmerax/gfx/none.tga", 0, 0, true}};
+  Skin record{};
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.path);
+    g_persistent.report_guard = 0;
+    fake_->boxes.clear();
+    EXPECT_EQ(Texture_Load(record, c.path.c_str(), "Piece '%s' is missing.\n", 0, GL_REPEAT), i);
+    EXPECT_EQ(record.gl_name, i);
+    EXPECT_EQ(record.width, c.side);
+    EXPECT_EQ(record.height, c.side);
+    EXPECT_EQ(record.pixels, nullptr);
+    const glrec::Texture* image = glrec::TextureImage(i);
+    ASSERT_NE(image, nullptr);
+    if (c.side > 0) {
+      EXPECT_EQ(image->pixels[0], c.grey);
+    }
+    ASSERT_EQ(fake_->boxes.size(), c.reported ? 1u : 0u);
+    if (c.reported) {
+      EXPECT_EQ(std::string(g_persistent.report_text), "Piece '" + c.path + "' is missing.\n");
+    }
+  }
+  delete[] record.upload;
+}
 
 TEST_F(KindTextureTest, ANewTextureTakesTheKindsAlphaAndWrapAndIsKeptAndShared) {
   struct Case {

@@ -306,4 +306,27 @@ TEST_F(DrawPassTest, WorldPassReReadsTheCount) {
   EXPECT_EQ(g_seen.size(), 2u);
 }
 
+// The articulated dancer glows over the hall: the world pass draws her after
+// every other edict, whatever her slot, and still once, and only when shown.
+TEST_F(DrawPassTest, WorldPassDrawsTheArticulatedDancerLast) {
+  const KeptEdicts kept = g_level.kept;
+  Edict* first = Place(AllocEdict(), 0, 0, 0);
+  Edict* ginny = Place(AllocEdict(), 0, 0, -100);
+  Edict* frame = Place(AllocEdict(), 0, 24, -160);
+  g_level.kept.ginny = ginny;
+  DrawWorldEdicts();
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].edict, first);
+  EXPECT_EQ(g_seen[1].edict, frame);
+  EXPECT_EQ(g_seen[2].edict, ginny);
+  ExpectPoint(Marker(2)[0], {0, 0, -100}, "her placement");
+
+  g_seen.clear();
+  ginny->flags &= ~kEdictVisible;  // hidden: not drawn at all
+  DrawWorldEdicts();
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[1].edict, frame);
+  g_level.kept = kept;
+}
+
 }  // namespace

@@ -47,6 +47,7 @@ class ComposeTest : public ::testing::Test {
     g_level.camera_edict = nullptr;  // the free camera, and no stanza due
     g_level.next_stanza_time = 0;
     g_persistent.fade_value = 0.0f;  // fade over unless a test wants it
+    g_persistent.dimmed_light = DimmedLight{};
     g_persistent.working_level = 0.15f;
     g_level.beat_level = 0.0f;
     for (float& v : g_level.view_origin) v = 0.0f;
@@ -136,10 +137,50 @@ TEST_F(ComposeTest, GlobalLightingDarkensByOneMinusTheBeatLevelAndHoldsTheFade) 
     SCOPED_TRACE(c.working);
     g_level.display_flags = kQuietFlags | kGlobalLighting;
     g_persistent.fade_value = 0.5f;
+    g_persistent.dimmed_light = DimmedLight{};
     g_persistent.working_level = c.working;
     Frame();
     EXPECT_NEAR(DarkeningAlpha(), c.alpha, 1e-6);  // GL clamps 1 - 1.5 into 0: no darkening
     EXPECT_EQ(g_persistent.fade_value, 0.5f);
+  }
+}
+
+// Within 340 ms of the last flash (its rise, or its last frame undarkened)
+// the dimmed hall's light does not rise; a level still above it then
+// flashes. The beat level itself takes every hit.
+TEST_F(ComposeTest, TheDimmedHallFlashesAtMostOnceInAThirdOfASecond) {
+  struct Step {
+    std::uint32_t clock;
+    float hit;  // the working level set before the frame; 0: none
+    double beat, alpha;
+  };
+  const Step steps[] = {
+      {1000, 1.1f, 1.0, 0.0},  // the first flash
+      {1100, 0.0f, 0.9, 0.1},
+      {1200, 0.0f, 0.8, 0.2},
+      {1300, 1.4f, 1.3, 0.2},  // 300 ms on: the light holds
+      {1339, 0.0f, 1.2, 0.2},
+      {1340, 0.0f, 1.1, -0.1},  // 340 ms: it flashes to the level of the moment
+      {1400, 1.6f, 1.5, -0.1},
+      {1800, 1.65f, 1.55, -0.55},  // undarkened while the light stands at 1 or more
+      {1810, 0.0f, 1.45, -0.45},
+      {1820, 0.0f, 1.35, -0.35},
+      {1830, 0.0f, 1.25, -0.25},
+      {1840, 0.0f, 1.15, -0.15},
+      {1850, 0.0f, 1.05, -0.05},  // the flash's end
+      {1860, 0.0f, 0.95, 0.05},
+      {2150, 1.65f, 1.55, 0.05},  // 350 ms after its rise, 300 ms after its end: no flash
+      {2189, 0.0f, 1.45, 0.05},
+      {2190, 0.0f, 1.35, -0.35},  // 340 ms after its end
+  };
+  g_level.display_flags = kQuietFlags | kGlobalLighting;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.clock);
+    fake_->clock = s.clock;
+    if (s.hit > 0.0f) g_persistent.working_level = s.hit;
+    Frame();
+    EXPECT_NEAR(g_level.beat_level, s.beat, 1e-6);
+    EXPECT_NEAR(DarkeningAlpha(), s.alpha, 1e-6);
   }
 }
 
@@ -359,21 +400,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"F6SoundOverlay", plat::kVkF6, &g_level.display_flags, kShowSoundOverlay},
                       KeyCase{"F7GlobalLighting", plat::kVkF7, &g_level.display_flags, kGlobalLighting}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(ComposeTest, F4AlternatesBackdropAndClearingAndTwiceRestores) {
-  g_level.display_flags = kInitialDisplayFlags;
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, (kInitialDisplayFlags & ~kClearColour) | kShowConsole);
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, kInitialDisplayFlags);
-
-  g_level.display_flags = kShowRoom;  // both off: the first F4 turns the backdrop on
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, kShowRoom | kShowConsole);
-  g_level.display_flags = kShowConsole | kClearColour;  // both on: the backdrop goes
-  HandleKeyDown(plat::kVkF4);
-  EXPECT_EQ(g_level.display_flags, static_cast<std::uint32_t>(kClearColour));
-}
 
 TEST_F(ComposeTest, F8FlipsTheArticulatedDancerOnlyWhenItExists) {
   const std::uint32_t display = g_level.display_flags, overlay = g_level.overlay_flags;

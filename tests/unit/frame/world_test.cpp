@@ -24,6 +24,7 @@
 #include "dancers/slingshot.h"
 #include "dancers/snork.h"
 #include "dancers/zumlin.h"
+#include "entities/draw.h"
 #include "entities/edict.h"
 #include "entities/random.h"
 #include "fake_platform.h"
@@ -31,8 +32,8 @@
 #include "frame/compose.h"
 #include "frame/world.h"
 #include "glrec.h"
-#include "hall/chairs.h"
 #include "hall/lift.h"
+#include "hall/picture_frame.h"
 #include "hall/room.h"
 #include "hall/speakers.h"
 #include "hall/stage.h"
@@ -50,15 +51,6 @@ namespace {
 // What world setup spawns of the cast so far, and the textures it makes.
 constexpr int kCastThatExists = 26;
 constexpr int kTexturesOfTheWorld = 25;
-// What the room and the world pass draw: the room's 36 vertices, Jupiter's
-// triangle and its shadow, four speakers of 20, BobaFett's triangle, six
-// Snorks' triangles with their shadows, SlingShot's triangle, four stage
-// pieces of 22 + 294, the Martian's triangle and shadow, the Ninja's and the
-// frame's triangles (Zumlin waits undrawn, Ginny is hidden), the lift's 8
-// and the chairs' triangles.
-constexpr std::size_t kBobaFettVertex = 36 + 6 + 4 * 20;
-constexpr std::size_t kHallVertices =
-    kBobaFettVertex + 3 + 6 * (3 + 3) + 3 + 4 * (22 + 294) + 6 + 3 + 3 + 8 + 3 * 3;
 
 class WorldTest : public ::testing::Test {
  protected:
@@ -521,10 +513,13 @@ TEST_F(WorldTest, ASecondInitKeepsTheKindsAndTheCycleButNotTheirTextureNames) {
 }
 
 // What one frame drew: per vertex its place, texture coordinates, colour and
-// the picture of the texture it was drawn with.
+// the picture of the texture it was drawn with; and the room and the world
+// pass drawn once more after it, which the frame's first vertices are.
 struct Drawn {
   std::vector<glrec::Vertex> vertices;
   std::vector<std::vector<std::uint8_t>> images;
+  std::vector<glrec::Vertex> hall;
+  int bobafett_texture = -1;
 };
 
 Drawn FirstFrame(VisModule* module, std::uint32_t clock) {
@@ -543,6 +538,11 @@ Drawn FirstFrame(VisModule* module, std::uint32_t clock) {
     const glrec::Texture* t = glrec::TextureImage(v.texture);
     drawn.images.push_back(t ? t->pixels : std::vector<std::uint8_t>{});
   }
+  glrec::Reset();
+  DrawRoom();
+  DrawWorldEdicts();
+  drawn.hall = glrec::Vertices();
+  if (g_level.kept.bobafett) drawn.bobafett_texture = static_cast<int>(g_level.kept.bobafett->texture);
   Quit(module);
   return drawn;
 }
@@ -551,16 +551,26 @@ TEST_F(WorldTest, TheSecondRunDrawsTheSamePictureAsTheFirst) {
   const Drawn first = FirstFrame(module_, 5000);
   const Drawn second = FirstFrame(module_, 60000);
   EXPECT_TRUE(fake_->boxes.empty());
-  // The room, the hall's pieces and the cast with BobaFett's triangle after
-  // the speakers, then the sound overlay.
-  ASSERT_GT(first.vertices.size(), kHallVertices);
+  // The room, the hall's pieces and the cast, then the sound overlay.
+  const std::size_t hall = first.hall.size();
+  ASSERT_GT(first.vertices.size(), hall);
   ASSERT_EQ(second.vertices.size(), first.vertices.size());
-  EXPECT_EQ(first.vertices[kBobaFettVertex].primitive, static_cast<GLenum>(GL_TRIANGLES));
+  ASSERT_EQ(second.hall.size(), hall);
+  for (std::size_t i = 0; i < hall; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first.vertices[i].object, first.hall[i].object);
+    EXPECT_EQ(first.vertices[i].texture, first.hall[i].texture);
+  }
+  // BobaFett's triangle among them.
+  const auto bobafett = std::find_if(first.vertices.begin(), first.vertices.begin() + static_cast<std::ptrdiff_t>(hall),
+                                     [&](const glrec::Vertex& v) { return v.texture == first.bobafett_texture; });
+  ASSERT_NE(bobafett, first.vertices.begin() + static_cast<std::ptrdiff_t>(hall));
+  EXPECT_EQ(bobafett->primitive, static_cast<GLenum>(GL_TRIANGLES));
   for (std::size_t i = 0; i < first.vertices.size(); ++i) {
     SCOPED_TRACE(i);
     const glrec::Vertex& a = first.vertices[i];
     const glrec::Vertex& b = second.vertices[i];
-    if (i < kHallVertices) {
+    if (i < hall) {
       EXPECT_FALSE(first.images[i].empty());
     }
     EXPECT_EQ(first.images[i], second.images[i]);

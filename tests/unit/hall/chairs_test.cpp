@@ -18,6 +18,7 @@
 #include "fake_platform.h"
 #include "glrec.h"
 #include "hall/chairs.h"
+#include "hall/picture_frame.h"
 #include "saved_globals.h"
 #include "shell/camera.h"
 #include "shell/fatal.h"

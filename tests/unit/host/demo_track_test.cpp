@@ -1,6 +1,6 @@
-// The demo track: the same samples every run, about 2 min 36 s at 124 beats
-// per minute (a whole cycle of the show, 115 s, and its restart), kicks that the plug-in's beat detection sees, and breaks where it
-// sees none.
+// The demo track: the same samples every run, 230 s at 124 beats per minute
+// (two cycles of the show, 115 s each, that loop seamlessly), kicks that the
+// plug-in's beat detection sees, and breaks where it sees none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,15 +81,13 @@ TEST(DemoTrackTest, IsTheSameInAnyPieces) {
   }
 }
 
-TEST(DemoTrackTest, IsAtLeastTwoAndAHalfMinutesOfStereoAt124Bpm) {
+TEST(DemoTrackTest, IsTwoCyclesOfTheShowOfStereoAt124Bpm) {
   constexpr double kShowCycleSeconds = 115.0;
   EXPECT_EQ(Track().rate, 44100);
   EXPECT_EQ(Track().channels, 2);
-  EXPECT_GE(Track().Seconds(), 150.0);
-  EXPECT_LT(Track().Seconds(), 160.0);
-  EXPECT_GT(Track().Seconds(), kShowCycleSeconds + 30.0);  // the restart, and a stanza of the next cycle
+  EXPECT_NEAR(Track().Seconds(), 2 * kShowCycleSeconds, 0.5);
   EXPECT_NEAR(DemoBeatSeconds(124), 60.0, 1e-9);
-  EXPECT_NEAR(DemoBeatSeconds(kDemoBars * kDemoBeatsPerBar) + kDemoTailSeconds, Track().Seconds(), 0.01);
+  EXPECT_NEAR(DemoBeatSeconds(kDemoBars * kDemoBeatsPerBar), Track().Seconds(), 1e-4);  // whole bars, no tail
   // Not silent, not clipped flat.
   int loud = 0, railed = 0;
   for (std::int16_t s : Track().samples) {
@@ -105,7 +103,6 @@ TEST(DemoTrackTest, EveryKickIsAHit) {
   int kicks = 0;
   for (int bar = 0; bar < kDemoBars; ++bar) {
     if (!(DemoPartsOfBar(bar) & kDemoKick)) continue;
-    if (bar == kDemoBars - 1) continue;  // the fade-out
     for (int q = 0; q < kDemoBeatsPerBar; ++q) {
       const double at = DemoBeatSeconds(bar * kDemoBeatsPerBar + q);
       int best = 0;
@@ -207,6 +204,36 @@ TEST(DemoTrackTest, FeedingPastTheEndIsSilence) {
   unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
   ComputeSoundData(&a, spectrum, waveform);
   for (int i = 0; i < kSoundBytes; ++i) ASSERT_EQ(waveform[0][i], 0);
+}
+
+// The ten spectrum bars of the sound overlay show entries 0 to 9 of
+// channel 0, full height at 192. The opening, the picture frame's stanza,
+// has the bass and the chords of the groove: its bars stand as high as in
+// the groove later on, not at a quarter of the pane on the kick alone.
+TEST(DemoTrackTest, TheOpeningFillsTheBarsAsTheGrooveDoes) {
+  SoundAnalyser a;
+  InitAnalyser(&a);
+  SoundFeed feed = DemoFeed();
+  unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
+  // The mean height of the bars over a stretch of the track, 0 to 1.
+  std::int64_t fed = 0;
+  const auto bars = [&](double from, double to) {
+    double sum = 0.0;
+    int n = 0;
+    for (std::int64_t f = static_cast<std::int64_t>(from * kDemoRate); f < to * kDemoRate; f += kFramesPerRender) {
+      if (f < fed) continue;
+      FeedAnalyserTo(&a, &feed, fed = f);
+      ComputeSoundData(&a, spectrum, waveform);
+      for (int i = 0; i < 10; ++i) sum += std::min(1.0, spectrum[0][i] / 192.0);
+      n += 10;
+    }
+    return sum / n;
+  };
+  const double opening = bars(0.5, 15.0);
+  const double groove = bars(40.0, 55.0);
+  RecordProperty("opening_bars", std::to_string(opening));
+  EXPECT_GT(opening, 0.9 * groove) << "opening " << opening << ", groove " << groove;
+  EXPECT_GT(opening, 0.4);
 }
 
 // Looping, the track starts again after its last frame: what the analyser

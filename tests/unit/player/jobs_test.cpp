@@ -1,7 +1,7 @@
 // render --jobs: the plan of the segments (every frame once, in order, the
-// jobs' run-up to their start balanced against their length), how many jobs
-// a run gets, when the undrawn run-up is allowed, and a job's segment as its
-// parent hands it over.
+// jobs' run-up to their start balanced against their length, each job's
+// range in pieces), the piece a job takes when its own are done, how many
+// jobs a run gets, and when the undrawn run-up is allowed.
 #include "jobs.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kRunUpCost = 0.04;  // as the plan assumes: an undrawn Render against a written frame
+constexpr double kRunUpCost = 0.03;  // an undrawn Render against a written frame
 
 TEST(JobsTest, SegmentsCoverEveryFrameOnceAndBalanceTheRunUp) {
   const struct {
@@ -30,7 +30,22 @@ TEST(JobsTest, SegmentsCoverEveryFrameOnceAndBalanceTheRunUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.outputs << " frames after " << c.skipped << ", step " << c.step << ", "
                                     << c.count << " jobs");
-    const std::vector<jobs::Segment> segments = jobs::PlanSegments(c.outputs, c.skipped, c.step, c.count);
+    const jobs::Plan plan = jobs::PlanSegments(c.outputs, c.skipped, c.step, c.count, kRunUpCost);
+    ASSERT_EQ(plan.pieces.size(), plan.owner.size());
+    // Each job's pieces one range; the ranges as segments.
+    std::vector<jobs::Segment> segments;
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+      EXPECT_EQ(plan.pieces[i].first, i == 0 ? 0 : plan.pieces[i - 1].first + plan.pieces[i - 1].count);
+      // A piece of 30 frames at least, unless it is its job's whole range.
+      const auto alone = std::count(plan.owner.begin(), plan.owner.end(), plan.owner[i]) == 1;
+      EXPECT_TRUE(plan.pieces[i].count >= 30 || alone) << "piece " << i << ": " << plan.pieces[i].count;
+      if (i == 0 || plan.owner[i] != plan.owner[i - 1]) {
+        EXPECT_EQ(plan.owner[i], static_cast<int>(segments.size()));
+        segments.push_back(plan.pieces[i]);
+      } else {
+        segments.back().count += plan.pieces[i].count;
+      }
+    }
     ASSERT_FALSE(segments.empty());
     ASSERT_LE(segments.size(), static_cast<std::size_t>(c.count));
     std::int64_t next = 0;
@@ -60,7 +75,6 @@ int Processors() {
 }
 
 TEST(JobsTest, JobsForARun) {
-  ::unsetenv("GLIMMERAX_JOB_SEGMENT");
   const int processors = Processors();
   const struct {
     const char* name;
@@ -69,14 +83,15 @@ TEST(JobsTest, JobsForARun) {
     std::vector<KeyPress> presses;
     int want;
   } cases[] = {
-      {"--jobs 3", 3, 60, 180, {}, 3},
-      {"--jobs 15 for 100 frames: 30 at least each", 15, 60, 100, {}, 3},
+      {"--jobs 2", 2, 60, 180, {}, std::min(processors, 2)},
+      {"--jobs 15 for 100 frames: 30 at least each", 15, 60, 100, {}, std::min(processors, 3)},
       {"--jobs 4 for 10 frames", 4, 60, 10, {}, 1},
       {"default, one minute", 0, 60, 3600, {}, 1},
       {"default, 61 s", 0, 60, 3660, {}, std::min<int>(processors, 3660 / 30)},
       {"default, 61 s at 30 fps", 0, 30, 1830, {}, std::min<int>(processors, 1830 / 30)},
-      {"Esc pressed", 3, 60, 1800, {{plat::kVkEscape, 20.0}}, 1},
-      {"F5 pressed", 3, 60, 1800, {{plat::kVkF5, 20.0}}, 3},
+      {"--jobs above the processors", kMaxJobs, 60, 100000, {}, processors},
+      {"Esc pressed", 2, 60, 1800, {{plat::kVkEscape, 20.0}}, 1},
+      {"F5 pressed", 2, 60, 1800, {{plat::kVkF5, 20.0}}, std::min(processors, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,14 +100,11 @@ TEST(JobsTest, JobsForARun) {
     options.jobs = c.jobs;
     options.fps = c.fps;
     options.presses = c.presses;
-    EXPECT_EQ(jobs::JobsFor(options, c.outputs), c.want);
+    std::string note;
+    EXPECT_EQ(jobs::JobsFor(options, c.outputs, &note), c.want);
+    // Fewer than asked for the processors' sake: said why.
+    EXPECT_EQ(!note.empty(), c.jobs > processors) << note;
   }
-  // A job renders its own segment only.
-  ::setenv("GLIMMERAX_JOB_SEGMENT", "60,60,1", 1);
-  Options options;
-  options.jobs = 8;
-  EXPECT_EQ(jobs::JobsFor(options, 3600), 1);
-  ::unsetenv("GLIMMERAX_JOB_SEGMENT");
 }
 
 TEST(JobsTest, TheRunUpGoesUndrawnUntilTheConsoleStopsTheColourClear) {
@@ -104,29 +116,29 @@ TEST(JobsTest, TheRunUpGoesUndrawnUntilTheConsoleStopsTheColourClear) {
   EXPECT_TRUE(jobs::FreshPictureUntil({}, 500));
 }
 
-TEST(JobsTest, AJobsSegmentFromItsParent) {
-  const struct {
-    const char* text;
-    bool ok;
-    jobs::Segment want;
-  } cases[] = {
-      {"120,60,1", true, {120, 60, 1}}, {"0,1,0", true, {0, 1, 0}},   {"5,0,1", false, {}},
-      {"-1,5,1", false, {}},            {"3,4", false, {}},          {"x", false, {}},
-      {"", false, {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    ::setenv("GLIMMERAX_JOB_SEGMENT", c.text, 1);
-    jobs::Segment got;
-    ASSERT_EQ(jobs::ChildSegment(&got), c.ok);
-    if (!c.ok) continue;
-    EXPECT_EQ(got.first, c.want.first);
-    EXPECT_EQ(got.count, c.want.count);
-    EXPECT_EQ(got.encoder_threads, c.want.encoder_threads);
+TEST(JobsTest, AJobDoneTakesTheLastPieceOfTheJobWithMostLeftAhead) {
+  // Three jobs of four pieces of 100 frames: job 0 has 0-399, job 1 400-799, job 2 800-1199.
+  jobs::Plan plan;
+  for (int i = 0; i < 12; ++i) {
+    plan.pieces.push_back({i * 100, 100});
+    plan.owner.push_back(i / 4);
   }
-  ::unsetenv("GLIMMERAX_JOB_SEGMENT");
-  jobs::Segment none;
-  EXPECT_FALSE(jobs::ChildSegment(&none));
+  std::vector<bool> taken(12, false);
+  const auto take = [&](std::initializer_list<int> pieces) {
+    for (int p : pieces) taken[static_cast<std::size_t>(p)] = true;
+  };
+  EXPECT_EQ(jobs::PieceToTake(plan, taken, 1, 0), 4);  // its own, in order
+  take({0, 1, 2, 3, 4, 5, 8});
+  EXPECT_EQ(jobs::PieceToTake(plan, taken, 0, 400), 11);  // job 2 has three left, job 1 two
+  take({11});
+  EXPECT_EQ(jobs::PieceToTake(plan, taken, 0, 1200), -1);  // none lies ahead
+  // Job 1 with two left (6, 7) against job 2 with two (9, 10): a tie goes to the piece furthest ahead.
+  EXPECT_EQ(jobs::PieceToTake(plan, taken, 0, 400), 10);
+  // A last piece left is taken too; one behind is not.
+  std::vector<bool> one_left(12, true);
+  one_left[7] = false;
+  EXPECT_EQ(jobs::PieceToTake(plan, one_left, 2, 400), 7);
+  EXPECT_EQ(jobs::PieceToTake(plan, one_left, 2, 701), -1);
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ TEST(OptionsTest, LoopNeedsALengthInARender) {
 }
 
 // A visualizer runs until it is stopped: play loops the demo always, a file
-// only with --loop, and a render of the demo ends with the track.
+// only with --loop; a render of the demo loops as long as --seconds asks,
+// and without --seconds ends with the track.
 TEST(OptionsTest, PlayLoopsTheDemoUntilStopped) {
   const struct {
     std::vector<std::string> args;
@@ -204,6 +205,9 @@ TEST(OptionsTest, PlayLoopsTheDemoUntilStopped) {
       {{"play", "song.flac"}, false},
       {{"play", "--capture"}, false},
       {{"render", "--demo", "-o", "x.mp4"}, false},
+      {{"render", "--demo", "-o", "x.mp4", "--seconds", "232"}, true},
+      {{"render", "-o", "x.mp4", "--seconds", "232"}, true},  // the demo is the default source
+      {{"render", "song.flac", "-o", "x.mp4", "--seconds", "232"}, false},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv = {"glimmerax"};

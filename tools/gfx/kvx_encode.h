@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "md2_write.h"
+#include "md2_encode.h"
 
 namespace gfx {
 

@@ -1,5 +1,5 @@
 // PNG files through libpng.
-#include "png.h"
+#include "lib/png_file.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace formats {
+namespace png {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool ReadPng(const std::string& path, int largest, PngImage* image, std::string*
   return true;
 }
 
-}  // namespace formats
+}  // namespace png

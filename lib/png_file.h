@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace formats {
+namespace png {
 
 constexpr int kPngRgb = 3;
 constexpr int kPngRgba = 4;
@@ -38,4 +38,4 @@ struct PngImage {
 // Reads any PNG as 8-bit RGBA. Refuses images wider or taller than `largest`.
 bool ReadPng(const std::string& path, int largest, PngImage* image, std::string* error);
 
-}  // namespace formats
+}  // namespace png

@@ -1,5 +1,5 @@
 // The pack's MD2 files.
-#include "md2_write.h"
+#include "md2_encode.h"
 
 #include "formats/md2_write.h"
 

@@ -1,5 +1,5 @@
 // The pack's Targa files.
-#include "tga_write.h"
+#include "tga_encode.h"
 
 namespace gfx {
 

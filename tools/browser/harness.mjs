@@ -1,5 +1,6 @@
-// What the web checks share: a static server for build/web on the loopback
-// address, headless Chromium through puppeteer-core, and the page's console.
+// What the web layer's tests and the web bench share: a static server for
+// build/web on the loopback address, headless Chromium through
+// puppeteer-core, and the page's console.
 import puppeteer from 'puppeteer-core';
 
 export {serve} from '../../web/serve.mjs';

@@ -1,5 +1,5 @@
 // The pack's articulated-model file.
-#include "kvx_write.h"
+#include "kvx_encode.h"
 
 #include <algorithm>
 
