@@ -16,7 +16,7 @@ if(GLIMMERAX_OFFSCREEN_SOURCES)
   target_link_libraries(glimmerax_offscreen PUBLIC glimmerax_posix PkgConfig::OSMESA PkgConfig::GLU)
 endif()
 
-foreach(dir lib tools/formats tools/gfx player)
+foreach(dir lib tools/formats tools/gfx host player)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
     add_subdirectory(${dir})
   endif()

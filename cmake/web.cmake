@@ -18,20 +18,13 @@ target_compile_options(glimmerax_core PRIVATE "SHELL:-include ${WEB_DIR}/compat/
 file(GLOB GLIMMERAX_WEB_BACKEND CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/web/*.cpp)
 file(GLOB GLIMMERAX_WEB_POSIX CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/posix/*.cpp)
 
-# The player's analysis and demo track, compiled in; kissfft has no Emscripten
-# build in Debian, so the page links a real FFT of the same interface.
-add_library(glimmerax_web_player STATIC
-  ${PROJECT_SOURCE_DIR}/player/analysis.cpp
-  ${PROJECT_SOURCE_DIR}/player/demo_track.cpp
-  ${WEB_DIR}/kissfft/kiss_fftr.cpp)
-target_include_directories(glimmerax_web_player PUBLIC ${PROJECT_SOURCE_DIR}/player ${PROJECT_SOURCE_DIR}/src
-  ${WEB_DIR}/kissfft)
+# The hosts' analysis, demo track and module record.
+add_subdirectory(${PROJECT_SOURCE_DIR}/host ${CMAKE_BINARY_DIR}/host)
 
-add_executable(glimmerax ${WEB_DIR}/page_host.cpp ${PROJECT_SOURCE_DIR}/player/host_module.cpp
+add_executable(glimmerax ${WEB_DIR}/page_host.cpp
   ${GLIMMERAX_WEB_BACKEND} ${GLIMMERAX_WEB_POSIX} $<TARGET_OBJECTS:glimmerax_core>)
-target_include_directories(glimmerax PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/player
-  ${GLIMMERAX_GENERATED_DIR})
-target_link_libraries(glimmerax PRIVATE glimmerax_web_player)
+target_include_directories(glimmerax PRIVATE ${PROJECT_SOURCE_DIR}/src ${GLIMMERAX_GENERATED_DIR})
+target_link_libraries(glimmerax PRIVATE glimmerax_host)
 set_target_properties(glimmerax PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(glimmerax PRIVATE
   -sLEGACY_GL_EMULATION=1

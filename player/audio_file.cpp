@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio.h"
+#include "audio_file.h"
 #include "demo_track.h"
 
 static constexpr sf_count_t kReadChunkFrames = 4096;

@@ -1,6 +1,8 @@
 // The encoders' processes, their logs, the music pipe and the join.
 #include "ffmpeg_pipe.h"
 
+#include "audio_file.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>

@@ -13,6 +13,7 @@
 
 #include "analysis.h"
 #include "host.h"
+#include "trace.h"
 #include "options.h"
 #include "presses.h"
 #include "playback_buffer.h"
@@ -171,13 +172,15 @@ static bool StartSound(const Options& options, SoundReader heard, const std::str
 // Calls Render at the module's delay until the plug-in quits, the file ends
 // or a signal comes (then false). `feed` reads the source a second time, at
 // the moment being shown.
-static bool RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* playback, VisModule* module) {
+static bool RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* playback, VisModule* module,
+                      TraceFile* trace) {
   const bool capture = options.source == SourceKind::kCapture;
-  SoundAnalyser analyser;
-  InitAnalyser(&analyser);
   std::vector<std::int16_t> captured;
   const auto& p = plat::Platform();
   const std::uint32_t delay = static_cast<std::uint32_t>(module->delay_ms > 0 ? module->delay_ms : 15);
+  SoundAnalyser analyser;
+  InitAnalyser(&analyser);
+  SetBeatScale(&analyser, options.beat, 1000.0 / delay);
   const double ahead_ms = module->latency_ms + options.av_offset_ms;
   std::uint32_t next = p.millis();
   const std::uint32_t show_start = next;
@@ -210,7 +213,9 @@ static bool RunFrames(const Options& options, SoundFeed* feed, PlaybackBuffer* p
     ComputeSoundData(&analyser, module->spectrum_data, module->waveform_data);
     DeliverDuePresses(&presses, (p.millis() - show_start) / 1000.0, plat::sdl::InjectKey);
     plat::sdl::PrepareFrame();
+    NoteBeforeRender(trace);
     module->render(module);
+    TraceFrame(trace, (p.millis() - show_start) / 1000.0, module);
   }
   return !g_interrupted;
 }
@@ -231,7 +236,18 @@ static int PlayIn(const Options& options, SoundReader heard, SoundFeed* shown, P
   if (module->init(module) != 0) return kExitFatal;
   session->module = module;
   if (!StartSound(options, std::move(heard), device, rate, session)) return kExitUsage;
-  return RunFrames(options, shown, &session->playback, module) ? kExitSuccess : kExitInterrupted;
+  TraceFile trace;
+  std::string error;
+  if (!options.trace.empty() && !OpenTrace(options.trace, &trace, &error)) {
+    PrintError(error);
+    return kExitUsage;
+  }
+  const bool ran = RunFrames(options, shown, &session->playback, module, &trace);
+  if (!CloseTrace(&trace, &error)) {
+    PrintError(options.trace + ": " + error);
+    return kExitUsage;
+  }
+  return ran ? kExitSuccess : kExitInterrupted;
 }
 
 static int Play(const Options& options) {

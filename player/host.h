@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "analysis.h"
-#include "audio.h"
+#include "audio_file.h"
+#include "host_module.h"
 #include "options.h"
 #include "platform/platform.h"
 
@@ -55,10 +56,6 @@ const plat::PlatformServices& HostServices(const plat::PlatformServices& backend
 
 // Whether the plug-in has shown its fatal error box.
 bool FatalReported();
-
-// The plug-in's module record through the published records, with the
-// host's fields filled in (host_module.cpp, linked with the plug-in code).
-VisModule* HostModule(int sample_rate, int channels);
 
 // Prints "glimmerax: <text>" on stderr.
 void PrintError(const std::string& text);

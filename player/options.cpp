@@ -18,9 +18,11 @@ static constexpr char kHelp[] =
     "Usage:\n"
     "  glimmerax                      play the demo track in a window until Esc\n"
     "  glimmerax play [FILE | --demo | --capture [DEVICE]] [--fullscreen] [--display N]\n"
-    "                 [--av-offset MS] [--loop] [--root DIR] [--press KEY[@S]]...\n"
+    "                 [--av-offset MS] [--loop] [--beat auto|fixed] [--trace FILE.tsv]\n"
+    "                 [--root DIR] [--press KEY[@S]]...\n"
     "  glimmerax render [FILE | --demo] -o OUT [--seconds N] [--start S] [--from S] [--fps 60|30]\n"
-    "                 [--size WxH] [--loop] [--jobs N] [--root DIR] [--press KEY[@S]]... [-q]\n"
+    "                 [--size WxH] [--loop] [--jobs N] [--beat auto|fixed] [--trace FILE.tsv]\n"
+    "                 [--root DIR] [--press KEY[@S]]... [-q]\n"
     "  glimmerax devices              list the capture devices, playback monitors included\n"
     "  glimmerax --help | --version\n"
     "\n"
@@ -67,6 +69,17 @@ static constexpr char kHelp[] =
     "                            $GLIMMERAX_ROOT, the installed pack (PREFIX/share/glimmerax\n"
     "                            beside PREFIX/bin/glimmerax), the Glimmerax folder beside\n"
     "                            the program.\n"
+    "           --beat auto|fixed\n"
+    "                            the scale of the spectrum the plug-in gets. auto (the\n"
+    "                            default): one gain on every byte, following the last few\n"
+    "                            seconds of the music, so that each kick's bass crosses the\n"
+    "                            plug-in's beat threshold once and falls back between kicks,\n"
+    "                            on quiet or loud masters. fixed: the classic player's scale,\n"
+    "                            the same bytes the plug-in gets there.\n"
+    "           --trace FILE.tsv\n"
+    "                            write a line per frame: show time in seconds, the bass\n"
+    "                            bytes' sum (0 to 510), the beat level, 1 when the beat rule\n"
+    "                            hit, the stanza. A render with it runs in one process.\n"
     "           --press KEY[@S]  press KEY (F1 to F12, Esc) in the plug-in's window S seconds\n"
     "                            into the show (default 0: before the first frame); repeatable.\n"
     "                            --press F5 hides the HUD from the start, --press F1@10 shows\n"
@@ -220,6 +233,14 @@ static std::string ReadSourceOption(OptionReader* opt, Options* o, bool* known) 
     if (!opt->TakeValue(&v) || !ParseKeyPress(v, &press))
       return "--press needs KEY or KEY@SECONDS (F1 to F12 or Esc; seconds a decimal number from 0 to 86400)";
     o->presses.push_back(press);
+  } else if (opt->name == "--beat") {
+    if (!play && !render) return opt->Misplaced();
+    std::string v;
+    if (!opt->TakeValue(&v) || (v != "auto" && v != "fixed")) return "--beat needs auto or fixed";
+    o->beat = v == "auto" ? BeatScale::kAuto : BeatScale::kFixed;
+  } else if (opt->name == "--trace") {
+    if (!play && !render) return opt->Misplaced();
+    if (!opt->TakeValue(&o->trace) || o->trace.empty()) return "--trace needs a file";
   } else {
     *known = false;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "auto_level.h"
 #include "presses.h"
 
 // Exit statuses.
@@ -34,6 +35,8 @@ struct Options {
   std::string capture_device;      // SourceKind::kCapture; empty: the default device
   std::string root;                // --root; empty: $GLIMMERAX_ROOT or beside the program
   std::vector<KeyPress> presses;   // --press, in the order given
+  BeatScale beat = BeatScale::kAuto;  // --beat: the scale of the spectrum bytes
+  std::string trace;               // --trace: a line per frame of what the plug-in heard
 
   // play
   bool fullscreen = false;

@@ -1,6 +1,8 @@
 // The decoder thread of playback and the ring it fills.
 #include "playback_buffer.h"
 
+#include "audio_file.h"
+
 #include <algorithm>
 #include <cstring>
 

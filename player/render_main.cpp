@@ -17,6 +17,7 @@
 #include "analysis.h"
 #include "host.h"
 #include "jobs.h"
+#include "trace.h"
 #include "options.h"
 #include "presses.h"
 #include "platform/offscreen/offscreen.h"
@@ -124,11 +125,13 @@ struct RunResult {
   bool ended_by_plugin = false;  // the plug-in quit (Esc, its window closed) before the planned end
 };
 
-// The show as far as it has run: the analysis, the keys, the next Render call.
+// The show as far as it has run: the analysis, the keys, the next Render
+// call, and the trace it writes (none when null).
 struct ShowState {
   SoundAnalyser analyser;
   PressSchedule presses;
   std::int64_t next = 0;
+  TraceFile* trace = nullptr;
   struct {
     unsigned char spectrum[2][kSoundBytes];
     unsigned char waveform[2][kSoundBytes];
@@ -137,6 +140,7 @@ struct ShowState {
 
 static void StartShow(const Options& options, ShowState* show) {
   InitAnalyser(&show->analyser);
+  SetBeatScale(&show->analyser, options.beat, kRendersPerSecond);
   show->presses = SchedulePresses(options.presses);
   show->next = 0;
 }
@@ -172,8 +176,10 @@ static RunResult RenderFrames(const Options& options, const RenderPlan& plan, Sh
     // Keys reach the window between two Render calls, as from the host's pump.
     DeliverDuePresses(&show->presses, static_cast<double>(r) / kRendersPerSecond, plat::offscreen::InjectKey);
     const std::uint64_t before = plat::offscreen::FrameCount();
+    NoteBeforeRender(show->trace);
     module->render(module);
     if (plat::offscreen::FrameCount() == before) break;  // nothing drawn: the plug-in has stopped
+    TraceFrame(show->trace, static_cast<double>(r) / kRendersPerSecond, module);
     show->next = r + 1;
     result.renders = r + 1;
     // The next frame's sound while GL's threads finish this frame's picture.
@@ -356,7 +362,8 @@ static int Render(const Options& options, const std::vector<std::string>& argv, 
   }
   if (link) return RenderJob(options, plan, &feed, link);
   std::string note;
-  if (const int count = jobs::JobsFor(options, plan.outputs, &note); count > 1) {
+  // A render with a trace runs in one process, which writes the whole trace.
+  if (const int count = options.trace.empty() ? jobs::JobsFor(options, plan.outputs, &note) : 1; count > 1) {
     if (!note.empty() && !options.quiet) PrintError(note);
     const auto started = std::chrono::steady_clock::now();
     const int status = jobs::RenderInJobs(options, count, plan.outputs, plan.skipped, plan.step,
@@ -383,13 +390,27 @@ static int Render(const Options& options, const std::vector<std::string>& argv, 
     AbandonVideoOutput(&out);
     return kExitFatal;
   }
+  TraceFile trace;
+  if (!options.trace.empty() && !OpenTrace(options.trace, &trace, &error)) {
+    module->quit(module);
+    AbandonVideoOutput(&out);
+    PrintError(error);
+    return kExitUsage;
+  }
   Progress progress;
   StartProgress(&progress, static_cast<long>(plan.skipped / plan.step + plan.outputs), options.quiet);
   const auto started = std::chrono::steady_clock::now();
   ShowState show;
   StartShow(options, &show);
+  show.trace = &trace;
   const RunResult run = RenderFrames(options, plan, &show, &feed, module, &out, &progress, nullptr);
   module->quit(module);
+  if (!CloseTrace(&trace, &error)) {
+    EndProgressLine(&progress);
+    PrintError(options.trace + ": " + error);
+    AbandonVideoOutput(&out);
+    return kExitUsage;
+  }
 
   std::string message;
   const int status = JudgeRun(plan, run, &message);

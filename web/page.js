@@ -390,6 +390,7 @@
   function startShow() {
     const M = host.module;
     $('again').hidden = true;
+    M._gx_set_beat_scale($('beat-fixed').checked ? 0 : 1);
     const status = M._gx_start(virtualClock ? 1 : 0);
     if (status !== 0) {
       host.running = false;
@@ -548,6 +549,11 @@
   });
   $('src-mic').addEventListener('click', () => choose(startMicrophone));
   $('fullscreen').addEventListener('click', toggleFullscreen);
+  // ?beat=fixed starts with the fixed scale; the box switches it at once.
+  $('beat-fixed').checked = params.get('beat') === 'fixed';
+  $('beat-fixed').addEventListener('change', (e) => {
+    if (host.module) host.module._gx_set_beat_scale(e.target.checked ? 0 : 1);
+  });
   $('help-button').addEventListener('click', () => { $('help').hidden = !$('help').hidden; });
   $('help-close').addEventListener('click', () => { $('help').hidden = true; canvas.focus(); });
 

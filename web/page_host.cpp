@@ -12,7 +12,7 @@
 #include "analysis.h"
 #include "audio.h"
 #include "demo_track.h"
-#include "host.h"
+#include "host_module.h"
 #include "platform/web/web.h"
 #include "shell/plugin.h"
 
@@ -23,6 +23,7 @@ static constexpr int kPictureBytes = 640 * 480 * 4;
 static VisModule* g_module = nullptr;
 static bool g_running = false;
 static SoundAnalyser g_analyser;
+static BeatScale g_beat_scale = BeatScale::kAuto;
 static std::vector<std::int16_t> g_samples;  // the page writes sound here for gx_feed
 static std::vector<std::uint8_t> g_picture;
 
@@ -61,11 +62,18 @@ EMSCRIPTEN_KEEPALIVE int gx_start(int virtual_clock) {
   g_demo_next = 0;
   plat::web::SetClock(ClockAt(0));
   InitAnalyser(&g_analyser);
+  SetBeatScale(&g_analyser, g_beat_scale, kRendersPerSecond);
   if (virtual_clock) OpenDemoTrack(&g_demo);
   g_module = HostModule(virtual_clock ? kDemoRate : 44100, 2);
   if (!g_module) return -1;
   g_running = g_module->init(g_module) == 0;
   return g_running ? 0 : 1;
+}
+
+// The scale of the spectrum bytes: 1 the automatic level, 0 the fixed scale.
+EMSCRIPTEN_KEEPALIVE void gx_set_beat_scale(int automatic) {
+  g_beat_scale = automatic ? BeatScale::kAuto : BeatScale::kFixed;
+  SetBeatScale(&g_analyser, g_beat_scale, kRendersPerSecond);
 }
 
 // The module's least interval between two Render calls, in milliseconds.

@@ -157,7 +157,9 @@ done
 echo "ok: Ctrl+C, SIGTERM and SIGHUP end a play run with 130"
 
 # --- live capture: SDL's disk driver captures from a file ---------------------
-# A loud 50 Hz tone keeps the beat level up, so F7 hardly dims; silence lets it dim.
+# On the fixed scale a loud 50 Hz tone keeps the beat level up, so F7 hardly
+# dims; silence lets it dim. (The automatic level keeps a steady tone under
+# the threshold.)
 ffmpeg -hide_banner -loglevel error -f lavfi -i "sine=frequency=50:sample_rate=44100:duration=30" -af volume=7 \
   -ac 2 -f s16le "$work/bass.raw"
 ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 30 -f s16le "$work/quiet.raw"
@@ -165,7 +167,7 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc=r=44100:cl=stereo -t 30
 # resize that follows the key, so has handled it) the dimmed picture held still.
 declare -A light
 for input in bass quiet; do
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$input.raw" start_player --capture
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$input.raw" start_player --capture --beat fixed
   settled_light >/dev/null
   "$xprobe" key "$title" F7
   "$xprobe" resize "$title" 1000 480

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <numbers>
 
-#include "audio.h"
+#include "audio_file.h"
 #include "sound_fixture.h"
 
 namespace {

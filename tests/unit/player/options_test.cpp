@@ -273,4 +273,34 @@ TEST(OptionsTest, OutputNamesAndSizeHints) {
   }
 }
 
+// --beat picks the scale of the spectrum bytes (auto unless told), --trace a
+// file; both for play and render only.
+TEST(OptionsTest, BeatScaleAndTrace) {
+  const struct {
+    std::vector<std::string> args;
+    BeatScale beat;
+    const char* trace;
+  } forms[] = {
+      {{"play"}, BeatScale::kAuto, ""},
+      {{"play", "--beat", "fixed"}, BeatScale::kFixed, ""},
+      {{"play", "a.ogg", "--beat=auto", "--trace", "t.tsv"}, BeatScale::kAuto, "t.tsv"},
+      {{"render", "--demo", "-o", "x.mp4", "--beat", "fixed", "--trace=t.tsv"}, BeatScale::kFixed, "t.tsv"},
+  };
+  for (const auto& f : forms) {
+    const ParsedCommandLine r = Parse(f.args);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.beat, f.beat) << f.args.size();
+    EXPECT_EQ(r.options.trace, f.trace);
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {"play", "--beat"},           {"play", "--beat", "loud"}, {"play", "--beat", "Auto"},
+      {"render", "-o", "x.mp4", "--trace"}, {"play", "--trace="}, {"devices", "--beat", "auto"},
+  };
+  for (const auto& args : refused) {
+    const ParsedCommandLine r = Parse(args);
+    EXPECT_FALSE(r.ok) << args.back();
+    EXPECT_EQ(r.error.find('\n'), std::string::npos);
+  }
+}
+
 }  // namespace

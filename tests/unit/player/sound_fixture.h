@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio.h"
+#include "audio_file.h"
 
 struct WholeSound {
   int rate = 0;

@@ -10,7 +10,7 @@
 #include "analysis.h"
 #include "demo_track.h"
 #include "host.h"
-#include "sound_fixture.h"
+#include "player/sound_fixture.h"
 
 namespace {
 

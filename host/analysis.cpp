@@ -45,12 +45,19 @@ void InitAnalyser(SoundAnalyser* analyser) {
   analyser->channel[0] = ChannelHistory{};
   analyser->channel[1] = ChannelHistory{};
   analyser->frames_fed = 0;
+  ResetAutoLevel(&analyser->level);
+  analyser->gain = 1.0f;
   if (!analyser->plan) {
     FftPlan* plan = new FftPlan;
     plan->cfg = kiss_fftr_alloc(kFftSize, 0, nullptr, nullptr);
     for (int n = 0; n < kFftSize; ++n) plan->window[n] = HannWindow(n);
     analyser->plan = std::unique_ptr<FftPlan, void (*)(FftPlan*)>(plan, FreePlan);
   }
+}
+
+void SetBeatScale(SoundAnalyser* analyser, BeatScale scale, double frames_per_second) {
+  InitAutoLevel(&analyser->level, scale, frames_per_second);
+  analyser->gain = 1.0f;
 }
 
 static void FeedChannel(ChannelHistory* h, std::int16_t sample) {
@@ -71,25 +78,29 @@ void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::siz
   analyser->frames_fed += frames;
 }
 
-static void ChannelSpectrum(FftPlan* plan, const ChannelHistory& h, unsigned char spectrum[kSoundBytes]) {
+static void ChannelMagnitudes(FftPlan* plan, const ChannelHistory& h, float magnitudes[kSpectrumBins]) {
   // The ring's head is its oldest sample.
   for (int n = 0; n < kFftSize; ++n)
     plan->input[n] = h.filtered[(h.filtered_head + n) % kFftSize] * plan->window[n];
   kiss_fftr(plan->cfg, plan->input, plan->output);
-  float magnitudes[kSpectrumBins];
   for (int k = 0; k < kSpectrumBins; ++k)
     magnitudes[k] = std::sqrt(plan->output[k].r * plan->output[k].r + plan->output[k].i * plan->output[k].i);
-  std::uint8_t bins[kSpectrumBins];
-  BinsFromMagnitudes(magnitudes, bins);
-  SpectrumFromBins(bins, spectrum);
 }
 
 void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundBytes],
                       unsigned char waveform[2][kSoundBytes]) {
   if (!analyser->plan) InitAnalyser(analyser);
+  float magnitudes[2][kSpectrumBins];
+  for (int c = 0; c < 2; ++c) ChannelMagnitudes(analyser->plan.get(), analyser->channel[c], magnitudes[c]);
+  // Bytes 0 and 1 of channel 0 are both bin 0: the bass sum at gain 1.
+  analyser->gain = NextAutoGain(&analyser->level, 2.0f * magnitudes[0][0] / kMagnitudeDivisor);
   for (int c = 0; c < 2; ++c) {
     const ChannelHistory& h = analyser->channel[c];
-    ChannelSpectrum(analyser->plan.get(), h, spectrum[c]);
+    if (analyser->gain != 1.0f)
+      for (float& m : magnitudes[c]) m *= analyser->gain;
+    std::uint8_t bins[kSpectrumBins];
+    BinsFromMagnitudes(magnitudes[c], bins);
+    SpectrumFromBins(bins, spectrum[c]);
     for (int n = 0; n < kSoundBytes; ++n)
       waveform[c][n] = static_cast<unsigned char>(h.raw[(h.raw_head + n) % kSoundBytes]);
   }

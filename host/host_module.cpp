@@ -1,8 +1,9 @@
 // The plug-in's module record, found as the classic player finds it.
-#include "host.h"
+#include "host_module.h"
+
 #include "shell/plugin.h"
 
-// Stands for the library instance handle: the player has no library file.
+// Stands for the library instance handle: a host here has no library file.
 static int g_host_instance;
 
 VisModule* HostModule(int sample_rate, int channels) {

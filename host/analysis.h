@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "auto_level.h"
 #include "shell/plugin.h"  // kSoundBytes: bytes per channel, spectrum and waveform alike
 
 constexpr int kFftSize = 512;             // samples under the window
@@ -53,15 +54,23 @@ struct FftPlan;  // the FFT's configuration, owned by the analyser
 struct SoundAnalyser {
   ChannelHistory channel[2];
   std::uint64_t frames_fed = 0;
+  AutoLevel level;  // the scale of the spectrum bytes; fixed unless set
+  float gain = 1.0f;  // the last one used
   std::unique_ptr<FftPlan, void (*)(FftPlan*)> plan{nullptr, nullptr};
 };
 
+// Forgets the sound fed so far and the level's history; the scale stays.
 void InitAnalyser(SoundAnalyser* analyser);
+
+// The scale of the spectrum bytes, for sound data computed
+// `frames_per_second` times a second.
+void SetBeatScale(SoundAnalyser* analyser, BeatScale scale, double frames_per_second);
 
 // Feeds interleaved frames of one or two channels; a mono source feeds both.
 void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::size_t frames, int channels);
 
-// Fills the record's arrays from the latest samples fed. Before 576 frames
-// have been fed the missing samples count as silence.
+// Fills the record's arrays from the latest samples fed, the spectrum at
+// the level's gain. Before 576 frames have been fed the missing samples
+// count as silence.
 void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundBytes],
                       unsigned char waveform[2][kSoundBytes]);

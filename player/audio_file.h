@@ -1,13 +1,10 @@
-// Sound read in order, a piece at a time: an audio file through libsndfile
-// or the demo track, as interleaved signed 16-bit frames of one or two
-// channels. Nothing holds more than a piece of it in memory.
+// The player's reading of sound files and of the demo track through one reader.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "audio.h"
 
 constexpr int kMinSampleRate = 8000;     // below it the analysis has nothing to show
 constexpr int kMaxSampleRate = 768000;
@@ -18,22 +15,6 @@ constexpr int kMaxSampleRate = 768000;
 // channel is left out, as that downmix does. Sums are clipped to 16 bits.
 constexpr float kMinus3dB = 0.70710678f;
 constexpr float kMinus6dB = 0.5f;
-
-struct SoundFile;  // libsndfile's handle and the mixdown, in audio_file.cpp
-struct DemoSynth;  // the demo's synthesiser state, in demo_track.cpp
-struct SharedSound;  // the demo's samples in memory shared by the processes of a render, in audio_file.cpp
-
-struct SoundReader {
-  int rate = 0;
-  int channels = 0;            // delivered: 1 or 2
-  int source_channels = 0;     // in the file
-  std::int64_t frames = 0;     // one pass of the source
-  std::int64_t position = 0;   // next frame of the pass
-  bool loop = false;           // past the end, start again at frame 0
-  std::shared_ptr<SoundFile> file;
-  std::shared_ptr<DemoSynth> demo;
-  std::shared_ptr<SharedSound> shared;  // for the demo: read from there, synthesised once for all
-};
 
 // Memory for the demo track's samples that the processes of a split render
 // share: each piece is synthesised by the first process that needs it, or
