@@ -12,11 +12,16 @@ struct FftPlan {
   float window[kFftSize];
   kiss_fft_scalar input[kFftSize];
   kiss_fft_cpx output[kFftSize / 2 + 1];
+  kiss_fftr_cfg bass_cfg = nullptr;
+  float bass_window[kBassFftSize];
+  kiss_fft_scalar bass_input[kBassFftSize];
+  kiss_fft_cpx bass_output[kBassFftSize / 2 + 1];
 };
 
 static void FreePlan(FftPlan* plan) {
   if (!plan) return;
   kiss_fftr_free(plan->cfg);
+  kiss_fftr_free(plan->bass_cfg);
   delete plan;
 }
 
@@ -51,6 +56,9 @@ void InitAnalyser(SoundAnalyser* analyser) {
     FftPlan* plan = new FftPlan;
     plan->cfg = kiss_fftr_alloc(kFftSize, 0, nullptr, nullptr);
     for (int n = 0; n < kFftSize; ++n) plan->window[n] = HannWindow(n);
+    plan->bass_cfg = kiss_fftr_alloc(kBassFftSize, 0, nullptr, nullptr);
+    for (int n = 0; n < kBassFftSize; ++n)
+      plan->bass_window[n] = 0.5f * (1.0f - std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(n) / kBassFftSize));
     analyser->plan = std::unique_ptr<FftPlan, void (*)(FftPlan*)>(plan, FreePlan);
   }
 }
@@ -65,7 +73,7 @@ static void FeedChannel(ChannelHistory* h, std::int16_t sample) {
   h->raw[h->raw_head] = static_cast<std::int8_t>(msb);
   h->raw_head = (h->raw_head + 1) % kSoundBytes;
   h->filtered[h->filtered_head] = DcBlock(static_cast<float>(msb), &h->x1, &h->y1);
-  h->filtered_head = (h->filtered_head + 1) % kFftSize;
+  h->filtered_head = (h->filtered_head + 1) % kBassFftSize;
 }
 
 void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::size_t frames, int channels) {
@@ -79,12 +87,26 @@ void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::siz
 }
 
 static void ChannelMagnitudes(FftPlan* plan, const ChannelHistory& h, float magnitudes[kSpectrumBins]) {
-  // The ring's head is its oldest sample.
+  // The ring's head is its oldest sample; the classic window takes the latest kFftSize.
   for (int n = 0; n < kFftSize; ++n)
-    plan->input[n] = h.filtered[(h.filtered_head + n) % kFftSize] * plan->window[n];
+    plan->input[n] = h.filtered[(h.filtered_head + kBassFftSize - kFftSize + n) % kBassFftSize] * plan->window[n];
   kiss_fftr(plan->cfg, plan->input, plan->output);
   for (int k = 0; k < kSpectrumBins; ++k)
     magnitudes[k] = std::sqrt(plan->output[k].r * plan->output[k].r + plan->output[k].i * plan->output[k].i);
+}
+
+// The bass of `h` on the scale of the classic bin 0: the root of the energy
+// of the longer window's lowest bins, for its length.
+static float BassMagnitude(FftPlan* plan, const ChannelHistory& h) {
+  for (int n = 0; n < kBassFftSize; ++n)
+    plan->bass_input[n] = h.filtered[(h.filtered_head + n) % kBassFftSize] * plan->bass_window[n];
+  kiss_fftr(plan->bass_cfg, plan->bass_input, plan->bass_output);
+  float energy = 0.0f;
+  for (int k = 0; k < kBassBins; ++k) {
+    const kiss_fft_cpx& x = plan->bass_output[k];
+    energy += (k == 0 ? 1.0f : 2.0f) * (x.r * x.r + x.i * x.i);  // the bins above 0 stand for their mirror too
+  }
+  return std::sqrt(energy) * static_cast<float>(kFftSize) / static_cast<float>(kBassFftSize);
 }
 
 void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundBytes],
@@ -92,6 +114,8 @@ void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundB
   if (!analyser->plan) InitAnalyser(analyser);
   float magnitudes[2][kSpectrumBins];
   for (int c = 0; c < 2; ++c) ChannelMagnitudes(analyser->plan.get(), analyser->channel[c], magnitudes[c]);
+  if (analyser->level.scale == BeatScale::kAuto)
+    for (int c = 0; c < 2; ++c) magnitudes[c][0] = BassMagnitude(analyser->plan.get(), analyser->channel[c]);
   // Bytes 0 and 1 of channel 0 are both bin 0: the bass sum at gain 1.
   analyser->gain = NextAutoGain(&analyser->level, 2.0f * magnitudes[0][0] / kMagnitudeDivisor);
   for (int c = 0; c < 2; ++c) {

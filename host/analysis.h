@@ -2,7 +2,7 @@
 // it for its visualization plug-ins: per channel the high byte of each 16-bit
 // sample, a DC-blocking filter, a Hann-windowed 512-point FFT of the latest
 // samples folded into 576 spectrum bytes, and the latest 576 high bytes as the
-// waveform.
+// waveform. On the automatic level, bin 0 is the bass band from a longer window.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,11 @@ constexpr int kSpectrumBins = kFftSize / 2;  // magnitudes used: bins 0..255
 constexpr float kDcBlockPole = 0.99f;     // y = x - x1 + 0.99 y1
 constexpr float kMagnitudeDivisor = 16.0f;
 constexpr int kMaxEntry = 255;
+// The automatic level's bin 0: the energy of the bins of a 1024-point window
+// under the classic bin 0's main lobe. The window spans a period of a 55 Hz
+// kick at 44.1 kHz, so the bytes hold steady within one kick.
+constexpr int kBassFftSize = 1024;
+constexpr int kBassBins = 3;
 
 // The high byte of a sample as a signed value, -128..127.
 inline int MostSignificantByte(std::int16_t sample) { return static_cast<std::int8_t>(static_cast<std::uint16_t>(sample) >> 8); }
@@ -44,12 +49,12 @@ void SpectrumFromBins(const std::uint8_t bins[kSpectrumBins], std::uint8_t spect
 struct ChannelHistory {
   float x1 = 0.0f, y1 = 0.0f;                 // DC-blocking filter memory
   std::int8_t raw[kSoundBytes] = {};        // ring of high bytes
-  float filtered[kFftSize] = {};              // ring of filter outputs
+  float filtered[kBassFftSize] = {};          // ring of filter outputs
   unsigned raw_head = 0;                      // next write index of `raw`
   unsigned filtered_head = 0;                 // next write index of `filtered`
 };
 
-struct FftPlan;  // the FFT's configuration, owned by the analyser
+struct FftPlan;  // the FFTs' configuration, owned by the analyser
 
 struct SoundAnalyser {
   ChannelHistory channel[2];
@@ -70,7 +75,7 @@ void SetBeatScale(SoundAnalyser* analyser, BeatScale scale, double frames_per_se
 void FeedAnalyser(SoundAnalyser* analyser, const std::int16_t* samples, std::size_t frames, int channels);
 
 // Fills the record's arrays from the latest samples fed, the spectrum at
-// the level's gain. Before 576 frames have been fed the missing samples
+// the level's gain (and its bin 0 the longer window's bass on the automatic level). Before 576 frames have been fed the missing samples
 // count as silence.
 void ComputeSoundData(SoundAnalyser* analyser, unsigned char spectrum[2][kSoundBytes],
                       unsigned char waveform[2][kSoundBytes]);

@@ -2,7 +2,7 @@
 # The demo's trace on the automatic level holds the aims: at least 70 % of
 # its kicks make a fresh hit within 2 frames, the level is above 0.5 in 15 to
 # 50 % of the frames, and never for more than 1 s. The fixed scale, for
-# comparison, misses them (64 % of the frames above 0.5). About 5 s of CPU:
+# comparison, misses them (59 % of the frames above 0.5). About 5 s of CPU:
 # the show runs undrawn but its last frame.
 set -euo pipefail
 glimmerax=$1 figures=$2

@@ -225,4 +225,33 @@ TEST(AnalysisTest, FilterStateCarriesAcrossFeeds) {
   EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
 }
 
+
+// The largest ratio between the bass sums (bytes 0 and 1 of channel 0) of
+// two frames in a row of a steady 55 Hz tone at 44.1 kHz, fed 735 frames (1/60 s) at a time.
+float BassSwing(BeatScale scale) {
+  SoundAnalyser a;
+  InitAnalyser(&a);
+  SetBeatScale(&a, scale, 60.0);
+  std::vector<std::int16_t> piece(735);
+  float swing = 1.0f, last = 0.0f;
+  for (int f = 0, n = 0; f < 60; ++f) {
+    for (std::int16_t& s : piece)
+      s = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * std::numbers::pi * 55.0 * n++ / 44100.0));
+    FeedAnalyser(&a, piece.data(), piece.size(), 1);
+    unsigned char spectrum[2][kSoundBytes], waveform[2][kSoundBytes];
+    ComputeSoundData(&a, spectrum, waveform);
+    const float bass = static_cast<float>(spectrum[0][0] + spectrum[0][1]);
+    if (f >= 10 && last > 0.0f && bass > 0.0f) swing = std::max({swing, bass / last, last / bass});
+    last = bass;
+  }
+  return swing;
+}
+
+TEST(AnalysisTest, AutomaticLevelsBassHoldsSteadyOnALowTone) {
+  // The classic 512-sample window is shorter than the tone's period: its bin 0 jumps with the phase.
+  EXPECT_GT(BassSwing(BeatScale::kFixed), 1.5f);
+  // The automatic level's longer window spans it.
+  EXPECT_LT(BassSwing(BeatScale::kAuto), 1.25f);
+}
+
 }  // namespace
