@@ -126,11 +126,25 @@ letterboxed() {
   middle=$("$xprobe" light "$title" 0 100 640 480)
   [ "$size" = 640x680 ] && awk -v t="$top" -v b="$bottom" -v m="$middle" 'BEGIN { exit !(t == 0 && b == 0 && m > 0.1) }'
 }
+# Resizes the window to W x H and waits for PRED. The resize is sent again
+# (by way of one pixel wider) every 5 s while PRED fails: SDL may apply a size
+# of its own after ours (the window's first placement, a full-screen toggle
+# still pending), and a size it never hears of would never be drawn.
+resize_until() {  # W H PRED
+  local w=$1 h=$2 pred=$3 started=$SECONDS sent=-5
+  until "$pred"; do
+    [ $((SECONDS - started)) -lt 60 ] || return 1
+    if [ $((SECONDS - sent)) -ge 5 ]; then
+      "$xprobe" resize "$title" $((w + 1)) "$h"
+      "$xprobe" resize "$title" "$w" "$h"
+      sent=$SECONDS
+    fi
+    sleep 0.2
+  done
+}
 start_player --demo
-"$xprobe" resize "$title" 1000 480
-eventually 60 pillarboxed || fail "1000 x 480: the window is $size, bars $left $right, picture $middle"
-"$xprobe" resize "$title" 640 680
-eventually 60 letterboxed || fail "640 x 680: the window is $size, bars $top $bottom, picture $middle"
+resize_until 1000 480 pillarboxed || fail "1000 x 480: the window is $size, bars $left $right, picture $middle"
+resize_until 640 680 letterboxed || fail "640 x 680: the window is $size, bars $top $bottom, picture $middle"
 echo "ok: the picture keeps its aspect in a resized window"
 
 # --- the player's own keys stay with the player; the run goes on -----------
@@ -138,8 +152,7 @@ echo "ok: the picture keeps its aspect in a resized window"
 # follows the keys, it has handled them.
 "$xprobe" key "$title" F11
 "$xprobe" key "$title" Return alt
-"$xprobe" resize "$title" 1000 480
-eventually 60 pillarboxed || fail "after F11 / Alt+Enter the run does not draw a resize: the window is $size, bars $left $right, picture $middle"
+resize_until 1000 480 pillarboxed || fail "after F11 / Alt+Enter the run does not draw a resize: the window is $size, bars $left $right, picture $middle"
 kill -0 "$player_pid" 2>/dev/null || fail "the run ended after F11 / Alt+Enter"
 # --- closing the window ends the run ----------------------------------------
 "$xprobe" close "$title"
@@ -170,8 +183,7 @@ for input in bass quiet; do
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$input.raw" start_player --capture --beat fixed
   settled_light >/dev/null
   "$xprobe" key "$title" F7
-  "$xprobe" resize "$title" 1000 480
-  eventually 60 pillarboxed || fail "capture of $input: no resize drawn after F7 (bars $left $right, picture $middle)"
+  resize_until 1000 480 pillarboxed || fail "capture of $input: no resize drawn after F7 (the window is $size, bars $left $right, picture $middle)"
   light[$input]=$(settled_light 180 0 640 480)
   "$xprobe" key "$title" Escape
   wait_player
