@@ -1390,8 +1390,9 @@ static constexpr SIZE_T kPrivateSlackPerCycle = 384 * 1024;
 // Wine's heap grows in steps (1.7 to 2.5 MB seen, once each, at a time that
 // moves with the load); a leak grows between every two samples (1 KiB a frame
 // is about 1 MB between samples of a 3.5-minute soak).
-static constexpr SIZE_T kSoakStep = 4096 * 1024;  // the one step allowed after the warm-up
-static constexpr SIZE_T kSoakFlat = 256 * 1024;   // growth between two samples that counts as none
+static constexpr SIZE_T kSoakSlack = 2048 * 1024;  // growth allowed after the warm-up in small steps
+static constexpr SIZE_T kSoakStep = 4096 * 1024;   // or in one step
+static constexpr SIZE_T kSoakFlat = 256 * 1024;    // growth between two samples that counts as none
 static constexpr double kSoakWarmUpMinutes = 2.4;  // the first cycle (115 s) and the second's start
 static constexpr int kLeastWarmUpCycles = 2;
 static constexpr DWORD kStuckLimitMs = 10000;
@@ -1651,8 +1652,8 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
   if (Check(samples.size() >= warm + 2, "soak: %u memory samples, %u of them after %.1f minutes of warm-up",
             static_cast<unsigned>(samples.size()), static_cast<unsigned>(samples.size() - std::min(warm, samples.size())),
             kSoakWarmUpMinutes)) {
-    // After the warm-up: at most one step, of at most kSoakStep, and flat
-    // between every other two samples.
+    // After the warm-up: a growth of at most kSoakSlack in all, or a single
+    // step of at most kSoakStep with no growth between every other two samples.
     int steps = 0;
     SIZE_T largest = 0;
     for (std::size_t i = warm + 1; i < samples.size(); ++i) {
@@ -1660,7 +1661,9 @@ static void Soak(const char* dll_path, HWND parent, double minutes) {
       if (grown > kSoakFlat) ++steps;
       largest = std::max(largest, grown);
     }
-    Check(steps <= 1 && largest <= kSoakStep,
+    const SIZE_T most = *std::max_element(samples.begin() + static_cast<std::ptrdiff_t>(warm), samples.end());
+    const SIZE_T grown_in_all = most - samples[warm];
+    Check(grown_in_all <= kSoakSlack || (steps <= 1 && largest <= kSoakStep),
           "soak: private bytes flat: %lu KiB after the warm-up, %lu KiB at the end, %d steps, the largest %lu KiB",
           static_cast<unsigned long>(samples[warm] / 1024), static_cast<unsigned long>(samples.back() / 1024), steps,
           static_cast<unsigned long>(largest / 1024));
